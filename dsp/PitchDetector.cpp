@@ -1,0 +1,119 @@
+#include "PitchDetector.h"
+
+#include <cmath>
+
+namespace vey
+{
+
+namespace
+{
+constexpr double kHighestFrequency = 1500.0;      // Hz: sets the shortest lag
+constexpr double kLowestFrequency = 50.0;         // Hz: sets the longest lag
+constexpr int kShortestLagFloor = 2;              // low rates would otherwise search lag 0 or 1
+constexpr int kLongestLag = PitchDetector::kWindowSize - 1;
+constexpr float kMeanSquareScale = 0.00048828125f; // 1 / 2048, exact
+constexpr float kSilenceGate = 1e-4f;             // RMS below this publishes 0
+constexpr double kEnergyBias = 1e-9;              // start of the zero-lag energy sum
+constexpr double kMinimumCorrelation = 0.3;       // a weaker best ratio is not a pitch
+} // namespace
+
+void PitchDetector::prepare (double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate;
+
+    minLag = static_cast<int> (sampleRate / kHighestFrequency);
+    if (minLag < kShortestLagFloor)
+        minLag = kShortestLagFloor;
+
+    maxLag = static_cast<int> (sampleRate / kLowestFrequency);
+    if (maxLag > kLongestLag)
+        maxLag = kLongestLag;
+
+    writeIndex = 0;
+    samplesSinceAnalysis = 0;
+    ring.fill (0.0f);
+}
+
+void PitchDetector::pushSample (float sample) noexcept
+{
+    ring[static_cast<size_t> (writeIndex)] = sample;
+    writeIndex = (writeIndex + 1) % kWindowSize;
+
+    if (samplesSinceAnalysis < kWindowSize - 1)
+    {
+        ++samplesSinceAnalysis;
+        return;
+    }
+
+    detect();
+    samplesSinceAnalysis = 0;
+}
+
+// Every sum below runs in increasing index order and rounds each product before adding it:
+// reordering or fusing them changes the published bits.
+void PitchDetector::detect() noexcept
+{
+    // One window per thread, shared by every detector analysed on it: scratch that each
+    // analysis overwrites completely before reading.
+    static thread_local std::array<float, kWindowSize> w;
+
+    // Unroll the ring oldest first; writeIndex already points past the newest sample.
+    float sumOfSquares = 0.0f;
+    for (int j = 0; j < kWindowSize; ++j)
+    {
+        const float sample = ring[static_cast<size_t> ((writeIndex + j) % kWindowSize)];
+        w[static_cast<size_t> (j)] = sample;
+        const float square = sample * sample;
+        sumOfSquares += square;
+    }
+
+    // The silence gate, in single precision. A NaN RMS does not take this exit.
+    const float rms = std::sqrt (sumOfSquares * kMeanSquareScale);
+    if (rms < kSilenceGate)
+    {
+        publish (0.0f);
+        return;
+    }
+
+    double energy = kEnergyBias;
+    for (int i = 0; i < kWindowSize; ++i)
+    {
+        const double sample = w[static_cast<size_t> (i)];
+        energy += sample * sample;
+    }
+
+    if (minLag > maxLag)
+    {
+        publish (0.0f);
+        return;
+    }
+
+    // Plain biased autocorrelation: the global maximum wins, ties go to the smaller lag and a
+    // NaN ratio never passes the strict comparison.
+    double bestRatio = 0.0;
+    int bestLag = 0;
+    for (int lag = minLag; lag <= maxLag; ++lag)
+    {
+        double correlation = 0.0;
+        for (int i = 0; i + lag < kWindowSize; ++i)
+        {
+            const double product = static_cast<double> (w[static_cast<size_t> (i)])
+                                   * static_cast<double> (w[static_cast<size_t> (i + lag)]);
+            correlation += product;
+        }
+
+        const double ratio = correlation / energy;
+        if (ratio > bestRatio)
+        {
+            bestRatio = ratio;
+            bestLag = lag;
+        }
+    }
+
+    if (bestLag >= 1 && bestRatio > kMinimumCorrelation)
+        publish (static_cast<float> (sampleRate / static_cast<double> (bestLag)));
+    else
+        publish (0.0f);
+}
+
+} // namespace vey

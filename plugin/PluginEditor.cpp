@@ -1,0 +1,17 @@
+#include "PluginEditor.h"
+
+TunerEditor::TunerEditor (TunerProcessor& processor)
+    : AudioProcessorEditor (processor)
+    , tunerProcessor (processor)
+{
+    setSize (460, 340);
+}
+
+TunerEditor::~TunerEditor() = default;
+
+void TunerEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black);
+}
+
+void TunerEditor::resized() {}

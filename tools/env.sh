@@ -1,0 +1,57 @@
+# Sourced by the project's scripts: installs what the build needs, finds JUCE and sets up ccache.
+# shellcheck shell=bash
+
+VEY_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+VEY_JUCE_VERSION=8.0.4
+
+# Debian packages the build and the tests need (a font too: the framework cannot paint text without one).
+VEY_PACKAGES=(cmake ninja-build g++ pkgconf git
+    libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libfreetype-dev libfontconfig1-dev
+    fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev ccache)
+
+vey_install_packages()
+{
+    local missing=()
+    local package
+    for package in "${VEY_PACKAGES[@]}" "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+
+    echo "Installing missing packages: ${missing[*]}"
+    local sudo=""
+    if [ "$(id -u)" -ne 0 ]; then
+        command -v sudo >/dev/null || { echo "error: missing packages (${missing[*]}) and not root; install them first" >&2; return 1; }
+        sudo=sudo
+    fi
+    $sudo apt-get update -qq || return 1
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null || return 1
+}
+
+# JUCE: JUCE_DIR if set, else the local copy in ~/.cache when there is one, else CMake fetches the tag.
+vey_juce_args()
+{
+    if [ -n "${JUCE_DIR:-}" ]; then
+        echo "-DFETCHCONTENT_SOURCE_DIR_JUCE=$JUCE_DIR"
+    elif [ -f "$HOME/.cache/juce-$VEY_JUCE_VERSION/CMakeLists.txt" ]; then
+        echo "-DFETCHCONTENT_SOURCE_DIR_JUCE=$HOME/.cache/juce-$VEY_JUCE_VERSION"
+    fi
+}
+
+# ccache through the environment, so that the framework's nested helper build uses it too; a
+# clone in another folder still hits the cache.
+if command -v ccache >/dev/null; then
+    export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+    export CCACHE_BASEDIR="$VEY_ROOT" CCACHE_NOHASHDIR=1
+fi
+
+# configure DIR BUILD_TYPE [cmake args...]
+vey_configure()
+{
+    local dir=$1 type=$2
+    shift 2
+    # shellcheck disable=SC2046
+    cmake -S "$VEY_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" $(vey_juce_args) "$@"
+}
+
+vey_jobs() { nproc 2>/dev/null || echo 2; }
