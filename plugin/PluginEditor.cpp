@@ -1,8 +1,8 @@
 #include "PluginEditor.h"
 
-TunerEditor::TunerEditor (TunerProcessor& processor)
-    : AudioProcessorEditor (processor)
-    , tunerProcessor (processor)
+TunerEditor::TunerEditor (TunerProcessor& processorToShow)
+    : AudioProcessorEditor (processorToShow)
+    , tunerProcessor (processorToShow)
 {
     setSize (460, 340);
 }

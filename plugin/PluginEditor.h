@@ -6,7 +6,7 @@
 class TunerEditor final : public juce::AudioProcessorEditor
 {
 public:
-    explicit TunerEditor (TunerProcessor& processor);
+    explicit TunerEditor (TunerProcessor& processorToShow);
     ~TunerEditor() override;
 
     void paint (juce::Graphics& g) override;

@@ -1,0 +1,292 @@
+#include "PluginProcessor.h"
+#include "TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+
+namespace
+{
+namespace sig = vey::test;
+constexpr int kWindow = vey::PitchDetector::kWindowSize;
+const float kA4Reading = 48000.0f / 109.0f;
+
+using Set = juce::AudioChannelSet;
+
+/** A processor the way a host leaves it after activation: layout applied, prepared. */
+struct PreparedProcessor
+{
+    explicit PreparedProcessor (const Set& layout = Set::stereo(), double rate = 48000.0)
+    {
+        juce::AudioProcessor::BusesLayout buses;
+        buses.inputBuses.add (layout);
+        buses.outputBuses.add (layout);
+        EXPECT_TRUE (processor.setBusesLayout (buses));
+        processor.prepareToPlay (rate, 512);
+    }
+
+    /** Runs one block whose channels hold the given signals; returns the block as the host gets it back. */
+    juce::AudioBuffer<float> process (const std::vector<std::vector<float>>& channels)
+    {
+        const int numSamples = channels.empty() ? 0 : static_cast<int> (channels.front().size());
+        juce::AudioBuffer<float> buffer (static_cast<int> (channels.size()), numSamples);
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            for (int i = 0; i < numSamples; ++i)
+                buffer.setSample (ch, i, channels[static_cast<size_t> (ch)][static_cast<size_t> (i)]);
+        processor.processBlock (buffer, midi);
+        return buffer;
+    }
+
+    void processStereo (const std::vector<float>& both) { process ({ both, both }); }
+
+    TunerProcessor processor;
+    juce::MidiBuffer midi;
+};
+
+std::vector<float> concat (std::initializer_list<std::vector<float>> parts)
+{
+    std::vector<float> out;
+    for (const auto& p : parts)
+        out.insert (out.end(), p.begin(), p.end());
+    return out;
+}
+
+std::vector<float> slice (const std::vector<float>& v, size_t from, size_t count)
+{
+    return { v.begin() + static_cast<std::ptrdiff_t> (from), v.begin() + static_cast<std::ptrdiff_t> (from + count) };
+}
+
+//==============================================================================
+TEST (ProcessorAudio, OutputEqualsInputBitForBitInBothLayouts)
+{
+    for (const auto& layout : { Set::stereo(), Set::mono() })
+    {
+        PreparedProcessor p (layout);
+        const int channels = layout.size();
+        juce::MidiBuffer& midi = p.midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 3);
+
+        // Noise with NaN, infinities and denormals mixed in, over blocks that carry analyses.
+        for (const int blockSize : { 1, 64, 2048, 5000 })
+        {
+            juce::AudioBuffer<float> buffer (channels, blockSize);
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                const auto noise = sig::noise (1.0, blockSize, static_cast<std::uint64_t> (blockSize * 10 + ch));
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (ch, i, noise[static_cast<size_t> (i)]);
+            }
+            buffer.setSample (0, 0, std::numeric_limits<float>::quiet_NaN());
+            buffer.setSample (channels - 1, blockSize - 1, -std::numeric_limits<float>::infinity());
+            buffer.setSample (0, blockSize / 2, std::numeric_limits<float>::denorm_min());
+
+            juce::AudioBuffer<float> before;
+            before.makeCopyOf (buffer);
+            p.processor.processBlock (buffer, midi);
+
+            for (int ch = 0; ch < channels; ++ch)
+                EXPECT_EQ (std::memcmp (buffer.getReadPointer (ch), before.getReadPointer (ch),
+                                        sizeof (float) * static_cast<size_t> (blockSize)),
+                           0)
+                    << layout.getDescription() << ", channel " << ch << ", block " << blockSize;
+        }
+        EXPECT_EQ (midi.getNumEvents(), 1) << "MIDI passes by untouched";
+    }
+}
+
+TEST (ProcessorMonoMix, EqualChannelsReachTheDetectorUnchanged)
+{
+    PreparedProcessor p;
+    const auto tone = sig::harmonicTone (110, 48000, kWindow);
+    p.processStereo (tone);
+
+    vey::PitchDetector direct;
+    for (const float s : tone)
+        direct.pushSample (s);
+
+    EXPECT_EQ (p.processor.getFrequency(), direct.getFrequency());
+    EXPECT_EQ (p.processor.getFrequency(), static_cast<float> (48000.0 / 436.0));
+}
+
+TEST (ProcessorMonoMix, OppositeChannelsCancelToSilence)
+{
+    PreparedProcessor p;
+    const auto tone = sig::sine (440, 0.5, 48000, 2 * kWindow);
+    p.processStereo (slice (tone, 0, kWindow));
+    ASSERT_EQ (p.processor.getFrequency(), kA4Reading);
+
+    auto inverted = slice (tone, kWindow, kWindow);
+    for (auto& s : inverted)
+        s = -s;
+    p.process ({ slice (tone, kWindow, kWindow), inverted });
+    EXPECT_EQ (p.processor.getFrequency(), 0.0f);
+}
+
+TEST (ProcessorMonoMix, AMonoLayoutNeverReadsChannelOne)
+{
+    PreparedProcessor p (Set::mono());
+    const auto nan = std::vector<float> (kWindow, std::numeric_limits<float>::quiet_NaN());
+    p.process ({ sig::sine (440, 0.5, 48000, kWindow), nan });
+    EXPECT_EQ (p.processor.getFrequency(), kA4Reading);
+
+    // And the one-channel buffer a host really hands a mono layout.
+    p.process ({ sig::sine (1000, 0.5, 48000, kWindow) });
+    EXPECT_EQ (p.processor.getFrequency(), 1000.0f);
+}
+
+//==============================================================================
+TEST (ProcessorBlocks, AnEmptyBlockChangesNothing)
+{
+    PreparedProcessor p;
+    const auto tone = sig::sine (440, 0.5, 48000, kWindow);
+    p.processStereo (slice (tone, 0, kWindow - 1));
+    p.process ({ {}, {} });
+    EXPECT_EQ (p.processor.getFrequency(), 0.0f);
+
+    p.processStereo (slice (tone, kWindow - 1, 1));
+    EXPECT_EQ (p.processor.getFrequency(), kA4Reading) << "the empty block must not have moved the window";
+}
+
+TEST (ProcessorBlocks, OneLongBlockRunsAnAnalysisPerWindow)
+{
+    // Four windows that each publish something different; the last reading shows the fourth ran,
+    // and the next analysis still comes exactly one window after the block.
+    PreparedProcessor p;
+    p.processStereo (concat ({ sig::sine (1000, 0.5, 48000, kWindow), sig::constant (0.0f, kWindow),
+                               sig::sine (150, 0.5, 48000, kWindow), sig::sine (440, 0.5, 48000, kWindow) }));
+    EXPECT_EQ (p.processor.getFrequency(), kA4Reading);
+
+    const auto next = sig::sine (1000, 0.5, 48000, kWindow);
+    p.processStereo (slice (next, 0, kWindow - 1));
+    EXPECT_EQ (p.processor.getFrequency(), kA4Reading);
+    p.processStereo (slice (next, kWindow - 1, 1));
+    EXPECT_EQ (p.processor.getFrequency(), 1000.0f);
+}
+
+TEST (ProcessorBlocks, OneSampleBlocksRunOneAnalysisPerWindow)
+{
+    PreparedProcessor p;
+    const auto tone = sig::sine (440, 0.5, 48000, kWindow);
+    for (int i = 0; i < kWindow; ++i)
+    {
+        p.processStereo ({ tone[static_cast<size_t> (i)] });
+        ASSERT_EQ (p.processor.getFrequency(), i < kWindow - 1 ? 0.0f : kA4Reading) << "after block " << i + 1;
+    }
+}
+
+TEST (ProcessorActivation, ReprepareKeepsTheReadingUntilTheNextWindowAtTheNewRate)
+{
+    PreparedProcessor p;
+    p.processStereo (sig::sine (440, 0.5, 48000, kWindow + 700));
+    ASSERT_EQ (p.processor.getFrequency(), kA4Reading);
+
+    p.processor.releaseResources();
+    p.processor.prepareToPlay (44100.0, 256);
+    EXPECT_EQ (p.processor.getFrequency(), kA4Reading);
+
+    // A constant reads the shortest lag: 44100 / 29 once the lag range has followed the rate.
+    p.processStereo (sig::constant (0.5f, kWindow - 1));
+    EXPECT_EQ (p.processor.getFrequency(), kA4Reading);
+    p.processStereo (sig::constant (0.5f, 1));
+    EXPECT_EQ (p.processor.getFrequency(), static_cast<float> (44100.0 / 29.0));
+}
+
+//==============================================================================
+TEST (ProcessorLayouts, AcceptsMonoAndStereoWithEqualInputAndOutputOnly)
+{
+    struct Case
+    {
+        std::vector<Set> inputs, outputs;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { { Set::mono() }, { Set::mono() }, true },
+        { { Set::stereo() }, { Set::stereo() }, true },
+        { { Set::mono() }, { Set::stereo() }, false },
+        { { Set::stereo() }, { Set::mono() }, false },
+        { { Set::disabled() }, { Set::mono() }, false },
+        { { Set::disabled() }, { Set::stereo() }, false },
+        { {}, { Set::stereo() }, false },
+        { { Set::stereo() }, { Set::disabled() }, false },
+        { { Set::stereo() }, {}, false },
+        { { Set::disabled() }, { Set::disabled() }, false },
+        { { Set::createLCR() }, { Set::createLCR() }, false },
+        { { Set::quadraphonic() }, { Set::quadraphonic() }, false },
+        { { Set::create5point1() }, { Set::create5point1() }, false },
+        { { Set::stereo(), Set::mono() }, { Set::stereo(), Set::create5point1() }, true }, // only bus 0 counts
+    };
+
+    const TunerProcessor processor;
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.addArray (c.inputs.data(), static_cast<int> (c.inputs.size()));
+        layout.outputBuses.addArray (c.outputs.data(), static_cast<int> (c.outputs.size()));
+        EXPECT_EQ (processor.isBusesLayoutSupported (layout), c.accepted)
+            << (c.inputs.empty() ? "none" : c.inputs.front().getDescription()) << " -> "
+            << (c.outputs.empty() ? "none" : c.outputs.front().getDescription());
+    }
+}
+
+TEST (ProcessorIdentity, DeclaresItsBusesAndFixedAnswers)
+{
+    TunerProcessor processor;
+    EXPECT_EQ (processor.getName(), "VEY TUNER");
+    ASSERT_EQ (processor.getBusCount (true), 1);
+    ASSERT_EQ (processor.getBusCount (false), 1);
+    EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (processor.getBus (true, 0)->getDefaultLayout(), Set::stereo());
+    EXPECT_EQ (processor.getBus (false, 0)->getDefaultLayout(), Set::stereo());
+    EXPECT_TRUE (processor.getBus (true, 0)->isEnabledByDefault());
+    EXPECT_FALSE (processor.canAddBus (true));
+    EXPECT_FALSE (processor.canRemoveBus (false));
+
+    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+    EXPECT_EQ (processor.getLatencySamples(), 0);
+    EXPECT_FALSE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_FALSE (processor.supportsMPE());
+    EXPECT_FALSE (processor.supportsDoublePrecisionProcessing());
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_EQ (processor.getBypassParameter(), nullptr);
+    EXPECT_TRUE (processor.getParameters().isEmpty());
+    EXPECT_EQ (processor.getFrequency(), 0.0f);
+}
+
+TEST (ProcessorPrograms, OneFixedProgramNamedTuner)
+{
+    TunerProcessor processor;
+    for (const int index : { 0, 1, 5, -1 })
+    {
+        processor.setCurrentProgram (index);
+        processor.changeProgramName (index, "Renamed");
+        EXPECT_EQ (processor.getNumPrograms(), 1);
+        EXPECT_EQ (processor.getCurrentProgram(), 0);
+        EXPECT_EQ (processor.getProgramName (index), "Tuner") << index;
+    }
+}
+
+TEST (ProcessorState, SavesNothingAndIgnoresWhatItIsGiven)
+{
+    PreparedProcessor p;
+    p.processStereo (sig::sine (440, 0.5, 48000, kWindow - 1));
+
+    const juce::MemoryBlock original ("host bytes", 10);
+    juce::MemoryBlock saved (original);
+    p.processor.getStateInformation (saved);
+    EXPECT_EQ (saved, original);
+
+    const auto garbage = sig::noise (1.0, 300);
+    p.processor.setStateInformation (garbage.data(), static_cast<int> (garbage.size() * sizeof (float)));
+    p.processor.setStateInformation (nullptr, 0);
+    p.processor.setStateInformation (garbage.data(), -5);
+
+    EXPECT_EQ (p.processor.getFrequency(), 0.0f);
+    p.processStereo ({ 0.0f });
+    EXPECT_EQ (p.processor.getFrequency(), kA4Reading) << "the window carried on through the state calls";
+}
+
+} // namespace

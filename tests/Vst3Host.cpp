@@ -1,0 +1,309 @@
+// The interface identifiers of the SDK headers are defined here, once for the test program.
+#define INIT_CLASS_IID
+#include "Vst3Host.h"
+#undef INIT_CLASS_IID
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace vey::test
+{
+
+using namespace Steinberg;
+
+std::string toUtf8 (const Vst::TChar* text)
+{
+    // The plug-in's strings are ASCII; anything else shows up as '?' and fails the comparison.
+    std::string out;
+    for (; *text != 0; ++text)
+        out += *text < 128 ? static_cast<char> (*text) : '?';
+    return out;
+}
+
+std::vector<unsigned char> bytesOf (const TUID id)
+{
+    return { reinterpret_cast<const unsigned char*> (id), reinterpret_cast<const unsigned char*> (id) + sizeof (TUID) };
+}
+
+//==============================================================================
+tresult PLUGIN_API MemoryStream::read (void* buffer, int32 numBytes, int32* numBytesRead)
+{
+    const auto count = std::min (static_cast<size_t> (std::max (numBytes, 0)), data.size() - std::min (position, data.size()));
+    std::memcpy (buffer, data.data() + position, count);
+    position += count;
+    if (numBytesRead != nullptr)
+        *numBytesRead = static_cast<int32> (count);
+    return kResultOk;
+}
+
+tresult PLUGIN_API MemoryStream::write (void* buffer, int32 numBytes, int32* numBytesWritten)
+{
+    if (numBytes < 0)
+        return kInvalidArgument;
+    const auto count = static_cast<size_t> (numBytes);
+    if (data.size() < position + count)
+        data.resize (position + count);
+    std::memcpy (data.data() + position, buffer, count);
+    position += count;
+    if (numBytesWritten != nullptr)
+        *numBytesWritten = numBytes;
+    return kResultOk;
+}
+
+tresult PLUGIN_API MemoryStream::seek (int64 pos, int32 mode, int64* result)
+{
+    const auto base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? static_cast<int64> (position) : static_cast<int64> (data.size());
+    const auto target = base + pos;
+    if (target < 0)
+        return kInvalidArgument;
+    position = static_cast<size_t> (target);
+    if (result != nullptr)
+        *result = target;
+    return kResultOk;
+}
+
+tresult PLUGIN_API MemoryStream::tell (int64* pos)
+{
+    if (pos == nullptr)
+        return kInvalidArgument;
+    *pos = static_cast<int64> (position);
+    return kResultOk;
+}
+
+//==============================================================================
+class ParameterChanges::Queue final : public HostObject<Vst::IParamValueQueue>
+{
+public:
+    explicit Queue (Vst::ParamID idToUse) : id (idToUse) {}
+
+    Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+    int32 PLUGIN_API getPointCount() override { return static_cast<int32> (points.size()); }
+
+    tresult PLUGIN_API getPoint (int32 index, int32& sampleOffset, Vst::ParamValue& value) override
+    {
+        if (index < 0 || index >= getPointCount())
+            return kInvalidArgument;
+        sampleOffset = points[static_cast<size_t> (index)].first;
+        value = points[static_cast<size_t> (index)].second;
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API addPoint (int32 sampleOffset, Vst::ParamValue value, int32& index) override
+    {
+        index = getPointCount();
+        points.emplace_back (sampleOffset, value);
+        return kResultOk;
+    }
+
+    const Vst::ParamID id;
+    std::vector<std::pair<int32, Vst::ParamValue>> points;
+};
+
+ParameterChanges::ParameterChanges() = default;
+ParameterChanges::~ParameterChanges() = default;
+
+void ParameterChanges::set (Vst::ParamID id, double value)
+{
+    int32 index = 0;
+    auto* queue = addParameterData (id, index);
+    queue->addPoint (0, value, index);
+}
+
+int32 PLUGIN_API ParameterChanges::getParameterCount() { return static_cast<int32> (queues.size()); }
+
+Vst::IParamValueQueue* PLUGIN_API ParameterChanges::getParameterData (int32 index)
+{
+    return index >= 0 && index < getParameterCount() ? queues[static_cast<size_t> (index)].get() : nullptr;
+}
+
+Vst::IParamValueQueue* PLUGIN_API ParameterChanges::addParameterData (const Vst::ParamID& id, int32& index)
+{
+    index = getParameterCount();
+    queues.push_back (owned (new Queue (id)));
+    return queues.back().get();
+}
+
+//==============================================================================
+tresult PLUGIN_API HostApplication::getName (Vst::String128 name)
+{
+    const std::string hostName = "VEY Test Host";
+    std::fill (name, name + 128, Vst::TChar (0));
+    std::copy (hostName.begin(), hostName.end(), name);
+    return kResultOk;
+}
+
+tresult PLUGIN_API HostApplication::createInstance (TUID, TUID, void** obj)
+{
+    *obj = nullptr;
+    return kNotImplemented;
+}
+
+//==============================================================================
+Vst3Module::Vst3Module (const std::string& bundlePath)
+{
+    namespace fs = std::filesystem;
+    const fs::path bundle (bundlePath);
+    const auto binary = bundle / "Contents" / "x86_64-linux" / bundle.stem().concat (".so");
+
+    if (! fs::exists (binary))
+    {
+        loadError = "no module at " + binary.string() + " (build the VST3 target first)";
+        return;
+    }
+
+    handle = dlopen (binary.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr)
+    {
+        loadError = std::string ("dlopen failed: ") + dlerror();
+        return;
+    }
+
+    using ModuleEntryFunction = bool (*) (void*);
+    using GetFactoryFunction = IPluginFactory* (PLUGIN_API*) ();
+    const auto entry = reinterpret_cast<ModuleEntryFunction> (dlsym (handle, "ModuleEntry"));
+    const auto getFactory = reinterpret_cast<GetFactoryFunction> (dlsym (handle, "GetPluginFactory"));
+
+    if (entry == nullptr || getFactory == nullptr)
+    {
+        loadError = "the module does not export ModuleEntry and GetPluginFactory";
+        return;
+    }
+
+    if (! entry (handle))
+    {
+        loadError = "ModuleEntry refused";
+        return;
+    }
+
+    pluginFactory = owned (getFactory());
+    if (pluginFactory == nullptr)
+        loadError = "GetPluginFactory returned nothing";
+}
+
+Vst3Module::~Vst3Module()
+{
+    pluginFactory = nullptr;
+
+    // Leave the module mapped: hosts rarely unload, and unloading a module whose threads may
+    // still be finishing is not what these tests are about.
+    if (handle != nullptr)
+        if (const auto exit = reinterpret_cast<bool (*)()> (dlsym (handle, "ModuleExit")))
+            exit();
+}
+
+//==============================================================================
+PluginInstance::PluginInstance (const Vst3Module& module)
+    : host (owned (new HostApplication()))
+{
+    auto* factory = module.factory();
+    if (factory == nullptr)
+        return;
+
+    // The audio module class comes first in the factory, its controller is the one it names.
+    PClassInfo info;
+    factory->getClassInfo (0, &info);
+    component = module.create<Vst::IComponent> (info.cid, Vst::IComponent::iid);
+    if (component == nullptr || component->initialize (host) != kResultOk)
+        return;
+
+    processor = queryAs<Vst::IAudioProcessor> (component, Vst::IAudioProcessor::iid);
+
+    TUID controllerId;
+    component->getControllerClassId (controllerId);
+    controller = module.create<Vst::IEditController> (controllerId, Vst::IEditController::iid);
+    if (controller == nullptr || controller->initialize (host) != kResultOk)
+        return;
+
+    componentConnection = queryAs<Vst::IConnectionPoint> (component, Vst::IConnectionPoint::iid);
+    controllerConnection = queryAs<Vst::IConnectionPoint> (controller, Vst::IConnectionPoint::iid);
+    if (componentConnection != nullptr && controllerConnection != nullptr)
+    {
+        componentConnection->connect (controllerConnection);
+        controllerConnection->connect (componentConnection);
+    }
+}
+
+PluginInstance::~PluginInstance()
+{
+    stop();
+    if (componentConnection != nullptr && controllerConnection != nullptr)
+    {
+        componentConnection->disconnect (controllerConnection);
+        controllerConnection->disconnect (componentConnection);
+    }
+    if (controller != nullptr)
+        controller->terminate();
+    if (component != nullptr)
+        component->terminate();
+}
+
+bool PluginInstance::start (double sampleRate, int maxBlockSize, int channels)
+{
+    if (processor == nullptr)
+        return false;
+
+    Vst::SpeakerArrangement arrangement = channels == 1 ? Vst::SpeakerArr::kMono : Vst::SpeakerArr::kStereo;
+    if (processor->setBusArrangements (&arrangement, 1, &arrangement, 1) != kResultTrue)
+        return false;
+
+    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, maxBlockSize, sampleRate };
+    if (processor->setupProcessing (setup) != kResultOk)
+        return false;
+
+    component->activateBus (Vst::kAudio, Vst::kInput, 0, true);
+    component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
+    if (component->setActive (true) != kResultOk)
+        return false;
+
+    processor->setProcessing (true);
+    started = true;
+    return true;
+}
+
+void PluginInstance::stop()
+{
+    if (! started)
+        return;
+    processor->setProcessing (false);
+    component->setActive (false);
+    started = false;
+}
+
+std::vector<std::vector<float>> PluginInstance::process (const std::vector<std::vector<float>>& input,
+                                                         Vst::IParameterChanges* changes)
+{
+    const auto channels = static_cast<int32> (input.size());
+    const auto numSamples = input.empty() ? 0 : static_cast<int32> (input.front().size());
+
+    auto inputCopy = input;
+    std::vector<std::vector<float>> output (input.size(), std::vector<float> (static_cast<size_t> (numSamples), -7.0f));
+    std::vector<float*> inputPointers, outputPointers;
+    for (size_t ch = 0; ch < input.size(); ++ch)
+    {
+        inputPointers.push_back (inputCopy[ch].data());
+        outputPointers.push_back (output[ch].data());
+    }
+
+    Vst::AudioBusBuffers inBus, outBus;
+    inBus.numChannels = outBus.numChannels = channels;
+    inBus.channelBuffers32 = inputPointers.data();
+    outBus.channelBuffers32 = outputPointers.data();
+
+    Vst::ProcessData data;
+    data.processMode = Vst::kRealtime;
+    data.symbolicSampleSize = Vst::kSample32;
+    data.numSamples = numSamples;
+    data.numInputs = 1;
+    data.numOutputs = 1;
+    data.inputs = &inBus;
+    data.outputs = &outBus;
+    data.inputParameterChanges = changes;
+
+    if (processor->process (data) != kResultOk)
+        return {};
+    return output;
+}
+
+} // namespace vey::test

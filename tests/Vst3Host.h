@@ -1,0 +1,175 @@
+#pragma once
+
+// A minimal VST3 host for tests: loads a bundle the way a host does and offers the few host-side
+// objects (streams, parameter changes, a host context) that driving a plug-in needs.
+
+#include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/base/iplugincompatibility.h>
+#include <pluginterfaces/base/smartpointer.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivsthostapplication.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+#include <pluginterfaces/vst/ivstmidicontrollers.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
+#include <pluginterfaces/vst/ivstunits.h>
+#include <pluginterfaces/gui/iplugview.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace vey::test
+{
+
+using Steinberg::IPtr;
+
+/** Asks an object for another of its interfaces; null when it does not offer it. */
+template <typename Interface>
+IPtr<Interface> queryAs (Steinberg::FUnknown* object, const Steinberg::TUID iid)
+{
+    Interface* result = nullptr;
+    if (object == nullptr || object->queryInterface (iid, reinterpret_cast<void**> (&result)) != Steinberg::kResultOk)
+        return {};
+    return Steinberg::owned (result);
+}
+
+std::string toUtf8 (const Steinberg::Vst::TChar* text);
+std::vector<unsigned char> bytesOf (const Steinberg::TUID id);
+
+//==============================================================================
+/** Reference counting and queryInterface for the host's own objects. */
+template <typename Interface>
+class HostObject : public Interface
+{
+public:
+    virtual ~HostObject() = default;
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID requested, void** obj) override
+    {
+        if (std::memcmp (requested, Interface::iid.toTUID(), sizeof (Steinberg::TUID)) == 0
+            || std::memcmp (requested, Steinberg::FUnknown::iid.toTUID(), sizeof (Steinberg::TUID)) == 0)
+        {
+            addRef();
+            *obj = static_cast<Interface*> (this);
+            return Steinberg::kResultOk;
+        }
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+
+    Steinberg::uint32 PLUGIN_API addRef() override { return ++references; }
+
+    Steinberg::uint32 PLUGIN_API release() override
+    {
+        const auto left = --references;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+private:
+    std::atomic<Steinberg::uint32> references { 1 };
+};
+
+/** A growable in-memory stream, as hosts use for state. */
+class MemoryStream final : public HostObject<Steinberg::IBStream>
+{
+public:
+    MemoryStream() = default;
+    explicit MemoryStream (std::vector<unsigned char> initial) : data (std::move (initial)) {}
+
+    Steinberg::tresult PLUGIN_API read (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesRead) override;
+    Steinberg::tresult PLUGIN_API write (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesWritten) override;
+    Steinberg::tresult PLUGIN_API seek (Steinberg::int64 pos, Steinberg::int32 mode, Steinberg::int64* result) override;
+    Steinberg::tresult PLUGIN_API tell (Steinberg::int64* pos) override;
+
+    std::vector<unsigned char> data;
+    size_t position = 0;
+};
+
+/** The changes of one block: at most one value per parameter, at sample 0. */
+class ParameterChanges final : public HostObject<Steinberg::Vst::IParameterChanges>
+{
+public:
+    ParameterChanges();
+    ~ParameterChanges() override;
+    void set (Steinberg::Vst::ParamID id, double value);
+
+    Steinberg::int32 PLUGIN_API getParameterCount() override;
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData (Steinberg::int32 index) override;
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData (const Steinberg::Vst::ParamID& id,
+                                                                   Steinberg::int32& index) override;
+
+private:
+    class Queue;
+    std::vector<IPtr<Queue>> queues;
+};
+
+/** The host context handed to initialize(). */
+class HostApplication final : public HostObject<Steinberg::Vst::IHostApplication>
+{
+public:
+    Steinberg::tresult PLUGIN_API getName (Steinberg::Vst::String128 name) override;
+    Steinberg::tresult PLUGIN_API createInstance (Steinberg::TUID cid, Steinberg::TUID iid, void** obj) override;
+};
+
+//==============================================================================
+/** A loaded VST3 module: the bundle's shared object, entered and asked for its factory. */
+class Vst3Module
+{
+public:
+    /** Loads the bundle, or records why it could not (see error()). */
+    explicit Vst3Module (const std::string& bundlePath);
+    ~Vst3Module();
+
+    Steinberg::IPluginFactory* factory() const { return pluginFactory.get(); }
+    const std::string& error() const { return loadError; }
+
+    /** Creates an object of a class of the factory, as the given interface. */
+    template <typename Interface>
+    IPtr<Interface> create (const Steinberg::TUID classId, const Steinberg::TUID iid) const
+    {
+        Interface* result = nullptr;
+        if (pluginFactory == nullptr
+            || pluginFactory->createInstance (classId, iid, reinterpret_cast<void**> (&result)) != Steinberg::kResultOk)
+            return {};
+        return Steinberg::owned (result);
+    }
+
+    Vst3Module (const Vst3Module&) = delete;
+    Vst3Module& operator= (const Vst3Module&) = delete;
+
+private:
+    void* handle = nullptr;
+    IPtr<Steinberg::IPluginFactory> pluginFactory;
+    std::string loadError;
+};
+
+/** One plug-in instance wired up as a host does it: component and controller created,
+    initialised and connected to each other. */
+struct PluginInstance
+{
+    explicit PluginInstance (const Vst3Module& module);
+    ~PluginInstance();
+
+    /** setupProcessing, activate and start processing at the given rate and block size. */
+    bool start (double sampleRate, int maxBlockSize, int channels = 2);
+    void stop();
+
+    /** Runs one block through process(); the input is left untouched, the output is returned. */
+    std::vector<std::vector<float>> process (const std::vector<std::vector<float>>& input,
+                                             Steinberg::Vst::IParameterChanges* changes = nullptr);
+
+    IPtr<HostApplication> host;
+    IPtr<Steinberg::Vst::IComponent> component;
+    IPtr<Steinberg::Vst::IAudioProcessor> processor;
+    IPtr<Steinberg::Vst::IEditController> controller;
+    IPtr<Steinberg::Vst::IConnectionPoint> componentConnection, controllerConnection;
+    bool started = false;
+};
+
+} // namespace vey::test
