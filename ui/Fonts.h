@@ -1,0 +1,14 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace vey::ui
+{
+
+/** The framework's default sans-serif face at the given height (not point size), bold or regular. */
+juce::Font sansFont (float height, bool bold);
+
+/** The framework's default monospaced face at the given height; bold unless asked for regular. */
+juce::Font monoFont (float height, bool bold);
+
+} // namespace vey::ui
