@@ -77,6 +77,49 @@ juce::Rectangle<float> TunerDisplay::needle() const
              static_cast<float> (bar.getHeight()) + 2.0f * kNeedleOverhang };
 }
 
+void TunerDisplay::paint (juce::Graphics& g, const vey::ui::Theme& theme) const
+{
+    using vey::ui::monoFont;
+    using vey::ui::sansFont;
+
+    g.fillAll (theme.background);
+
+    g.setColour (theme.accent);
+    g.setFont (monoFont (theme.captionSize + 1.0f, true));
+    g.drawText ("VEY", juce::Rectangle<float> (20.0f, 16.0f, 60.0f, 14.0f), juce::Justification::left, true);
+
+    g.setColour (theme.text);
+    g.setFont (sansFont (theme.titleSize, true));
+    g.drawText ("TUNER", juce::Rectangle<float> (20.0f, 28.0f, 360.0f, 30.0f), juce::Justification::left, true);
+
+    g.setColour (theme.textDim);
+    g.setFont (sansFont (theme.captionSize + 1.0f, false));
+    g.drawText ("Chromatic tuner", juce::Rectangle<float> (20.0f, 58.0f, 360.0f, 16.0f), juce::Justification::left,
+                true);
+
+    g.setColour (noteColour);
+    g.setFont (sansFont (kNoteFontHeight, true));
+    g.drawText (noteText, noteRow.toFloat(), juce::Justification::centred, true);
+
+    g.setColour (theme.surfaceHigh);
+    g.fillRoundedRectangle (bar.toFloat(), kBarCorner);
+
+    const auto barTop = static_cast<float> (bar.getY());
+    g.setColour (theme.textDim);
+    g.drawVerticalLine (static_cast<int> (barCentreX), barTop - kCentreMarkOverhang,
+                        barTop + static_cast<float> (bar.getHeight()) + kCentreMarkOverhang);
+
+    if (hasPitch)
+    {
+        g.setColour (needleColour);
+        g.fillRoundedRectangle (needle(), kNeedleCorner);
+    }
+
+    g.setColour (theme.textMuted);
+    g.setFont (monoFont (theme.bodySize, true));
+    g.drawText (readout, readoutRow.toFloat(), juce::Justification::centred, true);
+}
+
 //==============================================================================
 TunerEditor::TunerEditor (TunerProcessor& processorToShow)
     : AudioProcessorEditor (processorToShow)
@@ -96,49 +139,9 @@ TunerEditor::~TunerEditor()
 //==============================================================================
 void TunerEditor::paint (juce::Graphics& g)
 {
-    using vey::ui::monoFont;
-    using vey::ui::sansFont;
-    const auto& theme = vey::ui::theme();
-
     // One reading per frame, so the note, the meter and the readout always agree.
-    const auto frame = TunerDisplay::describe (tunerProcessor.getFrequency(), getWidth(), getHeight(), theme);
-
-    g.fillAll (theme.background);
-
-    g.setColour (theme.accent);
-    g.setFont (monoFont (theme.captionSize + 1.0f, true));
-    g.drawText ("VEY", juce::Rectangle<float> (20.0f, 16.0f, 60.0f, 14.0f), juce::Justification::left, true);
-
-    g.setColour (theme.text);
-    g.setFont (sansFont (theme.titleSize, true));
-    g.drawText ("TUNER", juce::Rectangle<float> (20.0f, 28.0f, 360.0f, 30.0f), juce::Justification::left, true);
-
-    g.setColour (theme.textDim);
-    g.setFont (sansFont (theme.captionSize + 1.0f, false));
-    g.drawText ("Chromatic tuner", juce::Rectangle<float> (20.0f, 58.0f, 360.0f, 16.0f), juce::Justification::left,
-                true);
-
-    g.setColour (frame.noteColour);
-    g.setFont (sansFont (kNoteFontHeight, true));
-    g.drawText (frame.noteText, frame.noteRow.toFloat(), juce::Justification::centred, true);
-
-    g.setColour (theme.surfaceHigh);
-    g.fillRoundedRectangle (frame.bar.toFloat(), kBarCorner);
-
-    const auto barTop = static_cast<float> (frame.bar.getY());
-    g.setColour (theme.textDim);
-    g.drawVerticalLine (static_cast<int> (frame.barCentreX), barTop - kCentreMarkOverhang,
-                        barTop + static_cast<float> (frame.bar.getHeight()) + kCentreMarkOverhang);
-
-    if (frame.hasPitch)
-    {
-        g.setColour (frame.needleColour);
-        g.fillRoundedRectangle (frame.needle(), kNeedleCorner);
-    }
-
-    g.setColour (theme.textMuted);
-    g.setFont (monoFont (theme.bodySize, true));
-    g.drawText (frame.readout, frame.readoutRow.toFloat(), juce::Justification::centred, true);
+    const auto& theme = vey::ui::theme();
+    TunerDisplay::describe (tunerProcessor.getFrequency(), getWidth(), getHeight(), theme).paint (g, theme);
 }
 
 void TunerEditor::resized() {}

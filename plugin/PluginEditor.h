@@ -26,6 +26,9 @@ struct TunerDisplay
     float needleX = 0.0f;    // the needle's centre
 
     juce::Rectangle<float> needle() const;
+
+    /** Draws the frame: header, note, meter and readout, in that order. */
+    void paint (juce::Graphics& g, const vey::ui::Theme& theme) const;
 };
 
 /** The tuner's window: a fixed 460 by 340 view of the published frequency, repainted 20 times
