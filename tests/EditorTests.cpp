@@ -286,8 +286,9 @@ TEST_F (EditorFixture, RepaintsTwentyTimesASecondWhileTheMessageLoopRuns)
     // Close just after a tick and keep the loop running: nothing may reach the dead editor.
     window.removeChildComponent (editor.get());
     editor.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100); // the repaint that removal asks for
     window.paints = 0;
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
     window.removeFromDesktop();
 
     EXPECT_GE (paintsInOneSecond, 10) << "20 ticks a second, with room for a busy machine";

@@ -2,9 +2,11 @@
 # Builds everything in Debug (with the framework's assertions and leak detector) and runs every test.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 
 vey_install_packages
 build="$VEY_ROOT/build/debug"
 vey_configure "$build" Debug
 cmake --build "$build" -j "$(vey_jobs)"
+vey_start_display
 ctest --test-dir "$build" --output-on-failure -j "$(vey_jobs)"
