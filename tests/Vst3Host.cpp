@@ -4,6 +4,7 @@
 #undef INIT_CLASS_IID
 
 #include <dlfcn.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -138,6 +139,89 @@ tresult PLUGIN_API HostApplication::createInstance (TUID, TUID, void** obj)
 {
     *obj = nullptr;
     return kNotImplemented;
+}
+
+//==============================================================================
+tresult PLUGIN_API PlugFrame::queryInterface (const TUID requested, void** obj)
+{
+    if (std::memcmp (requested, Linux::IRunLoop::iid.toTUID(), sizeof (TUID)) == 0)
+        return runLoop->queryInterface (requested, obj);
+    return HostObject<IPlugFrame>::queryInterface (requested, obj);
+}
+
+tresult PLUGIN_API PlugFrame::resizeView (IPlugView*, ViewRect*)
+{
+    ++resizeRequests;
+    return kResultFalse;
+}
+
+tresult PLUGIN_API RunLoop::registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd)
+{
+    if (handler == nullptr)
+        return kInvalidArgument;
+    handler->addRef();
+    eventHandlers.emplace_back (owned (handler), fd);
+    return kResultOk;
+}
+
+tresult PLUGIN_API RunLoop::unregisterEventHandler (Linux::IEventHandler* handler)
+{
+    eventHandlers.erase (std::remove_if (eventHandlers.begin(), eventHandlers.end(),
+                                         [handler] (const auto& entry) { return entry.first.get() == handler; }),
+                         eventHandlers.end());
+    return kResultOk;
+}
+
+tresult PLUGIN_API RunLoop::registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds)
+{
+    if (handler == nullptr)
+        return kInvalidArgument;
+    handler->addRef();
+    const auto interval = std::chrono::milliseconds (std::max<Linux::TimerInterval> (1, milliseconds));
+    timers.push_back ({ owned (handler), interval, Clock::now() + interval });
+    return kResultOk;
+}
+
+tresult PLUGIN_API RunLoop::unregisterTimer (Linux::ITimerHandler* handler)
+{
+    timers.erase (std::remove_if (timers.begin(), timers.end(),
+                                  [handler] (const Timer& t) { return t.handler.get() == handler; }),
+                  timers.end());
+    return kResultOk;
+}
+
+void RunLoop::pump (int milliseconds)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds (milliseconds);
+    for (auto now = Clock::now(); now < end; now = Clock::now())
+    {
+        auto wakeUp = end;
+        for (const auto& t : timers)
+            wakeUp = std::min (wakeUp, t.due);
+
+        // Handlers may register or unregister others from their callbacks: serve copies.
+        const auto handlers = eventHandlers;
+        std::vector<pollfd> fds;
+        for (const auto& entry : handlers)
+            fds.push_back ({ entry.second, POLLIN, 0 });
+
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds> (wakeUp - now).count();
+        if (poll (fds.data(), fds.size(), static_cast<int> (std::max<long long> (0, wait))) > 0)
+            for (size_t i = 0; i < fds.size(); ++i)
+                if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
+                    handlers[i].first->onFDIsSet (fds[i].fd);
+
+        const auto due = timers;
+        for (const auto& t : due)
+        {
+            if (t.due > Clock::now())
+                continue;
+            for (auto& live : timers)
+                if (live.handler == t.handler)
+                    live.due = Clock::now() + live.interval;
+            t.handler->onTimer();
+        }
+    }
 }
 
 //==============================================================================

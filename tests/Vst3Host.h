@@ -18,6 +18,7 @@
 #include <pluginterfaces/gui/iplugview.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -115,6 +116,49 @@ class HostApplication final : public HostObject<Steinberg::Vst::IHostApplication
 public:
     Steinberg::tresult PLUGIN_API getName (Steinberg::Vst::String128 name) override;
     Steinberg::tresult PLUGIN_API createInstance (Steinberg::TUID cid, Steinberg::TUID iid, void** obj) override;
+};
+
+/** The host's run loop on Linux, as the SDK asks of Linux hosts: the plug-in registers its file
+    descriptors and timers here, and pump() serves them on the calling thread. One per host. */
+class RunLoop final : public HostObject<Steinberg::Linux::IRunLoop>
+{
+public:
+    Steinberg::tresult PLUGIN_API registerEventHandler (Steinberg::Linux::IEventHandler* handler,
+                                                        Steinberg::Linux::FileDescriptor fd) override;
+    Steinberg::tresult PLUGIN_API unregisterEventHandler (Steinberg::Linux::IEventHandler* handler) override;
+    Steinberg::tresult PLUGIN_API registerTimer (Steinberg::Linux::ITimerHandler* handler,
+                                                 Steinberg::Linux::TimerInterval milliseconds) override;
+    Steinberg::tresult PLUGIN_API unregisterTimer (Steinberg::Linux::ITimerHandler* handler) override;
+
+    /** Serves the registered descriptors and timers for the given time. */
+    void pump (int milliseconds);
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Timer
+    {
+        IPtr<Steinberg::Linux::ITimerHandler> handler;
+        Clock::duration interval;
+        Clock::time_point due;
+    };
+
+    std::vector<std::pair<IPtr<Steinberg::Linux::IEventHandler>, int>> eventHandlers;
+    std::vector<Timer> timers;
+};
+
+/** The host's side of one editor window: a plug frame that hands out the host's run loop. */
+class PlugFrame final : public HostObject<Steinberg::IPlugFrame>
+{
+public:
+    explicit PlugFrame (IPtr<RunLoop> loop) : runLoop (std::move (loop)) {}
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID requested, void** obj) override;
+    Steinberg::tresult PLUGIN_API resizeView (Steinberg::IPlugView* view, Steinberg::ViewRect* newSize) override;
+
+    int resizeRequests = 0;
+
+private:
+    IPtr<RunLoop> runLoop;
 };
 
 //==============================================================================

@@ -1,0 +1,204 @@
+// The plug-in's editor as a host shows it: the "editor" view of the built bundle, embedded in a
+// real X11 window and served by the host's run loop.
+#include "TestSignals.h"
+#include "Vst3Host.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <fstream>
+
+namespace
+{
+using namespace Steinberg;
+using namespace vey::test;
+
+const Vst3Module& tunerModule()
+{
+    static const Vst3Module module (VEY_TUNER_BUNDLE);
+    return module;
+}
+
+/** A top-level window of the host's, magenta until the plug-in draws over it. */
+class HostWindow
+{
+public:
+    explicit HostWindow (int x = 0) : display (XOpenDisplay (nullptr))
+    {
+        if (display == nullptr)
+            return;
+        window = XCreateSimpleWindow (display, DefaultRootWindow (display), x, 0, 460, 340, 0, 0, kMagenta);
+        XMapWindow (display, window);
+        XSync (display, False);
+    }
+
+    ~HostWindow()
+    {
+        if (display == nullptr)
+            return;
+        XDestroyWindow (display, window);
+        XCloseDisplay (display);
+    }
+
+    bool isOpen() const { return display != nullptr; }
+    void* handle() const { return reinterpret_cast<void*> (window); }
+
+    /** The window's pixels as 0xRRGGBB, row by row. */
+    std::vector<unsigned long> screenshot (int width, int height) const
+    {
+        XSync (display, False);
+        std::vector<unsigned long> pixels;
+        if (auto* image = XGetImage (display, window, 0, 0, static_cast<unsigned> (width), static_cast<unsigned> (height),
+                                     AllPlanes, ZPixmap))
+        {
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    pixels.push_back (XGetPixel (image, x, y) & 0xffffffUL);
+            XDestroyImage (image);
+        }
+        return pixels;
+    }
+
+    static constexpr unsigned long kMagenta = 0xff00ff;
+
+    HostWindow (const HostWindow&) = delete;
+    HostWindow& operator= (const HostWindow&) = delete;
+
+private:
+    Display* display = nullptr;
+    Window window = 0;
+};
+
+/** The editor view of one instance, attached to a host window through a frame with a run loop. */
+struct AttachedView
+{
+    AttachedView (PluginInstance& plugin, const HostWindow& window, IPtr<RunLoop> runLoop)
+        : frame (owned (new PlugFrame (std::move (runLoop))))
+        , view (owned (plugin.controller->createView (Vst::ViewType::kEditor)))
+    {
+        if (view == nullptr)
+            return;
+        view->setFrame (frame);
+        attached = view->attached (window.handle(), kPlatformTypeX11EmbedWindowID) == kResultOk;
+    }
+
+    ~AttachedView()
+    {
+        if (view == nullptr)
+            return;
+        if (attached)
+            view->removed();
+        view->setFrame (nullptr);
+    }
+
+    IPtr<PlugFrame> frame;
+    IPtr<IPlugView> view;
+    bool attached = false;
+};
+
+class ViewTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (tunerModule().error().empty()) << tunerModule().error();
+        if (! window.isOpen())
+            GTEST_SKIP() << "needs a display (tools/test.sh starts Xvfb)";
+    }
+
+    void pump (int milliseconds) { runLoop->pump (milliseconds); }
+
+    HostWindow window;
+    IPtr<RunLoop> runLoop = owned (new RunLoop());
+};
+
+void writePpm (const std::vector<unsigned long>& pixels, int width, int height, const std::string& name)
+{
+    std::ofstream out (std::string (VEY_FRAME_DIR) + "/" + name, std::ios::binary);
+    out << "P6\n" << width << ' ' << height << "\n255\n";
+    for (const auto p : pixels)
+        out << static_cast<char> ((p >> 16) & 0xff) << static_cast<char> ((p >> 8) & 0xff) << static_cast<char> (p & 0xff);
+}
+
+//==============================================================================
+TEST_F (ViewTest, TheEditorViewIsAFixed460By340)
+{
+    PluginInstance plugin (tunerModule());
+    ASSERT_NE (plugin.controller, nullptr);
+
+    EXPECT_EQ (plugin.controller->createView ("settings"), nullptr);
+
+    AttachedView v (plugin, window, runLoop);
+    ASSERT_NE (v.view, nullptr);
+    EXPECT_EQ (v.view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID), kResultTrue);
+    ASSERT_TRUE (v.attached);
+    pump (100);
+
+    ViewRect size;
+    ASSERT_EQ (v.view->getSize (&size), kResultOk);
+    EXPECT_EQ (size.getWidth(), 460);
+    EXPECT_EQ (size.getHeight(), 340);
+    EXPECT_NE (v.view->canResize(), kResultTrue);
+
+    // A host asking for another size is held to the fixed one.
+    ViewRect bigger (0, 0, 800, 600);
+    v.view->checkSizeConstraint (&bigger);
+    EXPECT_EQ (bigger.getWidth(), 460);
+    EXPECT_EQ (bigger.getHeight(), 340);
+}
+
+TEST_F (ViewTest, ShowsTheReadingOnScreen)
+{
+    PluginInstance plugin (tunerModule());
+    ASSERT_TRUE (plugin.start (48000.0, 2048));
+    const auto tone = harmonicTone (110.0, 48000.0, 2048);
+    ASSERT_EQ (plugin.process ({ tone, tone }).size(), 2u);
+
+    AttachedView v (plugin, window, runLoop);
+    ASSERT_TRUE (v.attached);
+    pump (500);
+
+    const auto pixels = window.screenshot (460, 340);
+    ASSERT_EQ (pixels.size(), 460u * 340u);
+    writePpm (pixels, 460, 340, "vst3-view-a2.ppm");
+    const auto at = [&] (int x, int y) { return pixels[static_cast<size_t> (y * 460 + x)]; };
+
+    EXPECT_EQ (at (5, 5), 0x0c0c0eu) << "the background, not the host's magenta";
+    EXPECT_EQ (at (455, 335), 0x0c0c0eu);
+    EXPECT_EQ (at (60, 212), 0x26262bu) << "the bar";
+    EXPECT_EQ (at (230, 197), 0x6f6357u) << "the centre mark";
+    EXPECT_EQ (at (233, 200), 0x37b9a8u) << "the teal needle, one cent right";
+
+    int tealInNoteRow = 0;
+    for (int y = 82; y < 182; ++y)
+        for (int x = 18; x < 442; ++x)
+            tealInNoteRow += at (x, y) == 0x37b9a8u ? 1 : 0;
+    EXPECT_GT (tealInNoteRow, 200) << "A2 in teal";
+}
+
+TEST_F (ViewTest, OpensClosesAndReopensManyTimesWithTwoInstances)
+{
+    PluginInstance first (tunerModule());
+    PluginInstance second (tunerModule());
+    ASSERT_TRUE (first.start (44100.0, 256));
+
+    HostWindow otherWindow (600); // beside the first: a covered window has no pixels to read
+    AttachedView stays (second, otherWindow, runLoop);
+    ASSERT_TRUE (stays.attached);
+
+    for (int i = 0; i < 40; ++i)
+    {
+        AttachedView v (first, window, runLoop);
+        ASSERT_TRUE (v.attached) << "cycle " << i;
+        first.process ({ std::vector<float> (256), std::vector<float> (256) });
+        pump (i % 10 == 0 ? 120 : 10);
+    }
+
+    AttachedView last (first, window, runLoop);
+    pump (200);
+    EXPECT_EQ (window.screenshot (460, 340).at (5 * 460 + 5), 0x0c0c0eu) << "still drawn after 40 cycles";
+}
+
+} // namespace
