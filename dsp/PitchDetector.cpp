@@ -1,5 +1,7 @@
 #include "PitchDetector.h"
 
+#include "Correlation.h"
+
 #include <cmath>
 
 namespace vey
@@ -53,9 +55,12 @@ void PitchDetector::pushSample (float sample) noexcept
 // reordering or fusing them changes the published bits.
 void PitchDetector::detect() noexcept
 {
-    // One window per thread, shared by every detector analysed on it: scratch that each
-    // analysis overwrites completely before reading.
+    // Scratch of the thread running the analysis, shared by every detector analysed on it: each
+    // analysis overwrites what it reads. The window, then the window widened to double once (so
+    // the correlation kernels convert nothing), then one correlation per lag.
     static thread_local std::array<float, kWindowSize> w;
+    static thread_local std::array<double, kWindowSize> wide;
+    static thread_local std::array<double, kWindowSize> correlations;
 
     // Unroll the ring oldest first; writeIndex already points past the newest sample.
     float sumOfSquares = 0.0f;
@@ -76,10 +81,10 @@ void PitchDetector::detect() noexcept
     }
 
     double energy = kEnergyBias;
-    for (int i = 0; i < kWindowSize; ++i)
+    for (size_t i = 0; i < kWindowSize; ++i)
     {
-        const double sample = w[static_cast<size_t> (i)];
-        energy += sample * sample;
+        wide[i] = static_cast<double> (w[i]);
+        energy += wide[i] * wide[i];
     }
 
     if (minLag > maxLag)
@@ -88,21 +93,16 @@ void PitchDetector::detect() noexcept
         return;
     }
 
+    // Every lag's correlation is an independent in-order sum; the kernel runs many side by side.
+    kernel (wide.data(), kWindowSize, minLag, maxLag, correlations.data());
+
     // Plain biased autocorrelation: the global maximum wins, ties go to the smaller lag and a
     // NaN ratio never passes the strict comparison.
     double bestRatio = 0.0;
     int bestLag = 0;
     for (int lag = minLag; lag <= maxLag; ++lag)
     {
-        double correlation = 0.0;
-        for (int i = 0; i + lag < kWindowSize; ++i)
-        {
-            const double product = static_cast<double> (w[static_cast<size_t> (i)])
-                                   * static_cast<double> (w[static_cast<size_t> (i + lag)]);
-            correlation += product;
-        }
-
-        const double ratio = correlation / energy;
+        const double ratio = correlations[static_cast<size_t> (lag - minLag)] / energy;
         if (ratio > bestRatio)
         {
             bestRatio = ratio;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Correlation.h"
+
 #include <array>
 #include <atomic>
 
@@ -32,6 +34,10 @@ public:
     /** The last published frequency in Hz, 0 while no pitch is found. Safe from any thread. */
     float getFrequency() const noexcept { return frequency.load (std::memory_order_relaxed); }
 
+    /** Pins the correlation kernel, for comparing the kernels; every kernel gives the same bits.
+        By default the detector uses the fastest one the processor runs. */
+    void useKernel (correlation::Kernel newKernel) noexcept { kernel = newKernel; }
+
     /** The lag range searched, inclusive; empty when the minimum exceeds the maximum. */
     int getMinLag() const noexcept { return minLag; }
     int getMaxLag() const noexcept { return maxLag; }
@@ -47,6 +53,7 @@ private:
     int samplesSinceAnalysis = 0;
     std::array<float, kWindowSize> ring {};
     std::atomic<float> frequency { 0.0f };
+    correlation::Kernel kernel = correlation::fastest();
 
     static_assert (std::atomic<float>::is_always_lock_free, "the published value must be one plain 32-bit access");
 };

@@ -277,6 +277,12 @@ Vst3Module::~Vst3Module()
             exit();
 }
 
+const Vst3Module& tunerModule()
+{
+    static const Vst3Module module (VEY_TUNER_BUNDLE);
+    return module;
+}
+
 //==============================================================================
 PluginInstance::PluginInstance (const Vst3Module& module)
     : host (owned (new HostApplication()))

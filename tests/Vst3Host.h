@@ -193,6 +193,9 @@ private:
     std::string loadError;
 };
 
+/** The tuner's bundle as built with the tests, loaded once per test process. */
+const Vst3Module& tunerModule();
+
 /** One plug-in instance wired up as a host does it: component and controller created,
     initialised and connected to each other. */
 struct PluginInstance

@@ -11,12 +11,6 @@ namespace
 using namespace Steinberg;
 using namespace vey::test;
 
-const Vst3Module& tunerModule()
-{
-    static const Vst3Module module (VEY_TUNER_BUNDLE);
-    return module;
-}
-
 class HostTest : public testing::Test
 {
 protected:

@@ -15,12 +15,6 @@ namespace
 using namespace Steinberg;
 using namespace vey::test;
 
-const Vst3Module& tunerModule()
-{
-    static const Vst3Module module (VEY_TUNER_BUNDLE);
-    return module;
-}
-
 /** A top-level window of the host's, magenta until the plug-in draws over it. */
 class HostWindow
 {

@@ -1,0 +1,196 @@
+// The detector's fast analysis against the plain in-order oracle: identical bits, always.
+#include "Correlation.h"
+#include "PitchDetector.h"
+#include "ReferenceDetector.h"
+#include "TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <string>
+
+#if defined(__x86_64__) || defined(_M_X64)
+#include <xmmintrin.h>
+#endif
+
+namespace
+{
+namespace sig = vey::test;
+constexpr int kWindow = vey::PitchDetector::kWindowSize;
+
+using Window = std::vector<float>;
+
+std::uint32_t bitsOf (float f)
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &f, sizeof bits);
+    return bits;
+}
+
+std::uint64_t bitsOf (double d)
+{
+    std::uint64_t bits;
+    std::memcpy (&bits, &d, sizeof bits);
+    return bits;
+}
+
+/** Flush-to-zero and denormals-are-zero on, as the processor runs the detector, for a scope. */
+class FlushDenormals
+{
+public:
+    explicit FlushDenormals (bool enable)
+    {
+#if defined(__x86_64__) || defined(_M_X64)
+        saved = _mm_getcsr();
+        if (enable)
+            _mm_setcsr (saved | 0x8040u);
+#else
+        (void) enable;
+#endif
+    }
+
+    ~FlushDenormals()
+    {
+#if defined(__x86_64__) || defined(_M_X64)
+        _mm_setcsr (saved);
+#endif
+    }
+
+    FlushDenormals (const FlushDenormals&) = delete;
+    FlushDenormals& operator= (const FlushDenormals&) = delete;
+
+private:
+    unsigned saved = 0;
+};
+
+//==============================================================================
+std::vector<std::pair<std::string, Window>> windows()
+{
+    std::vector<std::pair<std::string, Window>> all;
+    const auto add = [&] (std::string name, Window w) { all.emplace_back (std::move (name), std::move (w)); };
+
+    for (const double level : { 1e-6, 1e-4, 1e-2, 0.5, 1.0, 1e3, 1e30 })
+        add ("noise " + std::to_string (level),
+             sig::noise (level, kWindow, static_cast<std::uint64_t> (level * 1e6) + 7));
+
+    for (const double rate : { 44100.0, 48000.0, 192000.0 })
+        for (const double hz : { 20.0, 41.2, 55.0, 82.4, 110.0, 150.0, 440.0, 1000.0, 1499.0, 1600.0, 2000.0, 7000.0 })
+        {
+            add ("sine " + std::to_string (hz) + " at " + std::to_string (rate), sig::sine (hz, 0.5, rate, kWindow));
+            add ("tone " + std::to_string (hz) + " at " + std::to_string (rate), sig::harmonicTone (hz, rate, kWindow));
+        }
+
+    for (const float value : { 0.5f, -1.0f, 1e-20f, 3e38f })
+        add ("constant " + std::to_string (value), sig::constant (value, kWindow));
+
+    Window impulse (kWindow, 0.0f);
+    impulse[1000] = 1.0f;
+    add ("one impulse", impulse);
+
+    Window train (kWindow, 0.0f);
+    for (int i = 3; i < kWindow; i += 97)
+        train[static_cast<size_t> (i)] = 0.8f;
+    add ("impulse train", train);
+
+    // Exact ties between lags, at the start, the middle and the end of the range.
+    for (const auto& positions : { std::vector<int> { 0, 32, 96 }, std::vector<int> { 0, 100, 400 },
+                                   std::vector<int> { 0, 959, 1088 }, std::vector<int> { 0, 2047 } })
+    {
+        Window tie (kWindow, 0.0f);
+        for (const int p : positions)
+            tie[static_cast<size_t> (p)] = 1.0f;
+        add ("tie at " + std::to_string (positions[1]), tie);
+    }
+
+    auto denormals = sig::noise (1e-38, kWindow, 99);
+    add ("denormal noise", denormals);
+    for (size_t i = 0; i < denormals.size(); i += 3)
+        denormals[i] = 0.25f * static_cast<float> (i % 7);
+    add ("denormals among normals", denormals);
+
+    auto withNaN = sig::sine (440.0, 0.5, 48000.0, kWindow);
+    withNaN[1234] = std::numeric_limits<float>::quiet_NaN();
+    add ("a NaN", withNaN);
+
+    auto withInf = sig::harmonicTone (110.0, 48000.0, kWindow);
+    withInf[17] = std::numeric_limits<float>::infinity();
+    add ("an infinity", withInf);
+    withInf[18] = -std::numeric_limits<float>::infinity();
+    add ("both infinities", withInf);
+
+    return all;
+}
+
+const double kRates[] = { 44100, 48000, 96000, 176400, 192000, 8000, 2999, 100, 99, 50, 0, 3072000, 5000000 };
+
+std::vector<std::pair<const char*, vey::correlation::Kernel>> availableKernels()
+{
+    std::vector<std::pair<const char*, vey::correlation::Kernel>> kernels { { "portable",
+                                                                              vey::correlation::portable } };
+    if (vey::correlation::avx2Available())
+        kernels.emplace_back ("avx2", vey::correlation::avx2);
+    return kernels;
+}
+
+TEST (DetectorDifferential, PublishesTheOraclesBitsForEveryWindowAndRate)
+{
+    int compared = 0;
+    for (const auto& [kernelName, kernel] : availableKernels())
+        for (const bool flushDenormals : { false, true })
+        {
+            const FlushDenormals mode (flushDenormals);
+            for (const auto& [name, window] : windows())
+                for (const double rate : kRates)
+                {
+                    vey::PitchDetector detector;
+                    detector.useKernel (kernel);
+                    detector.prepare (rate);
+                    for (const float s : window)
+                        detector.pushSample (s);
+
+                    const float expected = sig::referenceAnalysis (window.data(), rate);
+                    ASSERT_EQ (bitsOf (detector.getFrequency()), bitsOf (expected))
+                        << kernelName << ", " << name << " at " << rate << " Hz"
+                        << (flushDenormals ? ", denormals flushed" : "");
+                    ++compared;
+                }
+        }
+    EXPECT_GT (compared, 2000);
+}
+
+//==============================================================================
+/** Every kernel, whichever the processor would choose, against the in-order sums lag by lag. */
+TEST (CorrelationKernels, EveryKernelGivesTheInOrderSumsForEveryLag)
+{
+    const auto kernels = availableKernels();
+    const std::pair<int, int> ranges[] = { { 32, 960 },    { 29, 882 },    { 128, 2047 }, { 2, 2047 },   { 2, 2 },
+                                           { 2040, 2047 }, { 2047, 2047 }, { 5, 20 },     { 1000, 1017 } };
+
+    std::vector<double> wide (kWindow), correlations (kWindow);
+    for (const auto& [name, window] : windows())
+    {
+        for (size_t i = 0; i < window.size(); ++i)
+            wide[i] = window[i];
+
+        for (const auto& [kernelName, kernel] : kernels)
+            for (const auto& [minLag, maxLag] : ranges)
+            {
+                std::fill (correlations.begin(), correlations.end(), -1.0);
+                kernel (wide.data(), kWindow, minLag, maxLag, correlations.data());
+                for (int lag = minLag; lag <= maxLag; ++lag)
+                    ASSERT_EQ (bitsOf (correlations[static_cast<size_t> (lag - minLag)]),
+                               bitsOf (sig::referenceCorrelation (window.data(), lag)))
+                        << kernelName << ", " << name << ", lag " << lag << " of " << minLag << ".." << maxLag;
+                EXPECT_EQ (correlations[static_cast<size_t> (maxLag - minLag + 1)], -1.0) << "wrote past maxLag";
+            }
+    }
+}
+
+TEST (CorrelationKernels, TheFastestAvailableIsChosen)
+{
+    EXPECT_EQ (vey::correlation::fastest(),
+               vey::correlation::avx2Available() ? vey::correlation::avx2 : vey::correlation::portable);
+}
+
+} // namespace
