@@ -17,15 +17,22 @@ constexpr int kWindow = vey::PitchDetector::kWindowSize;
 std::vector<float> aString (double rate) { return sig::harmonicTone (110.0, rate, kWindow); }
 
 //==============================================================================
+using Clock = std::chrono::steady_clock;
+double seconds (Clock::duration d) { return std::chrono::duration<double> (d).count(); }
+
 void referenceAnalysis (benchmark::State& state)
 {
     const double rate = static_cast<double> (state.range (0));
     const auto window = aString (rate);
     for (auto _ : state)
+    {
+        const auto start = Clock::now();
         benchmark::DoNotOptimize (sig::referenceAnalysis (window.data(), rate));
+        state.SetIterationTime (seconds (Clock::now() - start));
+    }
 }
 
-/** One analysis of the detector: the window's 2048 pushes, the last of which analyses. */
+/** One analysis of the detector: the push that completes a window, timed alone. */
 void detectorAnalysis (benchmark::State& state, vey::correlation::Kernel kernel)
 {
     const double rate = static_cast<double> (state.range (0));
@@ -35,12 +42,17 @@ void detectorAnalysis (benchmark::State& state, vey::correlation::Kernel kernel)
     detector.prepare (rate);
     for (auto _ : state)
     {
-        for (const float s : window)
-            detector.pushSample (s);
+        for (size_t i = 0; i + 1 < window.size(); ++i)
+            detector.pushSample (window[i]);
+        const auto start = Clock::now();
+        detector.pushSample (window.back());
+        state.SetIterationTime (seconds (Clock::now() - start));
         benchmark::DoNotOptimize (detector.getFrequency());
     }
 }
 
+void nothingKernel (const double*, int, int, int, double* out) { benchmark::DoNotOptimize (out); }
+void overheadAnalysis (benchmark::State& state) { detectorAnalysis (state, nothingKernel); }
 void fastestAnalysis (benchmark::State& state) { detectorAnalysis (state, vey::correlation::fastest()); }
 void portableAnalysis (benchmark::State& state) { detectorAnalysis (state, vey::correlation::portable); }
 
@@ -58,10 +70,71 @@ void rates (benchmark::internal::Benchmark* b)
     b->Unit (benchmark::kMicrosecond);
 }
 
-BENCHMARK (referenceAnalysis)->Apply (rates);
-BENCHMARK (fastestAnalysis)->Apply (rates);
-BENCHMARK (portableAnalysis)->Apply (rates);
-BENCHMARK (avx2Analysis)->Apply (rates);
+void avx512Analysis (benchmark::State& state)
+{
+    if (! vey::correlation::avx512Available())
+        return state.SkipWithError ("no AVX-512 on this processor");
+    detectorAnalysis (state, vey::correlation::avx512);
+}
+
+BENCHMARK (referenceAnalysis)->Apply (rates)->UseManualTime();
+BENCHMARK (overheadAnalysis)->Apply (rates)->UseManualTime();
+BENCHMARK (fastestAnalysis)->Apply (rates)->UseManualTime();
+BENCHMARK (portableAnalysis)->Apply (rates)->UseManualTime();
+BENCHMARK (avx2Analysis)->Apply (rates)->UseManualTime();
+BENCHMARK (avx512Analysis)->Apply (rates)->UseManualTime();
+
+//==============================================================================
+/** The correlation sums alone, every lag of the rate's range, on a window already widened. */
+void correlations (benchmark::State& state, vey::correlation::Kernel kernel)
+{
+    const double rate = static_cast<double> (state.range (0));
+    const auto window = aString (rate);
+    const std::vector<double> wide (window.begin(), window.end());
+    std::vector<double> out (kWindow);
+    const auto range = sig::referenceLagRange (rate);
+    for (auto _ : state)
+    {
+        kernel (wide.data(), kWindow, range.minLag, range.maxLag, out.data());
+        benchmark::DoNotOptimize (out.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void inOrderKernel (const double* window, int size, int minLag, int maxLag, double* out)
+{
+    for (int lag = minLag; lag <= maxLag; ++lag)
+    {
+        double sum = 0.0;
+        for (int i = 0; i + lag < size; ++i)
+        {
+            const double product = window[i] * window[i + lag];
+            sum += product;
+        }
+        out[lag - minLag] = sum;
+    }
+}
+
+void inOrderCorrelations (benchmark::State& state) { correlations (state, inOrderKernel); }
+void portableCorrelations (benchmark::State& state) { correlations (state, vey::correlation::portable); }
+void avx2Correlations (benchmark::State& state)
+{
+    if (! vey::correlation::avx2Available())
+        return state.SkipWithError ("no AVX2 on this processor");
+    correlations (state, vey::correlation::avx2);
+}
+
+void avx512Correlations (benchmark::State& state)
+{
+    if (! vey::correlation::avx512Available())
+        return state.SkipWithError ("no AVX-512 on this processor");
+    correlations (state, vey::correlation::avx512);
+}
+
+BENCHMARK (inOrderCorrelations)->Apply (rates);
+BENCHMARK (portableCorrelations)->Apply (rates);
+BENCHMARK (avx2Correlations)->Apply (rates);
+BENCHMARK (avx512Correlations)->Apply (rates);
 
 //==============================================================================
 /** The processor as a host runs it at 48 kHz in stereo, fed an A string in fixed-size blocks. */
@@ -107,10 +180,9 @@ void analysingBlock (benchmark::State& state)
             running.processNextBlock();
             samplesSinceAnalysis += blockSize;
         }
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = Clock::now();
         running.processNextBlock();
-        const auto elapsed = std::chrono::steady_clock::now() - start;
-        state.SetIterationTime (std::chrono::duration<double> (elapsed).count());
+        state.SetIterationTime (seconds (Clock::now() - start));
         samplesSinceAnalysis = (samplesSinceAnalysis + blockSize) % kWindow;
     }
     const double periodSeconds = blockSize / 48000.0;

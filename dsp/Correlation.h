@@ -17,13 +17,17 @@ constexpr int kMaxWindow = 2048;
 */
 using Kernel = void (*) (const double* window, int size, int minLag, int maxLag, double* correlations);
 
-/** Runs on any processor: several lags at a time in plain C++, which compilers vectorise. */
+/** Runs on any processor: eighteen lags at a time in the compiler's generic two-lane vectors. */
 void portable (const double* window, int size, int minLag, int maxLag, double* correlations);
 
-/** x86-64 with AVX2 and FMA: sixteen lags at a time. Only call it where avx2Available(). */
+/** x86-64 with AVX2 and FMA: thirty-six lags at a time. Only call it where avx2Available(). */
 void avx2 (const double* window, int size, int minLag, int maxLag, double* correlations);
 
+/** x86-64 with AVX-512: sixty-four lags at a time. Only call it where avx512Available(). */
+void avx512 (const double* window, int size, int minLag, int maxLag, double* correlations);
+
 bool avx2Available();
+bool avx512Available();
 
 /** The fastest kernel this processor runs, chosen once when the library loads. */
 Kernel fastest();

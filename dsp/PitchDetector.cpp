@@ -2,6 +2,7 @@
 
 #include "Correlation.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vey
@@ -51,25 +52,47 @@ void PitchDetector::pushSample (float sample) noexcept
     samplesSinceAnalysis = 0;
 }
 
-// Every sum below runs in increasing index order and rounds each product before adding it:
-// reordering or fusing them changes the published bits.
+// Scratch of the thread running the analysis, shared by every detector analysed on it: each
+// analysis overwrites what it reads. The window, the window widened to double once (so the
+// correlation kernels convert nothing), and one correlation per lag.
+struct PitchDetector::Scratch
+{
+    std::array<float, kWindowSize> w;
+    std::array<double, kWindowSize> wide;
+    std::array<double, kWindowSize> correlations;
+};
+
 void PitchDetector::detect() noexcept
 {
-    // Scratch of the thread running the analysis, shared by every detector analysed on it: each
-    // analysis overwrites what it reads. The window, then the window widened to double once (so
-    // the correlation kernels convert nothing), then one correlation per lag.
-    static thread_local std::array<float, kWindowSize> w;
-    static thread_local std::array<double, kWindowSize> wide;
-    static thread_local std::array<double, kWindowSize> correlations;
+    static thread_local Scratch scratch;
+
+    // Named once here and handed on by reference: inside a shared library every mention of a
+    // per-thread object can cost a call, which would sit in the middle of the loops below.
+    analyse (scratch);
+}
+
+// Every sum below runs in increasing index order and rounds each product before adding it:
+// reordering or fusing them changes the published bits.
+[[gnu::noinline]] void PitchDetector::analyse (Scratch& scratch) noexcept
+{
+    auto& [w, wide, correlations] = scratch;
 
     // Unroll the ring oldest first; writeIndex already points past the newest sample.
+    const auto oldest = ring.begin() + writeIndex;
+    std::copy (ring.begin(), oldest, std::copy (oldest, ring.end(), w.begin()));
+
+    // The gate's sum of squares in single precision and the energy in double, side by side:
+    // two independent in-order sums, so one loop lets the processor overlap them.
     float sumOfSquares = 0.0f;
-    for (int j = 0; j < kWindowSize; ++j)
+    double energy = kEnergyBias;
+    for (size_t i = 0; i < kWindowSize; ++i)
     {
-        const float sample = ring[static_cast<size_t> ((writeIndex + j) % kWindowSize)];
-        w[static_cast<size_t> (j)] = sample;
-        const float square = sample * sample;
+        const float square = w[i] * w[i];
         sumOfSquares += square;
+
+        wide[i] = static_cast<double> (w[i]);
+        const double wideSquare = wide[i] * wide[i];
+        energy += wideSquare;
     }
 
     // The silence gate, in single precision. A NaN RMS does not take this exit.
@@ -78,13 +101,6 @@ void PitchDetector::detect() noexcept
     {
         publish (0.0f);
         return;
-    }
-
-    double energy = kEnergyBias;
-    for (size_t i = 0; i < kWindowSize; ++i)
-    {
-        wide[i] = static_cast<double> (w[i]);
-        energy += wide[i] * wide[i];
     }
 
     if (minLag > maxLag)
@@ -96,13 +112,18 @@ void PitchDetector::detect() noexcept
     // Every lag's correlation is an independent in-order sum; the kernel runs many side by side.
     kernel (wide.data(), kWindowSize, minLag, maxLag, correlations.data());
 
-    // Plain biased autocorrelation: the global maximum wins, ties go to the smaller lag and a
-    // NaN ratio never passes the strict comparison.
+    // Normalise every lag first (independent divisions vectorise), then pick the plain biased
+    // autocorrelation's global maximum: ties go to the smaller lag and a NaN ratio never passes
+    // the strict comparison.
+    const auto lags = static_cast<size_t> (maxLag - minLag + 1);
+    for (size_t k = 0; k < lags; ++k)
+        correlations[k] /= energy;
+
     double bestRatio = 0.0;
     int bestLag = 0;
     for (int lag = minLag; lag <= maxLag; ++lag)
     {
-        const double ratio = correlations[static_cast<size_t> (lag - minLag)] / energy;
+        const double ratio = correlations[static_cast<size_t> (lag - minLag)];
         if (ratio > bestRatio)
         {
             bestRatio = ratio;

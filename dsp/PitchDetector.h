@@ -43,7 +43,10 @@ public:
     int getMaxLag() const noexcept { return maxLag; }
 
 private:
+    struct Scratch;
+
     void detect() noexcept;
+    void analyse (Scratch& scratch) noexcept;
     void publish (float hz) noexcept { frequency.store (hz, std::memory_order_relaxed); }
 
     double sampleRate = 48000.0;

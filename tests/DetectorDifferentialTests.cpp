@@ -130,6 +130,8 @@ std::vector<std::pair<const char*, vey::correlation::Kernel>> availableKernels()
                                                                               vey::correlation::portable } };
     if (vey::correlation::avx2Available())
         kernels.emplace_back ("avx2", vey::correlation::avx2);
+    if (vey::correlation::avx512Available())
+        kernels.emplace_back ("avx512", vey::correlation::avx512);
     return kernels;
 }
 
@@ -189,8 +191,10 @@ TEST (CorrelationKernels, EveryKernelGivesTheInOrderSumsForEveryLag)
 
 TEST (CorrelationKernels, TheFastestAvailableIsChosen)
 {
-    EXPECT_EQ (vey::correlation::fastest(),
-               vey::correlation::avx2Available() ? vey::correlation::avx2 : vey::correlation::portable);
+    const auto expected = vey::correlation::avx512Available() ? vey::correlation::avx512
+                          : vey::correlation::avx2Available() ? vey::correlation::avx2
+                                                              : vey::correlation::portable;
+    EXPECT_EQ (vey::correlation::fastest(), expected);
 }
 
 } // namespace

@@ -1,0 +1,40 @@
+// Compiled with AVX2 and FMA enabled; called only where the processor has them.
+#include "Correlation.h"
+
+#if defined(__x86_64__)
+#include "CorrelationBlocks.h"
+
+#include <immintrin.h>
+
+namespace vey::correlation
+{
+namespace
+{
+struct Avx2Ops
+{
+    using V = __m256d;
+    static constexpr int lanes = 4;
+
+    static V zero() { return _mm256_setzero_pd(); }
+    static V broadcast (const double* p) { return _mm256_broadcast_sd (p); }
+    static V load (const double* p) { return _mm256_loadu_pd (p); }
+    static V multiplyAdd (V x, V y, V sum) { return _mm256_fmadd_pd (x, y, sum); }
+    static void keepInRegister (V& v) { __asm__ ("" : "+x"(v)); }
+    static void store (double* p, V v) { _mm256_store_pd (p, v); }
+};
+} // namespace
+
+void avx2 (const double* window, int size, int minLag, int maxLag, double* correlations)
+{
+    correlateInBlocks<Avx2Ops, 3, 3> (window, size, minLag, maxLag, correlations);
+}
+} // namespace vey::correlation
+#else
+namespace vey::correlation
+{
+void avx2 (const double* window, int size, int minLag, int maxLag, double* correlations)
+{
+    portable (window, size, minLag, maxLag, correlations);
+}
+} // namespace vey::correlation
+#endif

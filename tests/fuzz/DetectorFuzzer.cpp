@@ -1,0 +1,87 @@
+// libFuzzer target: arbitrary windows and sample rates through every correlation kernel and the
+// whole detector, against the plain in-order oracle. Any difference in bits aborts.
+#include "Correlation.h"
+#include "PitchDetector.h"
+#include "ReferenceDetector.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
+namespace
+{
+constexpr int kWindow = vey::PitchDetector::kWindowSize;
+const double kRates[] = { 44100, 48000, 88200, 96000, 176400, 192000, 8000, 22050, 100, 99, 0, 3072000 };
+
+template <typename T>
+bool sameBits (T a, T b) { return std::memcmp (&a, &b, sizeof (T)) == 0; }
+
+double rateFrom (const uint8_t* data, size_t size)
+{
+    // The first byte picks a rate from the table, or, with its top bit set, reads one.
+    if ((data[0] & 0x40) == 0 || size < 9)
+        return kRates[data[0] % (sizeof (kRates) / sizeof (kRates[0]))];
+    double rate = 0.0;
+    std::memcpy (&rate, data + 1, sizeof rate);
+    rate = std::fabs (rate);
+    return std::isfinite (rate) ? std::fmod (rate, 4.0e6) : 48000.0; // the detector wants a finite rate
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+
+    const double rate = rateFrom (data, size);
+#if defined(__x86_64__)
+    const unsigned savedMode = _mm_getcsr();
+    if ((data[0] & 0x80) != 0)
+        _mm_setcsr (savedMode | 0x8040u); // flush-to-zero and denormals-are-zero, as in the plug-in
+#endif
+
+    std::vector<float> window (kWindow, 0.0f);
+    std::memcpy (window.data(), data + 1, std::min (size - 1, window.size() * sizeof (float)));
+
+    std::vector<double> wide (window.begin(), window.end());
+    std::vector<double> correlations (kWindow);
+    const auto range = vey::test::referenceLagRange (rate);
+    const float expected = vey::test::referenceAnalysis (window.data(), rate);
+
+    std::vector<vey::correlation::Kernel> kernels { vey::correlation::portable };
+    if (vey::correlation::avx2Available())
+        kernels.push_back (vey::correlation::avx2);
+    if (vey::correlation::avx512Available())
+        kernels.push_back (vey::correlation::avx512);
+
+    for (const auto kernel : kernels)
+    {
+        if (range.minLag <= range.maxLag)
+        {
+            kernel (wide.data(), kWindow, range.minLag, range.maxLag, correlations.data());
+            for (int lag = range.minLag; lag <= range.maxLag; ++lag)
+                if (! sameBits (correlations[static_cast<size_t> (lag - range.minLag)],
+                                vey::test::referenceCorrelation (window.data(), lag)))
+                    std::abort();
+        }
+
+        vey::PitchDetector detector;
+        detector.useKernel (kernel);
+        detector.prepare (rate);
+        for (const float s : window)
+            detector.pushSample (s);
+        if (! sameBits (detector.getFrequency(), expected))
+            std::abort();
+    }
+
+#if defined(__x86_64__)
+    _mm_setcsr (savedMode);
+#endif
+    return 0;
+}

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the detector's libFuzzer target with clang (with AddressSanitizer and UBSan) and runs it
+# for a bounded time: tools/fuzz.sh [SECONDS, default 60]. Exits non-zero on any difference.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+
+seconds=${1:-60}
+vey_install_packages clang libclang-rt-14-dev
+
+out="$VEY_ROOT/build/fuzz"
+mkdir -p "$out/corpus"
+compiler=clang++
+command -v ccache >/dev/null && compiler="ccache clang++"
+$compiler -std=c++17 -O2 -g -ffp-contract=off -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+    -I "$VEY_ROOT/dsp" -I "$VEY_ROOT/tests" \
+    "$VEY_ROOT/tests/fuzz/DetectorFuzzer.cpp" "$VEY_ROOT/dsp/PitchDetector.cpp" "$VEY_ROOT/dsp/Correlation.cpp" \
+    -o "$out/detector_fuzzer"
+
+"$out/detector_fuzzer" -max_total_time="$seconds" -max_len=8200 -print_final_stats=1 "$out/corpus" 2>&1 | tail -n 12
