@@ -51,6 +51,7 @@ void detectorAnalysis (benchmark::State& state, vey::correlation::Kernel kernel)
     }
 }
 
+/** Everything in an analysis but the correlation sums: unrolling, gate, energy, search. */
 void nothingKernel (const double*, int, int, int, double* out) { benchmark::DoNotOptimize (out); }
 void overheadAnalysis (benchmark::State& state) { detectorAnalysis (state, nothingKernel); }
 void fastestAnalysis (benchmark::State& state) { detectorAnalysis (state, vey::correlation::fastest()); }

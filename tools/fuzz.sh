@@ -9,11 +9,18 @@ vey_install_packages clang libclang-rt-14-dev
 
 out="$VEY_ROOT/build/fuzz"
 mkdir -p "$out/corpus"
-compiler=clang++
-command -v ccache >/dev/null && compiler="ccache clang++"
-$compiler -std=c++17 -O2 -g -ffp-contract=off -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I "$VEY_ROOT/dsp" -I "$VEY_ROOT/tests" \
-    "$VEY_ROOT/tests/fuzz/DetectorFuzzer.cpp" "$VEY_ROOT/dsp/PitchDetector.cpp" "$VEY_ROOT/dsp/Correlation.cpp" \
-    -o "$out/detector_fuzzer"
+compiler=(clang++)
+command -v ccache >/dev/null && compiler=(ccache clang++)
+flags=(-std=c++17 -O2 -g -ffp-contract=off -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+       -I "$VEY_ROOT/dsp" -I "$VEY_ROOT/tests")
 
-"$out/detector_fuzzer" -max_total_time="$seconds" -max_len=8200 -print_final_stats=1 "$out/corpus" 2>&1 | tail -n 12
+# The same per-file instruction sets as the library's build.
+compile() { "${compiler[@]}" "${flags[@]}" "${@:3}" -c "$VEY_ROOT/$1" -o "$out/$2.o"; }
+compile tests/fuzz/DetectorFuzzer.cpp fuzzer
+compile dsp/PitchDetector.cpp detector
+compile dsp/Correlation.cpp correlation
+compile dsp/CorrelationAvx2.cpp avx2 -mavx2 -mfma
+compile dsp/CorrelationAvx512.cpp avx512 -mavx512f
+"${compiler[@]}" "${flags[@]}" "$out"/{fuzzer,detector,correlation,avx2,avx512}.o -o "$out/detector_fuzzer"
+
+"$out/detector_fuzzer" -max_total_time="$seconds" -max_len=8200 -len_control=0 -print_final_stats=1 "$out/corpus" 2>&1 | tail -n 12
