@@ -113,6 +113,16 @@ std::vector<std::pair<std::string, Window>> windows()
     withNaN[1234] = std::numeric_limits<float>::quiet_NaN();
     add ("a NaN", withNaN);
 
+    // NaNs of different payloads and signs: which one a sum keeps depends on operand order.
+    auto payloads = sig::noise (0.5, kWindow, 5);
+    for (size_t i = 0; i < payloads.size(); i += 5)
+    {
+        const std::uint32_t bits = 0x7fc00000u | static_cast<std::uint32_t> (i * 2654435761u % 0x3fffffu)
+                                   | (i % 2 == 0 ? 0x80000000u : 0u);
+        std::memcpy (&payloads[i], &bits, sizeof bits);
+    }
+    add ("many NaN payloads", payloads);
+
     auto withInf = sig::harmonicTone (110.0, 48000.0, kWindow);
     withInf[17] = std::numeric_limits<float>::infinity();
     add ("an infinity", withInf);
@@ -181,9 +191,16 @@ TEST (CorrelationKernels, EveryKernelGivesTheInOrderSumsForEveryLag)
                 std::fill (correlations.begin(), correlations.end(), -1.0);
                 kernel (wide.data(), kWindow, minLag, maxLag, correlations.data());
                 for (int lag = minLag; lag <= maxLag; ++lag)
-                    ASSERT_EQ (bitsOf (correlations[static_cast<size_t> (lag - minLag)]),
-                               bitsOf (sig::referenceCorrelation (window.data(), lag)))
+                {
+                    // Which NaN a sum of several NaN terms yields depends on operand order and
+                    // never reaches a published value: any NaN matches any NaN.
+                    const double actual = correlations[static_cast<size_t> (lag - minLag)];
+                    const double expected = sig::referenceCorrelation (window.data(), lag);
+                    if (std::isnan (actual) && std::isnan (expected))
+                        continue;
+                    ASSERT_EQ (bitsOf (actual), bitsOf (expected))
                         << kernelName << ", " << name << ", lag " << lag << " of " << minLag << ".." << maxLag;
+                }
                 EXPECT_EQ (correlations[static_cast<size_t> (maxLag - minLag + 1)], -1.0) << "wrote past maxLag";
             }
     }

@@ -23,4 +23,4 @@ compile dsp/CorrelationAvx2.cpp avx2 -mavx2 -mfma
 compile dsp/CorrelationAvx512.cpp avx512 -mavx512f
 "${compiler[@]}" "${flags[@]}" "$out"/{fuzzer,detector,correlation,avx2,avx512}.o -o "$out/detector_fuzzer"
 
-"$out/detector_fuzzer" -max_total_time="$seconds" -max_len=8200 -len_control=0 -print_final_stats=1 "$out/corpus" 2>&1 | tail -n 12
+"$out/detector_fuzzer" -max_total_time="$seconds" -max_len=8200 -len_control=0 -artifact_prefix="$out/" -print_final_stats=1 "$out/corpus" "$VEY_ROOT/tests/fuzz/corpus" 2>&1 | tail -n 12

@@ -22,6 +22,10 @@ const double kRates[] = { 44100, 48000, 88200, 96000, 176400, 192000, 8000, 2205
 template <typename T>
 bool sameBits (T a, T b) { return std::memcmp (&a, &b, sizeof (T)) == 0; }
 
+/** The same sum: identical bits, or both not a number (which NaN payload comes out of a sum
+    with several NaN terms depends on operand order, and never reaches a published value). */
+bool sameSum (double a, double b) { return sameBits (a, b) || (std::isnan (a) && std::isnan (b)); }
+
 double rateFrom (const uint8_t* data, size_t size)
 {
     // The first byte picks a rate from the table, or, with its top bit set, reads one.
@@ -66,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         {
             kernel (wide.data(), kWindow, range.minLag, range.maxLag, correlations.data());
             for (int lag = range.minLag; lag <= range.maxLag; ++lag)
-                if (! sameBits (correlations[static_cast<size_t> (lag - range.minLag)],
-                                vey::test::referenceCorrelation (window.data(), lag)))
+                if (! sameSum (correlations[static_cast<size_t> (lag - range.minLag)],
+                               vey::test::referenceCorrelation (window.data(), lag)))
                     std::abort();
         }
 

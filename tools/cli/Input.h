@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Options.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <memory>
+
+namespace vey::cli
+{
+
+/** Where the samples come from: a decoded audio file or the built-in demonstration. */
+class Input
+{
+public:
+    /** Opens what the options name; on failure, says why in `error` and returns null. */
+    static std::unique_ptr<Input> open (const Options& options, juce::String& error);
+
+    virtual ~Input() = default;
+
+    /** Fills the first `numSamples` samples of every channel of `buffer` with the next audio;
+        false, saying why in `error`, when the input cannot deliver them. */
+    virtual bool read (juce::AudioBuffer<float>& buffer, int numSamples, juce::String& error) = 0;
+
+    juce::String description;
+    double sampleRate = 0.0;
+    int numChannels = 0;
+    juce::int64 length = 0; // samples per channel
+};
+
+} // namespace vey::cli

@@ -1,0 +1,208 @@
+// vey-tuner: the tuner on the command line. Streams a file, or the demonstration, through the
+// plug-in's own processor in host-sized blocks and prints what the plug-in's window would show
+// after every analysis, with the window's own formatting.
+#include "Input.h"
+#include "Options.h"
+#include "PluginEditor.h"
+
+#include <iostream>
+#include <map>
+
+namespace
+{
+using namespace vey::cli;
+
+constexpr int kWindowSize = vey::PitchDetector::kWindowSize;
+constexpr int kExitBadInput = 1, kExitBadUsage = 2;
+
+struct Reading
+{
+    double seconds;  // when the analysis ran: the end of its window
+    float frequency; // what the tuner published
+    TunerDisplay display;
+};
+
+/** Everything one run produced. */
+struct Run
+{
+    std::vector<Reading> readings;
+    double secondsPerReading = 0.0;
+};
+
+int fail (const juce::String& message, int exitCode)
+{
+    std::cerr << "vey-tuner: " << message << std::endl;
+    return exitCode;
+}
+
+/** Streams the input through the processor, block by block, noting each analysis's reading. */
+bool tune (TunerProcessor& processor, Input& input, int blockSize, Run& run, juce::String& error)
+{
+    const auto layout = input.numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout buses;
+    buses.inputBuses.add (layout);
+    buses.outputBuses.add (layout);
+    if (! processor.setBusesLayout (buses))
+    {
+        error = "the tuner refused a " + layout.getDescription() + " layout";
+        return false;
+    }
+    processor.prepareToPlay (input.sampleRate, blockSize);
+
+    juce::AudioBuffer<float> block (input.numChannels, blockSize);
+    juce::MidiBuffer midi;
+    run.secondsPerReading = kWindowSize / input.sampleRate;
+
+    for (juce::int64 done = 0; done < input.length;)
+    {
+        const auto count = static_cast<int> (std::min<juce::int64> (blockSize, input.length - done));
+        block.setSize (input.numChannels, count, false, false, true);
+        if (! input.read (block, count, error))
+            return false;
+        processor.processBlock (block, midi);
+
+        // Blocks hold at most one window's end, so each analysis shows once the block is done.
+        const auto analysesBefore = done / kWindowSize;
+        done += count;
+        if (done / kWindowSize > analysesBefore)
+        {
+            const float frequency = processor.getFrequency();
+            run.readings.push_back ({ static_cast<double> ((done / kWindowSize) * kWindowSize) / input.sampleRate,
+                                      frequency, TunerDisplay::describe (frequency, 460, 340, vey::ui::theme()) });
+        }
+    }
+    return true;
+}
+
+/** The note shown most, with how many readings showed it; "" when no reading had a pitch. */
+std::pair<juce::String, int> mostShownNote (const Run& run)
+{
+    std::map<juce::String, int> counts;
+    for (const auto& r : run.readings)
+        if (r.display.hasPitch)
+            ++counts[r.display.noteText];
+
+    std::pair<juce::String, int> best { {}, 0 };
+    for (const auto& r : run.readings) // first shown wins a tie
+        if (r.display.hasPitch && counts[r.display.noteText] > best.second)
+            best = { r.display.noteText, counts[r.display.noteText] };
+    return best;
+}
+
+juce::String summaryLine (const Run& run)
+{
+    const auto [note, count] = mostShownNote (run);
+    const auto total = static_cast<int> (run.readings.size());
+    if (total == 0)
+        return "No reading: the audio is shorter than one analysis window (" + juce::String (kWindowSize)
+               + " samples).";
+    if (count == 0)
+        return "No note shown: no pitch in " + juce::String (total) + " readings.";
+    return "Shown most: " + note + ", for " + juce::String (count * run.secondsPerReading, 2) + " s (" + juce::String (count)
+           + " of " + juce::String (total) + " readings).";
+}
+
+void printText (const Input& input, const Options& options, const Run& run)
+{
+    std::cout << "VEY TUNER: " << input.description << ", " << input.sampleRate << " Hz, "
+              << (input.numChannels == 1 ? "mono" : "stereo") << ", "
+              << juce::String (static_cast<double> (input.length) / input.sampleRate, 2) << " s, blocks of "
+              << options.blockSize << " samples\n";
+    for (const auto& r : run.readings)
+        std::cout << juce::String (r.seconds, 3).paddedLeft (' ', 8) << " s   " << r.display.noteText.paddedRight (' ', 5)
+                  << r.display.readout << "\n";
+    std::cout << summaryLine (run) << std::endl;
+}
+
+void printJson (const Input& input, const Options& options, const Run& run)
+{
+    juce::Array<juce::var> readings;
+    for (const auto& r : run.readings)
+    {
+        auto* reading = new juce::DynamicObject();
+        reading->setProperty ("time", r.seconds);
+        reading->setProperty ("frequency", static_cast<double> (r.frequency));
+        reading->setProperty ("note", r.display.hasPitch ? juce::var (r.display.noteText) : juce::var());
+        reading->setProperty ("cents", r.display.cents);
+        reading->setProperty ("text", r.display.readout);
+        readings.add (juce::var (reading));
+    }
+
+    const auto [note, count] = mostShownNote (run);
+    auto* summary = new juce::DynamicObject();
+    summary->setProperty ("note", count > 0 ? juce::var (note) : juce::var());
+    summary->setProperty ("seconds", count * run.secondsPerReading);
+    summary->setProperty ("readings", count);
+    summary->setProperty ("of", static_cast<int> (run.readings.size()));
+    summary->setProperty ("text", summaryLine (run));
+
+    auto* document = new juce::DynamicObject();
+    document->setProperty ("input", options.input == juce::File() ? juce::String ("demonstration")
+                                                                     : options.input.getFullPathName());
+    document->setProperty ("description", input.description);
+    document->setProperty ("sampleRate", input.sampleRate);
+    document->setProperty ("channels", input.numChannels);
+    document->setProperty ("seconds", static_cast<double> (input.length) / input.sampleRate);
+    document->setProperty ("blockSize", options.blockSize);
+    document->setProperty ("readings", readings);
+    document->setProperty ("summary", juce::var (summary));
+    std::cout << juce::JSON::toString (juce::var (document)) << std::endl;
+}
+
+/** The plug-in's window for the last reading, painted by the editor itself. */
+bool writePicture (TunerProcessor& processor, const juce::File& file, juce::String& error)
+{
+    const std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    processor.editorBeingDeleted (editor.get());
+
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    if (out.failedToOpen() || ! juce::PNGImageFormat().writeImageToStream (image, out))
+    {
+        error = "cannot write " + file.getFullPathName() + ": " + out.getStatus().getErrorMessage();
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI framework; // the editor paints through the framework
+
+    juce::StringArray arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+
+    juce::String error;
+    const auto options = parseOptions (arguments, error);
+    if (! options)
+        return fail (error, kExitBadUsage);
+    if (options->help)
+    {
+        std::cout << usage();
+        return 0;
+    }
+
+    const auto input = Input::open (*options, error);
+    if (input == nullptr)
+        return fail (error, kExitBadInput);
+
+    TunerProcessor processor;
+    Run run;
+    if (! tune (processor, *input, options->blockSize, run, error))
+        return fail (error, kExitBadInput);
+
+    if (options->png != juce::File() && ! writePicture (processor, options->png, error))
+        return fail (error, kExitBadInput);
+
+    if (options->json)
+        printJson (*input, *options, run);
+    else
+        printText (*input, *options, run);
+
+    if (options->png != juce::File() && ! options->json)
+        std::cout << "Window for the last reading: " << options->png.getFullPathName() << std::endl;
+    return 0;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+namespace vey::cli
+{
+
+/** What the command line asked for. */
+struct Options
+{
+    juce::File input;          // none: the built-in demonstration
+    int blockSize = 512;       // samples per block, as a host would hand them
+    double demoRate = 48000.0; // the demonstration's sample rate; a file keeps its own
+    double demoSeconds = 1.0;
+    bool json = false;
+    juce::File png;            // none: no picture
+    bool help = false;
+};
+
+constexpr int kMaxBlockSize = 2048; // at most one analysis per block, so every reading shows
+
+/** Parses the arguments after the program name; on a bad option, says why in `error`. */
+std::optional<Options> parseOptions (const juce::StringArray& arguments, juce::String& error);
+
+juce::String usage();
+
+} // namespace vey::cli
