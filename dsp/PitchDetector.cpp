@@ -52,31 +52,10 @@ void PitchDetector::pushSample (float sample) noexcept
     samplesSinceAnalysis = 0;
 }
 
-// Scratch of the thread running the analysis, shared by every detector analysed on it: each
-// analysis overwrites what it reads. The window, the window widened to double once (so the
-// correlation kernels convert nothing), and one correlation per lag.
-struct PitchDetector::Scratch
-{
-    std::array<float, kWindowSize> w;
-    std::array<double, kWindowSize> wide;
-    std::array<double, kWindowSize> correlations;
-};
-
-void PitchDetector::detect() noexcept
-{
-    static thread_local Scratch scratch;
-
-    // Named once here and handed on by reference: inside a shared library every mention of a
-    // per-thread object can cost a call, which would sit in the middle of the loops below.
-    analyse (scratch);
-}
-
 // Every sum below runs in increasing index order and rounds each product before adding it:
 // reordering or fusing them changes the published bits.
-[[gnu::noinline]] void PitchDetector::analyse (Scratch& scratch) noexcept
+void PitchDetector::detect() noexcept
 {
-    auto& [w, wide, correlations] = scratch;
-
     // Unroll the ring oldest first; writeIndex already points past the newest sample.
     const auto oldest = ring.begin() + writeIndex;
     std::copy (ring.begin(), oldest, std::copy (oldest, ring.end(), w.begin()));

@@ -43,10 +43,7 @@ public:
     int getMaxLag() const noexcept { return maxLag; }
 
 private:
-    struct Scratch;
-
     void detect() noexcept;
-    void analyse (Scratch& scratch) noexcept;
     void publish (float hz) noexcept { frequency.store (hz, std::memory_order_relaxed); }
 
     double sampleRate = 48000.0;
@@ -57,6 +54,14 @@ private:
     std::array<float, kWindowSize> ring {};
     std::atomic<float> frequency { 0.0f };
     correlation::Kernel kernel = correlation::fastest();
+
+    // Scratch of the analysis, each entry written before it is read: the window, the window
+    // widened to double once (so the kernels convert nothing), one correlation per lag. Held here
+    // rather than per thread: inside a plug-in module the C library allocates per-thread storage
+    // on its first use on each new thread, which would be the host's audio thread.
+    std::array<float, kWindowSize> w {};
+    std::array<double, kWindowSize> wide {};
+    std::array<double, kWindowSize> correlations {};
 
     static_assert (std::atomic<float>::is_always_lock_free, "the published value must be one plain 32-bit access");
 };

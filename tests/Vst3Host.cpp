@@ -364,36 +364,57 @@ void PluginInstance::stop()
 std::vector<std::vector<float>> PluginInstance::process (const std::vector<std::vector<float>>& input,
                                                          Vst::IParameterChanges* changes)
 {
-    const auto channels = static_cast<int32> (input.size());
-    const auto numSamples = input.empty() ? 0 : static_cast<int32> (input.front().size());
+    const auto numSamples = input.empty() ? 0 : static_cast<int> (input.front().size());
+    HostBlock block (static_cast<int> (input.size()), numSamples);
+    for (int ch = 0; ch < block.channels(); ++ch)
+        std::copy (input[static_cast<size_t> (ch)].begin(), input[static_cast<size_t> (ch)].end(), block.input (ch));
 
-    auto inputCopy = input;
-    std::vector<std::vector<float>> output (input.size(), std::vector<float> (static_cast<size_t> (numSamples), -7.0f));
-    std::vector<float*> inputPointers, outputPointers;
-    for (size_t ch = 0; ch < input.size(); ++ch)
+    if (block.process (*processor, numSamples, changes) != kResultOk)
+        return {};
+
+    std::vector<std::vector<float>> output;
+    for (int ch = 0; ch < block.channels(); ++ch)
+        output.emplace_back (block.output (ch), block.output (ch) + numSamples);
+    return output;
+}
+
+//==============================================================================
+HostBlock::HostBlock (int channels, int maxSamples)
+    : inputs (static_cast<size_t> (channels), std::vector<float> (static_cast<size_t> (std::max (maxSamples, 1)))),
+      outputs (inputs)
+{
+    for (size_t ch = 0; ch < inputs.size(); ++ch)
     {
-        inputPointers.push_back (inputCopy[ch].data());
-        outputPointers.push_back (output[ch].data());
+        inputPointers.push_back (inputs[ch].data());
+        outputPointers.push_back (outputs[ch].data());
     }
+    inputBus.numChannels = outputBus.numChannels = channels;
+    inputBus.channelBuffers32 = inputPointers.data();
+    outputBus.channelBuffers32 = outputPointers.data();
 
-    Vst::AudioBusBuffers inBus, outBus;
-    inBus.numChannels = outBus.numChannels = channels;
-    inBus.channelBuffers32 = inputPointers.data();
-    outBus.channelBuffers32 = outputPointers.data();
-
-    Vst::ProcessData data;
     data.processMode = Vst::kRealtime;
     data.symbolicSampleSize = Vst::kSample32;
-    data.numSamples = numSamples;
     data.numInputs = 1;
     data.numOutputs = 1;
-    data.inputs = &inBus;
-    data.outputs = &outBus;
-    data.inputParameterChanges = changes;
+    data.inputs = &inputBus;
+    data.outputs = &outputBus;
+}
 
-    if (processor->process (data) != kResultOk)
-        return {};
-    return output;
+tresult HostBlock::process (Vst::IAudioProcessor& processor, int numSamples, Vst::IParameterChanges* changes)
+{
+    for (auto& channel : outputs)
+        std::fill (channel.begin(), channel.begin() + numSamples, -7.0f);
+    data.numSamples = numSamples;
+    data.inputParameterChanges = changes;
+    return processor.process (data);
+}
+
+bool HostBlock::outputEqualsInput (int numSamples) const
+{
+    for (size_t ch = 0; ch < inputs.size(); ++ch)
+        if (std::memcmp (inputs[ch].data(), outputs[ch].data(), sizeof (float) * static_cast<size_t> (numSamples)) != 0)
+            return false;
+    return true;
 }
 
 } // namespace vey::test

@@ -196,6 +196,32 @@ private:
 /** The tuner's bundle as built with the tests, loaded once per test process. */
 const Vst3Module& tunerModule();
 
+/** One block's buffers and ProcessData, made once, so that processing allocates nothing on the
+    host's side. */
+class HostBlock
+{
+public:
+    HostBlock (int channels, int maxSamples);
+
+    float* input (int channel) { return inputs[static_cast<size_t> (channel)].data(); }
+    const float* output (int channel) const { return outputs[static_cast<size_t> (channel)].data(); }
+    int channels() const { return static_cast<int> (inputs.size()); }
+
+    /** Runs process() over the first numSamples samples; the output starts out filled with a
+        value no input holds, so a plug-in that writes nothing is caught. */
+    Steinberg::tresult process (Steinberg::Vst::IAudioProcessor& processor, int numSamples,
+                                Steinberg::Vst::IParameterChanges* changes = nullptr);
+
+    /** Whether the output of the last block equals its input, bit for bit, in every channel. */
+    bool outputEqualsInput (int numSamples) const;
+
+private:
+    std::vector<std::vector<float>> inputs, outputs;
+    std::vector<float*> inputPointers, outputPointers;
+    Steinberg::Vst::AudioBusBuffers inputBus, outputBus;
+    Steinberg::Vst::ProcessData data;
+};
+
 /** One plug-in instance wired up as a host does it: component and controller created,
     initialised and connected to each other. */
 struct PluginInstance
