@@ -8,7 +8,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <atomic>
+#include <cmath>
 #include <fstream>
+#include <thread>
 
 namespace
 {
@@ -193,6 +196,57 @@ TEST_F (ViewTest, OpensClosesAndReopensManyTimesWithTwoInstances)
     AttachedView last (first, window, runLoop);
     pump (200);
     EXPECT_EQ (window.screenshot (460, 340).at (5 * 460 + 5), 0x0c0c0eu) << "still drawn after 40 cycles";
+}
+
+//==============================================================================
+TEST_F (ViewTest, AudioRunsOnWhileTheEditorOpensAndClosesFiveHundredTimes)
+{
+    // Two instances: the first's view opens and closes, the second's stays open; the audio thread
+    // feeds both all the while and checks that every block passes through untouched.
+    PluginInstance first (tunerModule());
+    PluginInstance second (tunerModule());
+    ASSERT_TRUE (first.start (48000.0, 256));
+    ASSERT_TRUE (second.start (48000.0, 256, 1));
+
+    HostWindow otherWindow (600); // beside the first: a covered window has no pixels to read
+    AttachedView stays (second, otherWindow, runLoop);
+    ASSERT_TRUE (stays.attached);
+
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 }, damagedBlocks { 0 };
+    std::thread audio ([&] {
+        HostBlock stereo (2, 256), mono (1, 256);
+        for (int n = 0; running.load(); ++n)
+        {
+            for (int i = 0; i < 256; ++i)
+            {
+                const auto s = 0.4f * std::sin (0.0144f * static_cast<float> (n * 256 + i));
+                stereo.input (0)[i] = stereo.input (1)[i] = mono.input (0)[i] = s;
+            }
+            stereo.process (*first.processor, 256);
+            mono.process (*second.processor, 256);
+            if (! stereo.outputEqualsInput (256) || ! mono.outputEqualsInput (256))
+                ++damagedBlocks;
+            ++blocks;
+        }
+    });
+
+    for (int i = 0; i < 500; ++i)
+    {
+        AttachedView v (first, window, runLoop);
+        ASSERT_TRUE (v.attached) << "cycle " << i;
+        pump (i % 50 == 0 ? 60 : 2); // now and then long enough for a repaint tick
+    }
+
+    AttachedView last (first, window, runLoop);
+    pump (200);
+    const auto pixels = window.screenshot (460, 340);
+    running = false;
+    audio.join();
+
+    EXPECT_GT (blocks.load(), 100);
+    EXPECT_EQ (damagedBlocks.load(), 0);
+    EXPECT_EQ (pixels.at (5 * 460 + 5), 0x0c0c0eu) << "still drawn after 500 cycles";
 }
 
 } // namespace

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the tests with sanitizers in a tree of their own and runs them:
+#   tools/sanitize.sh address   AddressSanitizer with UndefinedBehaviorSanitizer, every test
+#   tools/sanitize.sh thread    ThreadSanitizer, the tests that run threads
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+
+kind=${1:-address}
+case "$kind" in
+    address) sanitizers=address,undefined
+             # The fuzzer has its own sanitizers, and timings mean nothing here.
+             skip='detector_fuzz|benchmarks_run' ;;
+    thread)  sanitizers=thread
+             # The tests that run threads of their own or the framework's: the processor on a fresh
+             # audio thread, the editor and the message loop, the hosted view with audio running.
+             only='RealtimeSafety|EditorFixture|ViewTest|StressTest|Theme' ;;
+    *) echo "usage: tools/sanitize.sh address|thread" >&2; exit 2 ;;
+esac
+
+vey_install_packages clang libclang-rt-14-dev xvfb x11-utils
+build="$VEY_ROOT/build/sanitize-$kind"
+vey_configure "$build" Debug -DVEY_SANITIZE="$sanitizers"
+cmake --build "$build" -j "$(vey_jobs)"
+vey_start_display
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+if [ "$kind" = address ]; then
+    ctest --test-dir "$build" --output-on-failure -j "$(vey_jobs)" -E "$skip"
+else
+    ctest --test-dir "$build" --output-on-failure -j "$(vey_jobs)" -R "$only"
+fi
