@@ -141,7 +141,9 @@ BENCHMARK (avx512Correlations)->Apply (rates);
 /** The processor as a host runs it at 48 kHz in stereo, fed an A string in fixed-size blocks. */
 struct RunningProcessor
 {
-    explicit RunningProcessor (int blockSizeToUse) : blockSize (blockSizeToUse), buffer (2, blockSizeToUse)
+    explicit RunningProcessor (int blockSizeToUse)
+        : blockSize (blockSizeToUse)
+        , buffer (2, blockSizeToUse)
     {
         processor.prepareToPlay (48000.0, blockSize);
         tone = sig::harmonicTone (110.0, 48000.0, 48000);

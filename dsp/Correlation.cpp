@@ -31,9 +31,9 @@ struct PortableOps
     static void keepInRegister (V& v)
     {
 #if defined(__x86_64__)
-        __asm__ ("" : "+x"(v));
+        __asm__("" : "+x"(v));
 #elif defined(__aarch64__)
-        __asm__ ("" : "+w"(v));
+        __asm__("" : "+w"(v));
 #else
         (void) v;
 #endif

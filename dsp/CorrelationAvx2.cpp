@@ -19,7 +19,7 @@ struct Avx2Ops
     static V broadcast (const double* p) { return _mm256_broadcast_sd (p); }
     static V load (const double* p) { return _mm256_loadu_pd (p); }
     static V multiplyAdd (V x, V y, V sum) { return _mm256_fmadd_pd (x, y, sum); }
-    static void keepInRegister (V& v) { __asm__ ("" : "+x"(v)); }
+    static void keepInRegister (V& v) { __asm__("" : "+x"(v)); }
     static void store (double* p, V v) { _mm256_store_pd (p, v); }
 };
 } // namespace

@@ -19,7 +19,7 @@ struct Avx512Ops
     static V broadcast (const double* p) { return _mm512_set1_pd (*p); }
     static V load (const double* p) { return _mm512_loadu_pd (p); }
     static V multiplyAdd (V x, V y, V sum) { return _mm512_fmadd_pd (x, y, sum); }
-    static void keepInRegister (V& v) { __asm__ ("" : "+v"(v)); }
+    static void keepInRegister (V& v) { __asm__("" : "+v"(v)); }
     static void store (double* p, V v) { _mm512_store_pd (p, v); }
 };
 } // namespace

@@ -10,14 +10,14 @@ namespace vey
 
 namespace
 {
-constexpr double kHighestFrequency = 1500.0;      // Hz: sets the shortest lag
-constexpr double kLowestFrequency = 50.0;         // Hz: sets the longest lag
-constexpr int kShortestLagFloor = 2;              // low rates would otherwise search lag 0 or 1
+constexpr double kHighestFrequency = 1500.0; // Hz: sets the shortest lag
+constexpr double kLowestFrequency = 50.0;    // Hz: sets the longest lag
+constexpr int kShortestLagFloor = 2;         // low rates would otherwise search lag 0 or 1
 constexpr int kLongestLag = PitchDetector::kWindowSize - 1;
 constexpr float kMeanSquareScale = 0.00048828125f; // 1 / 2048, exact
-constexpr float kSilenceGate = 1e-4f;             // RMS below this publishes 0
-constexpr double kEnergyBias = 1e-9;              // start of the zero-lag energy sum
-constexpr double kMinimumCorrelation = 0.3;       // a weaker best ratio is not a pitch
+constexpr float kSilenceGate = 1e-4f;              // RMS below this publishes 0
+constexpr double kEnergyBias = 1e-9;               // start of the zero-lag energy sum
+constexpr double kMinimumCorrelation = 0.3;        // a weaker best ratio is not a pitch
 } // namespace
 
 void PitchDetector::prepare (double newSampleRate) noexcept

@@ -146,7 +146,4 @@ void TunerEditor::paint (juce::Graphics& g)
 
 void TunerEditor::resized() {}
 
-void TunerEditor::timerCallback()
-{
-    repaint();
-}
+void TunerEditor::timerCallback() { repaint(); }

@@ -15,11 +15,11 @@ struct TunerDisplay
     static TunerDisplay describe (float frequency, int width, int height, const vey::ui::Theme& theme);
 
     bool hasPitch = false;
-    juce::String noteText;   // "A4", "C#-1", or "--" without pitch
-    int cents = 0;           // -50 .. +50, 0 without pitch
+    juce::String noteText; // "A4", "C#-1", or "--" without pitch
+    int cents = 0;         // -50 .. +50, 0 without pitch
     juce::Colour noteColour;
     juce::Colour needleColour; // meaningful with pitch only
-    juce::String readout;    // "440.4 Hz   +1 cents", or the prompt without pitch
+    juce::String readout;      // "440.4 Hz   +1 cents", or the prompt without pitch
 
     juce::Rectangle<int> noteRow, bar, readoutRow;
     float barCentreX = 0.0f; // unrounded

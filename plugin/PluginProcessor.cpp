@@ -14,10 +14,7 @@ TunerProcessor::~TunerProcessor() = default;
 //==============================================================================
 const juce::String TunerProcessor::getName() const { return JucePlugin_Name; }
 
-void TunerProcessor::prepareToPlay (double sampleRate, int)
-{
-    detector.prepare (sampleRate);
-}
+void TunerProcessor::prepareToPlay (double sampleRate, int) { detector.prepare (sampleRate); }
 
 void TunerProcessor::releaseResources() {}
 
@@ -72,7 +69,4 @@ bool TunerProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 //==============================================================================
 // The framework's entry for making the processor; the framework owns what it returns.
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new TunerProcessor();
-}
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new TunerProcessor(); }

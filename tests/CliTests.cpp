@@ -3,8 +3,8 @@
 #include "PluginEditor.h"
 #include "TestSignals.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdlib>
 
@@ -64,8 +64,9 @@ protected:
 
     juce::String quoted (const juce::File& f) const { return "\"" + f.getFullPathName() + "\""; }
 
-    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                  .getChildFile ("vey-tuner-tests-" + juce::String::toHexString (juce::Random().nextInt64()));
+    const juce::File folder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory)
+            .getChildFile ("vey-tuner-tests-" + juce::String::toHexString (juce::Random().nextInt64()));
 };
 
 //==============================================================================
@@ -73,7 +74,7 @@ struct FileCase
 {
     const char* name;
     double rate;
-    int bits;    // 32 is float
+    int bits; // 32 is float
     int channels;
     float reading; // what every analysis publishes: the rate over the sine's lag
 };
@@ -93,8 +94,8 @@ TEST_F (CliTest, TunesFilesOfEveryDepthLayoutAndRate)
         SCOPED_TRACE (c.name);
         const int numSamples = static_cast<int> (c.rate);
         const auto tone = sig::sine (1000.0, 0.5, c.rate, numSamples);
-        const auto file = writeWav ("tone.wav", std::vector<std::vector<float>> (static_cast<size_t> (c.channels), tone),
-                                    c.rate, c.bits);
+        const auto file = writeWav (
+            "tone.wav", std::vector<std::vector<float>> (static_cast<size_t> (c.channels), tone), c.rate, c.bits);
 
         const auto result = run (quoted (file) + " --block-size 300");
         ASSERT_EQ (result.exitCode, 0) << result.err.joinIntoString ("\n");
@@ -107,10 +108,9 @@ TEST_F (CliTest, TunesFilesOfEveryDepthLayoutAndRate)
         for (int i = 1; i <= readings; ++i)
             EXPECT_EQ (result.out[i], juce::String (i * 2048 / c.rate, 3).paddedLeft (' ', 8) + " s   "
                                           + display.noteText.paddedRight (' ', 5) + display.readout);
-        EXPECT_EQ (result.out[readings + 1], "Shown most: " + display.noteText + ", for "
-                                                 + juce::String (readings * 2048 / c.rate, 2) + " s ("
-                                                 + juce::String (readings) + " of " + juce::String (readings)
-                                                 + " readings).");
+        EXPECT_EQ (result.out[readings + 1],
+                   "Shown most: " + display.noteText + ", for " + juce::String (readings * 2048 / c.rate, 2) + " s ("
+                       + juce::String (readings) + " of " + juce::String (readings) + " readings).");
     }
 }
 
@@ -198,8 +198,8 @@ TEST_F (CliTest, RefusesBadInputWithOneClearLine)
     const auto silentHeader = folder.getChildFile ("no-samples.wav");
     {
         // A valid header that announces no samples at all.
-        const std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
-            new juce::FileOutputStream (silentHeader), 48000, 1, 16, {}, 0));
+        const std::unique_ptr<juce::AudioFormatWriter> writer (
+            juce::WavAudioFormat().createWriterFor (new juce::FileOutputStream (silentHeader), 48000, 1, 16, {}, 0));
     }
 
     struct Case

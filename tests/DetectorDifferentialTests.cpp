@@ -117,8 +117,8 @@ std::vector<std::pair<std::string, Window>> windows()
     auto payloads = sig::noise (0.5, kWindow, 5);
     for (size_t i = 0; i < payloads.size(); i += 5)
     {
-        const std::uint32_t bits = 0x7fc00000u | static_cast<std::uint32_t> (i * 2654435761u % 0x3fffffu)
-                                   | (i % 2 == 0 ? 0x80000000u : 0u);
+        const std::uint32_t bits =
+            0x7fc00000u | static_cast<std::uint32_t> (i * 2654435761u % 0x3fffffu) | (i % 2 == 0 ? 0x80000000u : 0u);
         std::memcpy (&payloads[i], &bits, sizeof bits);
     }
     add ("many NaN payloads", payloads);

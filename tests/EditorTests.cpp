@@ -63,7 +63,8 @@ TEST (TunerDisplay, NoteCentsColoursNeedleAndReadoutFollowTheFrequency)
 
 TEST (TunerDisplay, NoPitchShowsThePrompt)
 {
-    for (const float f : { 0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity() })
+    for (const float f :
+         { 0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity() })
     {
         const auto d = TunerDisplay::describe (f, 460, 340, theme());
         EXPECT_FALSE (d.hasPitch) << f;

@@ -1,7 +1,7 @@
 // Runs the GoogleTest suites inside an initialised framework, as a host would provide it. Any
 // framework assertion, the leak detector's included, fails the run.
-#include <juce_events/juce_events.h>
 #include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
 
 #include <cstdlib>
 #include <iostream>

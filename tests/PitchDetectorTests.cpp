@@ -69,31 +69,37 @@ const float nan = std::numeric_limits<float>::quiet_NaN();
 const float inf = std::numeric_limits<float>::infinity();
 
 INSTANTIATE_TEST_SUITE_P (
-    Detector,
-    PublishedValue,
+    Detector, PublishedValue,
     testing::Values (
-        WindowCase { "Sine440ReadsLag109", 48000, [] { return sig::sine (440, 0.5, 48000, kWindow); }, 48000.0f / 109.0f },
+        WindowCase { "Sine440ReadsLag109", 48000, [] { return sig::sine (440, 0.5, 48000, kWindow); },
+                     48000.0f / 109.0f },
         WindowCase { "Sine1000ReadsExactly1000", 48000, [] { return sig::sine (1000, 0.5, 48000, kWindow); }, 1000.0f },
         WindowCase { "Sine1000At44k1ReadsLag44", 44100, [] { return sig::sine (1000, 0.5, 44100, kWindow); },
                      static_cast<float> (44100.0 / 44.0) },
         WindowCase { "TenHarmonicAStringReadsLag436", 48000, [] { return sig::harmonicTone (110, 48000, kWindow); },
                      static_cast<float> (48000.0 / 436.0) },
-        WindowCase { "PureSine110ReadsTheTopOfTheRange", 48000, [] { return sig::sine (110, 0.5, 48000, kWindow); }, 1500.0f },
+        WindowCase { "PureSine110ReadsTheTopOfTheRange", 48000, [] { return sig::sine (110, 0.5, 48000, kWindow); },
+                     1500.0f },
         WindowCase { "Sine150ReadsLag319", 48000, [] { return sig::sine (150, 0.5, 48000, kWindow); },
                      static_cast<float> (48000.0 / 319.0) },
-        WindowCase { "Sine2000AboveTheRangeReadsTwoPeriods", 48000, [] { return sig::sine (2000, 0.5, 48000, kWindow); }, 1000.0f },
+        WindowCase { "Sine2000AboveTheRangeReadsTwoPeriods", 48000,
+                     [] { return sig::sine (2000, 0.5, 48000, kWindow); }, 1000.0f },
         WindowCase { "ConstantReadsTheShortestLag", 48000, [] { return sig::constant (0.5f, kWindow); }, 1500.0f },
         WindowCase { "SilenceIsGated", 48000, [] { return sig::constant (0.0f, kWindow); }, 0.0f },
-        WindowCase { "SineJustBelowTheGateIsSilent", 48000, [] { return sig::sine (440, 0.00013, 48000, kWindow); }, 0.0f },
+        WindowCase { "SineJustBelowTheGateIsSilent", 48000, [] { return sig::sine (440, 0.00013, 48000, kWindow); },
+                     0.0f },
         WindowCase { "SineJustAboveTheGateReads", 48000, [] { return sig::sine (440, 0.00015, 48000, kWindow); },
                      48000.0f / 109.0f },
         WindowCase { "NoiseHasNoPitch", 48000, [] { return sig::noise (0.5, kWindow); }, 0.0f },
-        WindowCase { "OneNaNSampleHasNoPitch", 48000, [] { return withSample (sig::sine (440, 0.5, 48000, kWindow), 700, nan); }, 0.0f },
-        WindowCase { "OneInfiniteSampleHasNoPitch", 48000, [] { return withSample (sig::sine (440, 0.5, 48000, kWindow), 700, inf); }, 0.0f },
+        WindowCase { "OneNaNSampleHasNoPitch", 48000,
+                     [] { return withSample (sig::sine (440, 0.5, 48000, kWindow), 700, nan); }, 0.0f },
+        WindowCase { "OneInfiniteSampleHasNoPitch", 48000,
+                     [] { return withSample (sig::sine (440, 0.5, 48000, kWindow), 700, inf); }, 0.0f },
         WindowCase { "AnExactTieGoesToTheSmallerLag", 48000, tiedImpulses, 480.0f },
         WindowCase { "AnEmptyLagRangePublishesNothing", 99, [] { return sig::constant (0.5f, kWindow); }, 0.0f },
         WindowCase { "AZeroRatePublishesNothing", 0, [] { return sig::constant (0.5f, kWindow); }, 0.0f },
-        WindowCase { "ARateTooHighForTheWindowPublishesNothing", 3072000, [] { return sig::constant (0.5f, kWindow); }, 0.0f },
+        WindowCase { "ARateTooHighForTheWindowPublishesNothing", 3072000, [] { return sig::constant (0.5f, kWindow); },
+                     0.0f },
         WindowCase { "TheLongestLagAt100HzIsStillSearched", 100, [] { return sig::constant (0.5f, kWindow); }, 50.0f }),
     [] (const testing::TestParamInfo<WindowCase>& caseInfo) { return caseInfo.param.name; });
 
@@ -108,9 +114,9 @@ struct LagRange
 TEST (DetectorLagRange, FollowsTheSampleRate)
 {
     const LagRange cases[] = {
-        { 48000, 32, 960 },   { 44100, 29, 882 },   { 88200, 58, 1764 }, { 96000, 64, 1920 },
+        { 48000, 32, 960 },    { 44100, 29, 882 },    { 88200, 58, 1764 },  { 96000, 64, 1920 },
         { 176400, 117, 2047 }, { 192000, 128, 2047 }, { 102400, 68, 2047 }, { 2999, 2, 59 },
-        { 100, 2, 2 },         { 99, 2, 1 },          { 0, 2, 0 },           { 3072000, 2048, 2047 },
+        { 100, 2, 2 },         { 99, 2, 1 },          { 0, 2, 0 },          { 3072000, 2048, 2047 },
     };
 
     for (const auto& c : cases)

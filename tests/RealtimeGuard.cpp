@@ -35,7 +35,7 @@ namespace vey::test
 namespace
 {
 // Plain thread-local words: touching them allocates nothing and calls nothing.
-thread_local int armed = 0;            // 0 off, 1 everything, 2 allocations only
+thread_local int armed = 0; // 0 off, 1 everything, 2 allocations only
 thread_local int violationCount = 0;
 thread_local const char* firstName = nullptr;
 } // namespace
@@ -85,103 +85,103 @@ using vey::test::record;
 
 extern "C"
 {
-void* __libc_malloc (size_t);
-void* __libc_calloc (size_t, size_t);
-void* __libc_realloc (void*, size_t);
-void __libc_free (void*);
-void* __libc_memalign (size_t, size_t);
+    void* __libc_malloc (size_t);
+    void* __libc_calloc (size_t, size_t);
+    void* __libc_realloc (void*, size_t);
+    void __libc_free (void*);
+    void* __libc_memalign (size_t, size_t);
 
-void* malloc (size_t size)
-{
-    record ("malloc", true);
-    return __libc_malloc (size);
-}
+    void* malloc (size_t size)
+    {
+        record ("malloc", true);
+        return __libc_malloc (size);
+    }
 
-void* calloc (size_t count, size_t size)
-{
-    record ("calloc", true);
-    return __libc_calloc (count, size);
-}
+    void* calloc (size_t count, size_t size)
+    {
+        record ("calloc", true);
+        return __libc_calloc (count, size);
+    }
 
-void* realloc (void* pointer, size_t size)
-{
-    record ("realloc", true);
-    return __libc_realloc (pointer, size);
-}
+    void* realloc (void* pointer, size_t size)
+    {
+        record ("realloc", true);
+        return __libc_realloc (pointer, size);
+    }
 
-void free (void* pointer)
-{
-    if (pointer != nullptr)
-        record ("free", true);
-    __libc_free (pointer);
-}
+    void free (void* pointer)
+    {
+        if (pointer != nullptr)
+            record ("free", true);
+        __libc_free (pointer);
+    }
 
-void* aligned_alloc (size_t alignment, size_t size)
-{
-    record ("aligned_alloc", true);
-    return __libc_memalign (alignment, size);
-}
+    void* aligned_alloc (size_t alignment, size_t size)
+    {
+        record ("aligned_alloc", true);
+        return __libc_memalign (alignment, size);
+    }
 
-void* memalign (size_t alignment, size_t size)
-{
-    record ("memalign", true);
-    return __libc_memalign (alignment, size);
-}
+    void* memalign (size_t alignment, size_t size)
+    {
+        record ("memalign", true);
+        return __libc_memalign (alignment, size);
+    }
 
-int posix_memalign (void** result, size_t alignment, size_t size)
-{
-    record ("posix_memalign", true);
-    *result = __libc_memalign (alignment, size);
-    return *result != nullptr || size == 0 ? 0 : 12; // ENOMEM
-}
+    int posix_memalign (void** result, size_t alignment, size_t size)
+    {
+        record ("posix_memalign", true);
+        *result = __libc_memalign (alignment, size);
+        return *result != nullptr || size == 0 ? 0 : 12; // ENOMEM
+    }
 
 // The real function is looked up on first use; a constant-initialised static needs no guard
 // (a guard could itself lock), and looking it up twice from two threads finds the same address.
-#define VEY_INTERPOSE(returnType, name, parameters, arguments)                                             \
-    returnType name parameters                                                                              \
-    {                                                                                                       \
-        static returnType (*real) parameters = nullptr;                                                     \
-        if (real == nullptr)                                                                                \
-            real = next<returnType (*) parameters> (#name);                                                 \
-        record (#name, false);                                                                              \
-        return real arguments;                                                                              \
+#define VEY_INTERPOSE(returnType, name, parameters, arguments)                                                         \
+    returnType name parameters                                                                                         \
+    {                                                                                                                  \
+        static returnType (*real) parameters = nullptr;                                                                \
+        if (real == nullptr)                                                                                           \
+            real = next<returnType (*) parameters> (#name);                                                            \
+        record (#name, false);                                                                                         \
+        return real arguments;                                                                                         \
     }
 
-VEY_INTERPOSE (int, pthread_mutex_lock, (pthread_mutex_t * m), (m))
-VEY_INTERPOSE (int, pthread_mutex_trylock, (pthread_mutex_t * m), (m))
-VEY_INTERPOSE (int, pthread_mutex_timedlock, (pthread_mutex_t * m, const struct timespec* t), (m, t))
-VEY_INTERPOSE (int, pthread_rwlock_rdlock, (pthread_rwlock_t * l), (l))
-VEY_INTERPOSE (int, pthread_rwlock_wrlock, (pthread_rwlock_t * l), (l))
-VEY_INTERPOSE (int, pthread_cond_signal, (pthread_cond_t * c), (c))
-VEY_INTERPOSE (int, pthread_cond_broadcast, (pthread_cond_t * c), (c))
-VEY_INTERPOSE (int, pthread_cond_wait, (pthread_cond_t * c, pthread_mutex_t* m), (c, m))
-VEY_INTERPOSE (int, pthread_cond_timedwait, (pthread_cond_t * c, pthread_mutex_t* m, const struct timespec* t),
-               (c, m, t))
-VEY_INTERPOSE (int, sem_wait, (sem_t * s), (s))
-VEY_INTERPOSE (int, sem_post, (sem_t * s), (s))
-VEY_INTERPOSE (ssize_t, read, (int fd, void* buffer, size_t count), (fd, buffer, count))
-VEY_INTERPOSE (ssize_t, write, (int fd, const void* buffer, size_t count), (fd, buffer, count))
-VEY_INTERPOSE (int, poll, (struct pollfd * fds, nfds_t count, int timeout), (fds, count, timeout))
-VEY_INTERPOSE (int, select, (int n, fd_set* r, fd_set* w, fd_set* e, struct timeval* t), (n, r, w, e, t))
-VEY_INTERPOSE (int, nanosleep, (const struct timespec* t, struct timespec* left), (t, left))
-VEY_INTERPOSE (int, clock_nanosleep, (clockid_t c, int flags, const struct timespec* t, struct timespec* left),
-               (c, flags, t, left))
-VEY_INTERPOSE (int, usleep, (useconds_t microseconds), (microseconds))
-VEY_INTERPOSE (int, sched_yield, (), ())
+    VEY_INTERPOSE (int, pthread_mutex_lock, (pthread_mutex_t * m), (m))
+    VEY_INTERPOSE (int, pthread_mutex_trylock, (pthread_mutex_t * m), (m))
+    VEY_INTERPOSE (int, pthread_mutex_timedlock, (pthread_mutex_t * m, const struct timespec* t), (m, t))
+    VEY_INTERPOSE (int, pthread_rwlock_rdlock, (pthread_rwlock_t * l), (l))
+    VEY_INTERPOSE (int, pthread_rwlock_wrlock, (pthread_rwlock_t * l), (l))
+    VEY_INTERPOSE (int, pthread_cond_signal, (pthread_cond_t * c), (c))
+    VEY_INTERPOSE (int, pthread_cond_broadcast, (pthread_cond_t * c), (c))
+    VEY_INTERPOSE (int, pthread_cond_wait, (pthread_cond_t * c, pthread_mutex_t* m), (c, m))
+    VEY_INTERPOSE (int, pthread_cond_timedwait, (pthread_cond_t * c, pthread_mutex_t* m, const struct timespec* t),
+                   (c, m, t))
+    VEY_INTERPOSE (int, sem_wait, (sem_t * s), (s))
+    VEY_INTERPOSE (int, sem_post, (sem_t * s), (s))
+    VEY_INTERPOSE (ssize_t, read, (int fd, void* buffer, size_t count), (fd, buffer, count))
+    VEY_INTERPOSE (ssize_t, write, (int fd, const void* buffer, size_t count), (fd, buffer, count))
+    VEY_INTERPOSE (int, poll, (struct pollfd * fds, nfds_t count, int timeout), (fds, count, timeout))
+    VEY_INTERPOSE (int, select, (int n, fd_set* r, fd_set* w, fd_set* e, struct timeval* t), (n, r, w, e, t))
+    VEY_INTERPOSE (int, nanosleep, (const struct timespec* t, struct timespec* left), (t, left))
+    VEY_INTERPOSE (int, clock_nanosleep, (clockid_t c, int flags, const struct timespec* t, struct timespec* left),
+                   (c, flags, t, left))
+    VEY_INTERPOSE (int, usleep, (useconds_t microseconds), (microseconds))
+    VEY_INTERPOSE (int, sched_yield, (), ())
 
-long syscall (long number, ...)
-{
-    static long (*real) (long, long, long, long, long, long, long) = nullptr;
-    if (real == nullptr)
-        real = next<long (*) (long, long, long, long, long, long, long)> ("syscall");
-    record ("syscall", false);
-    va_list arguments;
-    va_start (arguments, number);
-    long a[6];
-    for (auto& value : a)
-        value = va_arg (arguments, long);
-    va_end (arguments);
-    return real (number, a[0], a[1], a[2], a[3], a[4], a[5]);
-}
+    long syscall (long number, ...)
+    {
+        static long (*real) (long, long, long, long, long, long, long) = nullptr;
+        if (real == nullptr)
+            real = next<long (*) (long, long, long, long, long, long, long)> ("syscall");
+        record ("syscall", false);
+        va_list arguments;
+        va_start (arguments, number);
+        long a[6];
+        for (auto& value : a)
+            value = va_arg (arguments, long);
+        va_end (arguments);
+        return real (number, a[0], a[1], a[2], a[3], a[4], a[5]);
+    }
 }
 #endif

@@ -46,16 +46,17 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocksNorCallsTheSystem)
             // A fresh thread, as a host's audio thread would be: nothing of it is warmed up.
             std::vector<vey::test::RealtimeReport> reports;
             reports.reserve (blocks.size());
-            std::thread audio ([&] {
-                for (auto& block : blocks)
-                    reports.push_back (vey::test::checkRealtime ([&] { processor.processBlock (block, midi); }));
-            });
+            std::thread audio (
+                [&]
+                {
+                    for (auto& block : blocks)
+                        reports.push_back (vey::test::checkRealtime ([&] { processor.processBlock (block, midi); }));
+                });
             audio.join();
 
             for (size_t i = 0; i < reports.size(); ++i)
-                EXPECT_EQ (reports[i].violations, 0)
-                    << layout.getDescription() << " at " << rate << " Hz, block of " << kBlockSizes[i]
-                    << ": first " << reports[i].first;
+                EXPECT_EQ (reports[i].violations, 0) << layout.getDescription() << " at " << rate << " Hz, block of "
+                                                     << kBlockSizes[i] << ": first " << reports[i].first;
         }
 }
 

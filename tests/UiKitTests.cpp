@@ -18,10 +18,10 @@ TEST (Theme, HoldsTheObsidianPaletteAndMetrics)
 {
     const auto& t = theme();
     const juce::uint32 colours[] = {
-        argb (t.background), argb (t.surface),     argb (t.surfaceRaised), argb (t.surfaceHigh),
-        argb (t.outline),    argb (t.accent),      argb (t.accentLight),   argb (t.accentDark),
-        argb (t.accentDeep), argb (t.teal),        argb (t.tealLight),     argb (t.text),
-        argb (t.textMuted),  argb (t.textDim),     argb (t.red),           argb (t.green),
+        argb (t.background), argb (t.surface), argb (t.surfaceRaised), argb (t.surfaceHigh),
+        argb (t.outline),    argb (t.accent),  argb (t.accentLight),   argb (t.accentDark),
+        argb (t.accentDeep), argb (t.teal),    argb (t.tealLight),     argb (t.text),
+        argb (t.textMuted),  argb (t.textDim), argb (t.red),           argb (t.green),
     };
     const juce::uint32 expected[] = {
         0xff0c0c0e, 0xff141417, 0xff1a1a1e, 0xff26262b, 0xff34343b, 0xffe8b24c, 0xfff3d38a, 0xffc9922f,
@@ -59,14 +59,16 @@ TEST (Theme, ConcurrentFirstUseFillsOneRecordOnce)
     std::vector<juce::uint32> accents (kThreads);
     std::vector<std::thread> threads;
     for (int i = 0; i < kThreads; ++i)
-        threads.emplace_back ([&, i] {
-            --waiting;
-            while (waiting.load() > 0)
+        threads.emplace_back (
+            [&, i]
             {
-            }
-            seen[static_cast<size_t> (i)] = &theme();
-            accents[static_cast<size_t> (i)] = theme().accent.getARGB();
-        });
+                --waiting;
+                while (waiting.load() > 0)
+                {
+                }
+                seen[static_cast<size_t> (i)] = &theme();
+                accents[static_cast<size_t> (i)] = theme().accent.getARGB();
+            });
     for (auto& t : threads)
         t.join();
 

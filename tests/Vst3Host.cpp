@@ -31,7 +31,8 @@ std::vector<unsigned char> bytesOf (const TUID id)
 //==============================================================================
 tresult PLUGIN_API MemoryStream::read (void* buffer, int32 numBytes, int32* numBytesRead)
 {
-    const auto count = std::min (static_cast<size_t> (std::max (numBytes, 0)), data.size() - std::min (position, data.size()));
+    const auto count =
+        std::min (static_cast<size_t> (std::max (numBytes, 0)), data.size() - std::min (position, data.size()));
     std::memcpy (buffer, data.data() + position, count);
     position += count;
     if (numBytesRead != nullptr)
@@ -55,7 +56,9 @@ tresult PLUGIN_API MemoryStream::write (void* buffer, int32 numBytes, int32* num
 
 tresult PLUGIN_API MemoryStream::seek (int64 pos, int32 mode, int64* result)
 {
-    const auto base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? static_cast<int64> (position) : static_cast<int64> (data.size());
+    const auto base = mode == kIBSeekSet   ? 0
+                      : mode == kIBSeekCur ? static_cast<int64> (position)
+                                           : static_cast<int64> (data.size());
     const auto target = base + pos;
     if (target < 0)
         return kInvalidArgument;
@@ -77,7 +80,10 @@ tresult PLUGIN_API MemoryStream::tell (int64* pos)
 class ParameterChanges::Queue final : public HostObject<Vst::IParamValueQueue>
 {
 public:
-    explicit Queue (Vst::ParamID idToUse) : id (idToUse) {}
+    explicit Queue (Vst::ParamID idToUse)
+        : id (idToUse)
+    {
+    }
 
     Vst::ParamID PLUGIN_API getParameterId() override { return id; }
     int32 PLUGIN_API getPointCount() override { return static_cast<int32> (points.size()); }
@@ -245,7 +251,7 @@ Vst3Module::Vst3Module (const std::string& bundlePath)
     }
 
     using ModuleEntryFunction = bool (*) (void*);
-    using GetFactoryFunction = IPluginFactory* (PLUGIN_API*) ();
+    using GetFactoryFunction = IPluginFactory*(PLUGIN_API*) ();
     const auto entry = reinterpret_cast<ModuleEntryFunction> (dlsym (handle, "ModuleEntry"));
     const auto getFactory = reinterpret_cast<GetFactoryFunction> (dlsym (handle, "GetPluginFactory"));
 
@@ -380,8 +386,8 @@ std::vector<std::vector<float>> PluginInstance::process (const std::vector<std::
 
 //==============================================================================
 HostBlock::HostBlock (int channels, int maxSamples)
-    : inputs (static_cast<size_t> (channels), std::vector<float> (static_cast<size_t> (std::max (maxSamples, 1)))),
-      outputs (inputs)
+    : inputs (static_cast<size_t> (channels), std::vector<float> (static_cast<size_t> (std::max (maxSamples, 1))))
+    , outputs (inputs)
 {
     for (size_t ch = 0; ch < inputs.size(); ++ch)
     {

@@ -7,6 +7,7 @@
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/base/iplugincompatibility.h>
 #include <pluginterfaces/base/smartpointer.h>
+#include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
@@ -15,7 +16,6 @@
 #include <pluginterfaces/vst/ivstmidicontrollers.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 #include <pluginterfaces/vst/ivstunits.h>
-#include <pluginterfaces/gui/iplugview.h>
 
 #include <atomic>
 #include <chrono>
@@ -81,10 +81,15 @@ class MemoryStream final : public HostObject<Steinberg::IBStream>
 {
 public:
     MemoryStream() = default;
-    explicit MemoryStream (std::vector<unsigned char> initial) : data (std::move (initial)) {}
+    explicit MemoryStream (std::vector<unsigned char> initial)
+        : data (std::move (initial))
+    {
+    }
 
-    Steinberg::tresult PLUGIN_API read (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesRead) override;
-    Steinberg::tresult PLUGIN_API write (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesWritten) override;
+    Steinberg::tresult PLUGIN_API read (void* buffer, Steinberg::int32 numBytes,
+                                        Steinberg::int32* numBytesRead) override;
+    Steinberg::tresult PLUGIN_API write (void* buffer, Steinberg::int32 numBytes,
+                                         Steinberg::int32* numBytesWritten) override;
     Steinberg::tresult PLUGIN_API seek (Steinberg::int64 pos, Steinberg::int32 mode, Steinberg::int64* result) override;
     Steinberg::tresult PLUGIN_API tell (Steinberg::int64* pos) override;
 
@@ -150,7 +155,10 @@ private:
 class PlugFrame final : public HostObject<Steinberg::IPlugFrame>
 {
 public:
-    explicit PlugFrame (IPtr<RunLoop> loop) : runLoop (std::move (loop)) {}
+    explicit PlugFrame (IPtr<RunLoop> loop)
+        : runLoop (std::move (loop))
+    {
+    }
 
     Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID requested, void** obj) override;
     Steinberg::tresult PLUGIN_API resizeView (Steinberg::IPlugView* view, Steinberg::ViewRect* newSize) override;

@@ -28,7 +28,7 @@ const auto kComponentId = classId (0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xE
 const auto kControllerId = classId (0xAB, 0xCD, 0xEF, 0x01, 0x12, 0x34, 0xAB, 0xCD);
 const auto kCompatibilityId = classId (0xAB, 0xCD, 0xEF, 0x01, 0xC0, 0xDE, 0xF0, 0x0D);
 const auto kProcessorInterfaceId = classId (0x01, 0x01, 0xAB, 0xAB, 0xAB, 0xCD, 0xEF, 0x01);
-constexpr Vst::ParamID kBypassId = 0x62797073; // "byps"
+constexpr Vst::ParamID kBypassId = 0x62797073;            // "byps"
 constexpr Vst::ProgramListID kProgramListId = 0x70727374; // "prst"
 
 std::array<char8, 16> tuid (const std::vector<unsigned char>& bytes)
@@ -117,8 +117,8 @@ TEST_F (HostTest, FactoryRefusesUnknownClasses)
 
 TEST_F (HostTest, CompatibilityAnswerIsAnEmptyList)
 {
-    const auto compatibility
-        = tunerModule().create<IPluginCompatibility> (tuid (kCompatibilityId).data(), IPluginCompatibility::iid);
+    const auto compatibility =
+        tunerModule().create<IPluginCompatibility> (tuid (kCompatibilityId).data(), IPluginCompatibility::iid);
     ASSERT_NE (compatibility, nullptr);
 
     const auto stream = owned (new MemoryStream());

@@ -28,9 +28,15 @@ protected:
     infinities, denormals and huge values. */
 void fillHostile (HostBlock& block, int numSamples, std::mt19937& random)
 {
-    const float specials[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                               -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::denorm_min(),
-                               -1e-40f, 1e30f, -1e30f, 0.0f, -0.0f };
+    const float specials[] = { std::numeric_limits<float>::quiet_NaN(),
+                               std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(),
+                               std::numeric_limits<float>::denorm_min(),
+                               -1e-40f,
+                               1e30f,
+                               -1e30f,
+                               0.0f,
+                               -0.0f };
     std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
     std::uniform_int_distribution<int> pick (0, 99);
     const int kind = pick (random) % 4; // 0 tone, 1 noise, 2 silence, 3 hostile throughout
@@ -39,7 +45,9 @@ void fillHostile (HostBlock& block, int numSamples, std::mt19937& random)
         float* samples = block.input (ch);
         for (int i = 0; i < numSamples; ++i)
         {
-            float s = kind == 0 ? 0.4f * std::sin (0.0577f * static_cast<float> (i)) : kind == 1 ? noise (random) : 0.0f;
+            float s = kind == 0   ? 0.4f * std::sin (0.0577f * static_cast<float> (i))
+                      : kind == 1 ? noise (random)
+                                  : 0.0f;
             if (kind == 3 || pick (random) == 0)
                 s = specials[static_cast<size_t> (pick (random)) % std::size (specials)];
             samples[i] = s;
@@ -90,13 +98,15 @@ TEST_F (StressTest, AFreshAudioThreadAllocatesNothing)
     // Only allocations: the framework takes its callback lock around every block, by design.
     std::vector<RealtimeReport> reports;
     reports.reserve (64);
-    std::thread audio ([&] {
-        for (const int n : { 1, 32, 512, 2047, 2048, 4096, 4096, 64, 3000, 4096, 4096 })
+    std::thread audio (
+        [&]
         {
-            fillHostile (block, n, random);
-            reports.push_back (checkRealtime ([&] { block.process (*plugin.processor, n); }, true));
-        }
-    });
+            for (const int n : { 1, 32, 512, 2047, 2048, 4096, 4096, 64, 3000, 4096, 4096 })
+            {
+                fillHostile (block, n, random);
+                reports.push_back (checkRealtime ([&] { block.process (*plugin.processor, n); }, true));
+            }
+        });
     audio.join();
 
     for (size_t i = 0; i < reports.size(); ++i)
@@ -135,8 +145,9 @@ TEST_F (StressTest, DamagedStateNeverCrashesAndMovesBypassOnlyWhenValid)
         damaged.emplace_back ("random " + std::to_string (length), bytes);
     }
     for (size_t cut = 1; cut < bypassed.size(); ++cut)
-        damaged.emplace_back ("first " + std::to_string (cut) + " bytes",
-                              std::vector<unsigned char> (bypassed.begin(), bypassed.begin() + static_cast<long> (cut)));
+        damaged.emplace_back (
+            "first " + std::to_string (cut) + " bytes",
+            std::vector<unsigned char> (bypassed.begin(), bypassed.begin() + static_cast<long> (cut)));
     // The eight bytes before the framework's closing "JUCEPrivateData" give the length of its
     // record, and the framework's VST3 wrapper trusts them: a length beyond the block makes it
     // read past the end (a fault of the framework, outside the plug-in's reach). Every other

@@ -22,7 +22,8 @@ using namespace vey::test;
 class HostWindow
 {
 public:
-    explicit HostWindow (int x = 0) : display (XOpenDisplay (nullptr))
+    explicit HostWindow (int x = 0)
+        : display (XOpenDisplay (nullptr))
     {
         if (display == nullptr)
             return;
@@ -47,8 +48,8 @@ public:
     {
         XSync (display, False);
         std::vector<unsigned long> pixels;
-        if (auto* image = XGetImage (display, window, 0, 0, static_cast<unsigned> (width), static_cast<unsigned> (height),
-                                     AllPlanes, ZPixmap))
+        if (auto* image = XGetImage (display, window, 0, 0, static_cast<unsigned> (width),
+                                     static_cast<unsigned> (height), AllPlanes, ZPixmap))
         {
             for (int y = 0; y < height; ++y)
                 for (int x = 0; x < width; ++x)
@@ -116,7 +117,8 @@ void writePpm (const std::vector<unsigned long>& pixels, int width, int height, 
     std::ofstream out (std::string (VEY_FRAME_DIR) + "/" + name, std::ios::binary);
     out << "P6\n" << width << ' ' << height << "\n255\n";
     for (const auto p : pixels)
-        out << static_cast<char> ((p >> 16) & 0xff) << static_cast<char> ((p >> 8) & 0xff) << static_cast<char> (p & 0xff);
+        out << static_cast<char> ((p >> 16) & 0xff) << static_cast<char> ((p >> 8) & 0xff)
+            << static_cast<char> (p & 0xff);
 }
 
 //==============================================================================
@@ -214,22 +216,24 @@ TEST_F (ViewTest, AudioRunsOnWhileTheEditorOpensAndClosesFiveHundredTimes)
 
     std::atomic<bool> running { true };
     std::atomic<int> blocks { 0 }, damagedBlocks { 0 };
-    std::thread audio ([&] {
-        HostBlock stereo (2, 256), mono (1, 256);
-        for (int n = 0; running.load(); ++n)
+    std::thread audio (
+        [&]
         {
-            for (int i = 0; i < 256; ++i)
+            HostBlock stereo (2, 256), mono (1, 256);
+            for (int n = 0; running.load(); ++n)
             {
-                const auto s = 0.4f * std::sin (0.0144f * static_cast<float> (n * 256 + i));
-                stereo.input (0)[i] = stereo.input (1)[i] = mono.input (0)[i] = s;
+                for (int i = 0; i < 256; ++i)
+                {
+                    const auto s = 0.4f * std::sin (0.0144f * static_cast<float> (n * 256 + i));
+                    stereo.input (0)[i] = stereo.input (1)[i] = mono.input (0)[i] = s;
+                }
+                stereo.process (*first.processor, 256);
+                mono.process (*second.processor, 256);
+                if (! stereo.outputEqualsInput (256) || ! mono.outputEqualsInput (256))
+                    ++damagedBlocks;
+                ++blocks;
             }
-            stereo.process (*first.processor, 256);
-            mono.process (*second.processor, 256);
-            if (! stereo.outputEqualsInput (256) || ! mono.outputEqualsInput (256))
-                ++damagedBlocks;
-            ++blocks;
-        }
-    });
+        });
 
     for (int i = 0; i < 500; ++i)
     {

@@ -40,9 +40,6 @@ Theme& mutableTheme()
     return t;
 }
 
-const Theme& theme()
-{
-    return mutableTheme();
-}
+const Theme& theme() { return mutableTheme(); }
 
 } // namespace vey::ui

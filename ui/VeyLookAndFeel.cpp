@@ -31,8 +31,9 @@ VeyLookAndFeel::VeyLookAndFeel()
 
 VeyLookAndFeel::~VeyLookAndFeel() = default;
 
-void VeyLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
-                                       float rotaryStartAngle, float rotaryEndAngle, juce::Slider&)
+void VeyLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
+                                       float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
+                                       juce::Slider&)
 {
     const auto& t = theme();
 
@@ -60,8 +61,8 @@ void VeyLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int widt
     value.addCentredArc (cx, cy, arcRadius, arcRadius, 0.0f, rotaryStartAngle, angle, true);
 
     g.setColour (t.accent.withAlpha (kGlowAlpha));
-    g.strokePath (value, juce::PathStrokeType (2.0f * thickness, juce::PathStrokeType::curved,
-                                               juce::PathStrokeType::rounded));
+    g.strokePath (value,
+                  juce::PathStrokeType (2.0f * thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     g.setColour (t.accent);
     g.strokePath (value, arcStroke);
 

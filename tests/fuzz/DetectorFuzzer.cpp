@@ -20,7 +20,10 @@ constexpr int kWindow = vey::PitchDetector::kWindowSize;
 const double kRates[] = { 44100, 48000, 88200, 96000, 176400, 192000, 8000, 22050, 100, 99, 0, 3072000 };
 
 template <typename T>
-bool sameBits (T a, T b) { return std::memcmp (&a, &b, sizeof (T)) == 0; }
+bool sameBits (T a, T b)
+{
+    return std::memcmp (&a, &b, sizeof (T)) == 0;
+}
 
 /** The same sum: identical bits, or both not a number (which NaN payload comes out of a sum
     with several NaN terms depends on operand order, and never reaches a published value). */

@@ -44,7 +44,10 @@ private:
 class ShortReadDetector final : public juce::InputStream
 {
 public:
-    explicit ShortReadDetector (std::unique_ptr<juce::InputStream> source) : stream (std::move (source)) {}
+    explicit ShortReadDetector (std::unique_ptr<juce::InputStream> source)
+        : stream (std::move (source))
+    {
+    }
 
     juce::int64 getTotalLength() override { return stream->getTotalLength(); }
     bool isExhausted() override { return stream->isExhausted(); }
@@ -101,8 +104,8 @@ public:
         length = reader->lengthInSamples;
 
         if (numChannels > 2)
-            return fail (error, path + " has " + juce::String (numChannels)
-                                    + " channels; the tuner takes mono or stereo");
+            return fail (error,
+                         path + " has " + juce::String (numChannels) + " channels; the tuner takes mono or stereo");
         if (numChannels < 1 || ! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
             return fail (error, "cannot decode " + path + ": its header is damaged");
         if (length <= 0)

@@ -98,8 +98,8 @@ juce::String summaryLine (const Run& run)
                + " samples).";
     if (count == 0)
         return "No note shown: no pitch in " + juce::String (total) + " readings.";
-    return "Shown most: " + note + ", for " + juce::String (count * run.secondsPerReading, 2) + " s (" + juce::String (count)
-           + " of " + juce::String (total) + " readings).";
+    return "Shown most: " + note + ", for " + juce::String (count * run.secondsPerReading, 2) + " s ("
+           + juce::String (count) + " of " + juce::String (total) + " readings).";
 }
 
 void printText (const Input& input, const Options& options, const Run& run)
@@ -109,8 +109,8 @@ void printText (const Input& input, const Options& options, const Run& run)
               << juce::String (static_cast<double> (input.length) / input.sampleRate, 2) << " s, blocks of "
               << options.blockSize << " samples\n";
     for (const auto& r : run.readings)
-        std::cout << juce::String (r.seconds, 3).paddedLeft (' ', 8) << " s   " << r.display.noteText.paddedRight (' ', 5)
-                  << r.display.readout << "\n";
+        std::cout << juce::String (r.seconds, 3).paddedLeft (' ', 8) << " s   "
+                  << r.display.noteText.paddedRight (' ', 5) << r.display.readout << "\n";
     std::cout << summaryLine (run) << std::endl;
 }
 
@@ -138,7 +138,7 @@ void printJson (const Input& input, const Options& options, const Run& run)
 
     auto* document = new juce::DynamicObject();
     document->setProperty ("input", options.input == juce::File() ? juce::String ("demonstration")
-                                                                     : options.input.getFullPathName());
+                                                                  : options.input.getFullPathName());
     document->setProperty ("description", input.description);
     document->setProperty ("sampleRate", input.sampleRate);
     document->setProperty ("channels", input.numChannels);

@@ -28,7 +28,8 @@ std::optional<Options> parseOptions (const juce::StringArray& arguments, juce::S
     for (int i = 0; i < arguments.size(); ++i)
     {
         const auto& argument = arguments[i];
-        const auto value = [&]() -> std::optional<juce::String> {
+        const auto value = [&]() -> std::optional<juce::String>
+        {
             if (i + 1 >= arguments.size())
             {
                 error = argument + " needs a value";
@@ -36,7 +37,8 @@ std::optional<Options> parseOptions (const juce::StringArray& arguments, juce::S
             }
             return arguments[++i];
         };
-        const auto number = [&] (double lowest, double highest) -> std::optional<double> {
+        const auto number = [&] (double lowest, double highest) -> std::optional<double>
+        {
             const auto text = value();
             if (! text)
                 return std::nullopt;

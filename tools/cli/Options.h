@@ -15,7 +15,7 @@ struct Options
     double demoRate = 48000.0; // the demonstration's sample rate; a file keeps its own
     double demoSeconds = 1.0;
     bool json = false;
-    juce::File png;            // none: no picture
+    juce::File png; // none: no picture
     bool help = false;
 };
 
