@@ -33,7 +33,8 @@ tresult PLUGIN_API MemoryStream::read (void* buffer, int32 numBytes, int32* numB
 {
     const auto count =
         std::min (static_cast<size_t> (std::max (numBytes, 0)), data.size() - std::min (position, data.size()));
-    std::memcpy (buffer, data.data() + position, count);
+    if (count > 0)
+        std::memcpy (buffer, data.data() + position, count);
     position += count;
     if (numBytesRead != nullptr)
         *numBytesRead = static_cast<int32> (count);
@@ -47,7 +48,8 @@ tresult PLUGIN_API MemoryStream::write (void* buffer, int32 numBytes, int32* num
     const auto count = static_cast<size_t> (numBytes);
     if (data.size() < position + count)
         data.resize (position + count);
-    std::memcpy (data.data() + position, buffer, count);
+    if (count > 0)
+        std::memcpy (data.data() + position, buffer, count);
     position += count;
     if (numBytesWritten != nullptr)
         *numBytesWritten = numBytes;
