@@ -157,10 +157,12 @@ tresult PLUGIN_API PlugFrame::queryInterface (const TUID requested, void** obj)
     return HostObject<IPlugFrame>::queryInterface (requested, obj);
 }
 
-tresult PLUGIN_API PlugFrame::resizeView (IPlugView*, ViewRect*)
+tresult PLUGIN_API PlugFrame::resizeView (IPlugView* view, ViewRect* newSize)
 {
-    ++resizeRequests;
-    return kResultFalse;
+    if (view == nullptr || newSize == nullptr)
+        return kInvalidArgument;
+    resizeRequests.push_back (*newSize);
+    return view->onSize (newSize);
 }
 
 tresult PLUGIN_API RunLoop::registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd)
@@ -367,6 +369,21 @@ void PluginInstance::stop()
     processor->setProcessing (false);
     component->setActive (false);
     started = false;
+}
+
+void PluginInstance::setBypass (bool on)
+{
+    const auto changes = owned (new ParameterChanges());
+    changes->set (kBypassParameterId, on ? 1.0 : 0.0);
+    process ({ std::vector<float> (64), std::vector<float> (64) }, changes);
+}
+
+std::vector<unsigned char> PluginInstance::saveState()
+{
+    const auto stream = owned (new MemoryStream());
+    if (component->getState (stream) != kResultOk)
+        return {};
+    return stream->data;
 }
 
 std::vector<std::vector<float>> PluginInstance::process (const std::vector<std::vector<float>>& input,

@@ -161,9 +161,10 @@ public:
     }
 
     Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID requested, void** obj) override;
+    /** Grants the size asked for, as a host resizing its window would, and notes it. */
     Steinberg::tresult PLUGIN_API resizeView (Steinberg::IPlugView* view, Steinberg::ViewRect* newSize) override;
 
-    int resizeRequests = 0;
+    std::vector<Steinberg::ViewRect> resizeRequests;
 
 private:
     IPtr<RunLoop> runLoop;
@@ -230,6 +231,9 @@ private:
     Steinberg::Vst::ProcessData data;
 };
 
+/** The framework's bypass parameter, as the host sees it: "byps". */
+constexpr Steinberg::Vst::ParamID kBypassParameterId = 0x62797073;
+
 /** One plug-in instance wired up as a host does it: component and controller created,
     initialised and connected to each other. */
 struct PluginInstance
@@ -240,6 +244,13 @@ struct PluginInstance
     /** setupProcessing, activate and start processing at the given rate and block size. */
     bool start (double sampleRate, int maxBlockSize, int channels = 2);
     void stop();
+
+    /** Switches the framework's bypass on or off, the way a host does: with a short silent block
+        that carries the parameter change. */
+    void setBypass (bool on);
+
+    /** The component's state, as a host saves it. */
+    std::vector<unsigned char> saveState();
 
     /** Runs one block through process(); the input is left untouched, the output is returned. */
     std::vector<std::vector<float>> process (const std::vector<std::vector<float>>& input,

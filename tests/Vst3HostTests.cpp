@@ -28,7 +28,7 @@ const auto kComponentId = classId (0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xE
 const auto kControllerId = classId (0xAB, 0xCD, 0xEF, 0x01, 0x12, 0x34, 0xAB, 0xCD);
 const auto kCompatibilityId = classId (0xAB, 0xCD, 0xEF, 0x01, 0xC0, 0xDE, 0xF0, 0x0D);
 const auto kProcessorInterfaceId = classId (0x01, 0x01, 0xAB, 0xAB, 0xAB, 0xCD, 0xEF, 0x01);
-constexpr Vst::ParamID kBypassId = 0x62797073;            // "byps"
+constexpr Vst::ParamID kBypassParameterId = 0x62797073;   // "byps"
 constexpr Vst::ProgramListID kProgramListId = 0x70727374; // "prst"
 
 std::array<char8, 16> tuid (const std::vector<unsigned char>& bytes)
@@ -219,7 +219,7 @@ TEST_F (HostTest, ControllerShowsOnlyTheBypassSwitch)
     ASSERT_EQ (controller.getParameterCount(), 1);
     Vst::ParameterInfo info;
     ASSERT_EQ (controller.getParameterInfo (0, info), kResultOk);
-    EXPECT_EQ (info.id, kBypassId);
+    EXPECT_EQ (info.id, kBypassParameterId);
     EXPECT_EQ (toUtf8 (info.title), "Bypass");
     EXPECT_EQ (toUtf8 (info.shortTitle), "Bypass");
     EXPECT_EQ (toUtf8 (info.units), "");
@@ -227,7 +227,7 @@ TEST_F (HostTest, ControllerShowsOnlyTheBypassSwitch)
     EXPECT_EQ (info.defaultNormalizedValue, 0.0);
     EXPECT_EQ (info.unitId, Vst::kRootUnitId);
     EXPECT_EQ (info.flags, Vst::ParameterInfo::kCanAutomate | Vst::ParameterInfo::kIsBypass);
-    EXPECT_EQ (controller.getParamNormalized (kBypassId), 0.0);
+    EXPECT_EQ (controller.getParamNormalized (kBypassParameterId), 0.0);
 
     const auto midiMapping = queryAs<Vst::IMidiMapping> (plugin.controller, Vst::IMidiMapping::iid);
     if (midiMapping != nullptr)
@@ -288,7 +288,7 @@ TEST_F (HostTest, AudioPassesThroughWithBypassOffAndOn)
             // Bypass switches on for the middle blocks, then off again.
             const auto changes = owned (new ParameterChanges());
             if (block == 3 || block == 6)
-                changes->set (kBypassId, block == 3 ? 1.0 : 0.0);
+                changes->set (kBypassParameterId, block == 3 ? 1.0 : 0.0);
 
             const auto input = testBlock (channels, block % 2 == 0 ? 4096 : 333, block);
             EXPECT_EQ (plugin.process (input, changes), input) << channels << " channels, block " << block;
@@ -302,30 +302,18 @@ TEST_F (HostTest, StateRoundTripKeepsTheBypassValue)
     {
         PluginInstance plugin (tunerModule());
         ASSERT_TRUE (plugin.start (48000.0, 512));
-        const auto changes = owned (new ParameterChanges());
-        changes->set (kBypassId, 1.0);
-        plugin.process (testBlock (2, 64, 1), changes);
-
-        const auto stream = owned (new MemoryStream());
-        ASSERT_EQ (plugin.component->getState (stream), kResultOk);
-        saved = stream->data;
+        plugin.setBypass (true);
+        saved = plugin.saveState();
         ASSERT_FALSE (saved.empty());
     }
 
     PluginInstance restored (tunerModule());
-    {
-        const auto stream = owned (new MemoryStream());
-        ASSERT_EQ (restored.component->getState (stream), kResultOk);
-        EXPECT_NE (stream->data, saved) << "a fresh instance saves bypass off";
-    }
+    EXPECT_NE (restored.saveState(), saved) << "a fresh instance saves bypass off";
 
     ASSERT_EQ (restored.component->setState (owned (new MemoryStream (saved))), kResultOk);
     ASSERT_EQ (restored.controller->setComponentState (owned (new MemoryStream (saved))), kResultOk);
-    EXPECT_EQ (restored.controller->getParamNormalized (kBypassId), 1.0);
-
-    const auto again = owned (new MemoryStream());
-    ASSERT_EQ (restored.component->getState (again), kResultOk);
-    EXPECT_EQ (again->data, saved);
+    EXPECT_EQ (restored.controller->getParamNormalized (kBypassParameterId), 1.0);
+    EXPECT_EQ (restored.saveState(), saved);
 }
 
 } // namespace

@@ -15,7 +15,6 @@ namespace
 using namespace Steinberg;
 using namespace vey::test;
 
-constexpr Vst::ParamID kBypassId = 0x62797073; // "byps"
 constexpr int kLargestBlock = 8193;
 
 class StressTest : public testing::Test
@@ -114,13 +113,6 @@ TEST_F (StressTest, AFreshAudioThreadAllocatesNothing)
 }
 
 //==============================================================================
-std::vector<unsigned char> stateOf (PluginInstance& plugin)
-{
-    const auto stream = owned (new MemoryStream());
-    EXPECT_EQ (plugin.component->getState (stream), kResultOk);
-    return stream->data;
-}
-
 TEST_F (StressTest, DamagedStateNeverCrashesAndMovesBypassOnlyWhenValid)
 {
     // A state saved with bypass on, and what an untouched instance saves (bypass off).
@@ -128,10 +120,8 @@ TEST_F (StressTest, DamagedStateNeverCrashesAndMovesBypassOnlyWhenValid)
     {
         PluginInstance source (tunerModule());
         ASSERT_TRUE (source.start (48000.0, 512));
-        const auto changes = owned (new ParameterChanges());
-        changes->set (kBypassId, 1.0);
-        source.process ({ std::vector<float> (64), std::vector<float> (64) }, changes);
-        bypassed = stateOf (source);
+        source.setBypass (true);
+        bypassed = source.saveState();
     }
 
     std::mt19937 random (99);
@@ -167,7 +157,7 @@ TEST_F (StressTest, DamagedStateNeverCrashesAndMovesBypassOnlyWhenValid)
 
     PluginInstance target (tunerModule());
     ASSERT_TRUE (target.start (48000.0, 1024));
-    const auto clean = stateOf (target);
+    const auto clean = target.saveState();
     ASSERT_NE (clean, bypassed);
 
     HostBlock block (2, 1024);
@@ -178,7 +168,7 @@ TEST_F (StressTest, DamagedStateNeverCrashesAndMovesBypassOnlyWhenValid)
         target.component->setState (owned (new MemoryStream (bytes)));
         target.controller->setComponentState (owned (new MemoryStream (bytes)));
 
-        const auto after = stateOf (target);
+        const auto after = target.saveState();
         if (after != clean)
         {
             // Only the framework's own record may switch bypass on, and then exactly as saved.
@@ -196,7 +186,7 @@ TEST_F (StressTest, DamagedStateNeverCrashesAndMovesBypassOnlyWhenValid)
 
     // The undamaged state still works after all that.
     target.component->setState (owned (new MemoryStream (bypassed)));
-    EXPECT_EQ (stateOf (target), bypassed);
+    EXPECT_EQ (target.saveState(), bypassed);
     std::cout << "state: " << damaged.size() << " damaged blocks, " << moved << " read as a valid bypass record"
               << std::endl;
 }

@@ -141,11 +141,14 @@ TEST_F (ViewTest, TheEditorViewIsAFixed460By340)
     EXPECT_EQ (size.getHeight(), 340);
     EXPECT_NE (v.view->canResize(), kResultTrue);
 
-    // A host asking for another size is held to the fixed one.
+    // A host asking for another size is held to the fixed one, and the view asks for no other.
     ViewRect bigger (0, 0, 800, 600);
     v.view->checkSizeConstraint (&bigger);
     EXPECT_EQ (bigger.getWidth(), 460);
     EXPECT_EQ (bigger.getHeight(), 340);
+    for (const auto& asked : v.frame->resizeRequests)
+        EXPECT_TRUE (asked.getWidth() == 460 && asked.getHeight() == 340)
+            << asked.getWidth() << "x" << asked.getHeight();
 }
 
 TEST_F (ViewTest, ShowsTheReadingOnScreen)
