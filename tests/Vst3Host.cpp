@@ -386,6 +386,15 @@ std::vector<unsigned char> PluginInstance::saveState()
     return stream->data;
 }
 
+std::vector<unsigned char> PluginInstance::stateWithBypassOn (const Vst3Module& module)
+{
+    PluginInstance plugin (module);
+    if (! plugin.start (48000.0, 512))
+        return {};
+    plugin.setBypass (true);
+    return plugin.saveState();
+}
+
 std::vector<std::vector<float>> PluginInstance::process (const std::vector<std::vector<float>>& input,
                                                          Vst::IParameterChanges* changes)
 {

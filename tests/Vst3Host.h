@@ -252,6 +252,9 @@ struct PluginInstance
     /** The component's state, as a host saves it. */
     std::vector<unsigned char> saveState();
 
+    /** The state an instance saves once a host has switched its bypass on. */
+    static std::vector<unsigned char> stateWithBypassOn (const Vst3Module& module);
+
     /** Runs one block through process(); the input is left untouched, the output is returned. */
     std::vector<std::vector<float>> process (const std::vector<std::vector<float>>& input,
                                              Steinberg::Vst::IParameterChanges* changes = nullptr);

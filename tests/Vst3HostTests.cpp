@@ -298,14 +298,8 @@ TEST_F (HostTest, AudioPassesThroughWithBypassOffAndOn)
 
 TEST_F (HostTest, StateRoundTripKeepsTheBypassValue)
 {
-    std::vector<unsigned char> saved;
-    {
-        PluginInstance plugin (tunerModule());
-        ASSERT_TRUE (plugin.start (48000.0, 512));
-        plugin.setBypass (true);
-        saved = plugin.saveState();
-        ASSERT_FALSE (saved.empty());
-    }
+    const auto saved = PluginInstance::stateWithBypassOn (tunerModule());
+    ASSERT_FALSE (saved.empty());
 
     PluginInstance restored (tunerModule());
     EXPECT_NE (restored.saveState(), saved) << "a fresh instance saves bypass off";

@@ -115,14 +115,9 @@ TEST_F (StressTest, AFreshAudioThreadAllocatesNothing)
 //==============================================================================
 TEST_F (StressTest, DamagedStateNeverCrashesAndMovesBypassOnlyWhenValid)
 {
-    // A state saved with bypass on, and what an untouched instance saves (bypass off).
-    std::vector<unsigned char> bypassed;
-    {
-        PluginInstance source (tunerModule());
-        ASSERT_TRUE (source.start (48000.0, 512));
-        source.setBypass (true);
-        bypassed = source.saveState();
-    }
+    // A state saved with bypass on, and (below) what an untouched instance saves (bypass off).
+    const auto bypassed = PluginInstance::stateWithBypassOn (tunerModule());
+    ASSERT_FALSE (bypassed.empty());
 
     std::mt19937 random (99);
     std::vector<std::pair<std::string, std::vector<unsigned char>>> damaged;
