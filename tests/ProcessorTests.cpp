@@ -1,10 +1,12 @@
 #include "PluginProcessor.h"
+#include "ReferenceDetector.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <limits>
+#include <random>
 
 namespace
 {
@@ -287,6 +289,70 @@ TEST (ProcessorState, SavesNothingAndIgnoresWhatItIsGiven)
     EXPECT_EQ (p.processor.getFrequency(), 0.0f);
     p.processStereo ({ 0.0f });
     EXPECT_EQ (p.processor.getFrequency(), kA4Reading) << "the window carried on through the state calls";
+}
+
+//==============================================================================
+/** Whether a published value is one the detector may publish at this rate: 0, or the rate over a
+    whole lag of its range. */
+bool isPublishable (float value, double rate)
+{
+    if (std::isnan (value))
+        return false;
+    if (std::fpclassify (value) == FP_ZERO)
+        return true;
+    const auto range = vey::test::referenceLagRange (rate);
+    for (int lag = range.minLag; lag <= range.maxLag; ++lag)
+    {
+        const auto candidate = static_cast<float> (rate / lag);
+        if (std::memcmp (&candidate, &value, sizeof value) == 0)
+            return true;
+    }
+    return false;
+}
+
+TEST (ProcessorStress, RandomBlocksRatesAndHostileInputOnlyEverPublishARateOverALag)
+{
+    const double rates[] = { 8000, 22050, 44100, 48000, 88200, 96000, 176400, 192000, 384000, 0, 50 };
+    const float specials[] = { std::numeric_limits<float>::quiet_NaN(),
+                               std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(),
+                               std::numeric_limits<float>::denorm_min(),
+                               1e30f,
+                               -1e30f };
+    std::mt19937 random (7);
+    std::uniform_int_distribution<int> blockSize (0, 8193), percent (0, 99);
+
+    int blocks = 0, nonZero = 0;
+    for (const double rate : rates)
+    {
+        TunerProcessor processor;
+        for (int activation = 0; activation < 2; ++activation)
+        {
+            processor.prepareToPlay (rate, 8193);
+            for (int b = 0; b < 10; ++b, ++blocks)
+            {
+                const int n = blockSize (random);
+                const double hz = 40.0 + 20.0 * percent (random);
+                auto tone = sig::harmonicTone (hz, rate > 0 ? rate : 48000.0, n, b * 8193);
+                const bool hostile = percent (random) < 25; // a quarter of the blocks carry NaN, Inf, ...
+                for (auto& s : tone)
+                    if (hostile && percent (random) == 0)
+                        s = specials[static_cast<size_t> (percent (random)) % std::size (specials)];
+
+                juce::AudioBuffer<float> buffer (2, n);
+                for (int ch = 0; ch < 2 && n > 0; ++ch)
+                    buffer.copyFrom (ch, 0, tone.data(), n);
+                juce::MidiBuffer midi;
+                processor.processBlock (buffer, midi);
+
+                const float published = processor.getFrequency();
+                nonZero += published > 0.0f ? 1 : 0;
+                ASSERT_TRUE (isPublishable (published, rate)) << published << " at " << rate << " Hz";
+            }
+            processor.releaseResources();
+        }
+    }
+    EXPECT_GT (nonZero, blocks / 4) << "the stress should also publish pitches, not only silence";
 }
 
 } // namespace
