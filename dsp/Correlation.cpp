@@ -60,8 +60,19 @@ bool avx512Available()
     return __builtin_cpu_supports ("avx512f");
 }
 #else
+// Elsewhere the wide kernels are never chosen; they stand for the portable one.
 bool avx2Available() { return false; }
 bool avx512Available() { return false; }
+
+void avx2 (const double* window, int size, int minLag, int maxLag, double* correlations)
+{
+    portable (window, size, minLag, maxLag, correlations);
+}
+
+void avx512 (const double* window, int size, int minLag, int maxLag, double* correlations)
+{
+    portable (window, size, minLag, maxLag, correlations);
+}
 #endif
 
 namespace

@@ -3,9 +3,6 @@
 namespace vey::correlation
 {
 
-/** The longest window the kernels handle, in samples. */
-constexpr int kMaxWindow = 2048;
-
 /** Computes, for every lag from minLag to maxLag inclusive, the sum over i of
     window[i] * window[i + lag] for i = 0 .. size - 1 - lag, into correlations[lag - minLag].
 
@@ -13,7 +10,7 @@ constexpr int kMaxWindow = 2048;
     exactly as a plain loop would: the kernels differ only in how many lags they run at once,
     never in the order within a lag, so all of them give the same bits. The window holds floats
     widened to double, so every product is exact and a fused multiply-add rounds like a multiply
-    followed by an add. Requires 0 < minLag <= maxLag < size <= kMaxWindow.
+    followed by an add. Requires 0 < minLag <= maxLag < size.
 */
 using Kernel = void (*) (const double* window, int size, int minLag, int maxLag, double* correlations);
 

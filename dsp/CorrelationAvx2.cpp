@@ -29,12 +29,4 @@ void avx2 (const double* window, int size, int minLag, int maxLag, double* corre
     correlateInBlocks<Avx2Ops, 3, 3> (window, size, minLag, maxLag, correlations);
 }
 } // namespace vey::correlation
-#else
-namespace vey::correlation
-{
-void avx2 (const double* window, int size, int minLag, int maxLag, double* correlations)
-{
-    portable (window, size, minLag, maxLag, correlations);
-}
-} // namespace vey::correlation
 #endif

@@ -29,12 +29,4 @@ void avx512 (const double* window, int size, int minLag, int maxLag, double* cor
     correlateInBlocks<Avx512Ops, 4, 3> (window, size, minLag, maxLag, correlations);
 }
 } // namespace vey::correlation
-#else
-namespace vey::correlation
-{
-void avx512 (const double* window, int size, int minLag, int maxLag, double* correlations)
-{
-    portable (window, size, minLag, maxLag, correlations);
-}
-} // namespace vey::correlation
 #endif
