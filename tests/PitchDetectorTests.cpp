@@ -5,8 +5,10 @@
 
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -44,6 +46,37 @@ std::vector<float> tiedImpulses()
     for (const int at : { 0, 100, 400 })
         window[static_cast<size_t> (at)] = 1.0f;
     return window;
+}
+
+/** Silence but for the given samples. */
+std::vector<float> samplesAt (std::initializer_list<std::pair<int, float>> samples)
+{
+    auto window = sig::constant (0.0f, kWindow);
+    for (const auto& [at, value] : samples)
+        window[static_cast<size_t> (at)] = value;
+    return window;
+}
+
+/** A constant just below the gate, its last sample tuned (by search) so that the single-precision
+    RMS lands exactly on the gate: any other precision, scale or comparison gates it. */
+std::vector<float> exactlyAtTheGate()
+{
+    return withSample (sig::constant (0x1.a36d9ep-14f, kWindow), kWindow - 1, 0x1.9de606p-14f);
+}
+
+/** One pair at lag 32, a over b about 3 (ratio about 0.3), and two tiny samples that pair with
+    nothing in range, tuned (by search) so that the double ratio at lag 32 is exactly 0.3, or the
+    next double above it. Energy's starting value, its precision and the division's all move it. */
+std::vector<float> ratioOfExactly03()
+{
+    return samplesAt (
+        { { 0, 0x1.47ae14p-7f }, { 32, 0x1.b4e96p-9f }, { 2046, 0x1.a7b5dp-19f }, { 2047, 0x1.e50e84p-27f } });
+}
+
+std::vector<float> ratioJustAbove03()
+{
+    return samplesAt (
+        { { 0, 0x1.47ae14p-7f }, { 32, 0x1.b4e95ep-9f }, { 2046, 0x1.0429bap-19f }, { 2047, 0x1.2a2782p-27f } });
 }
 
 struct WindowCase
@@ -90,6 +123,11 @@ INSTANTIATE_TEST_SUITE_P (
                      0.0f },
         WindowCase { "SineJustAboveTheGateReads", 48000, [] { return sig::sine (440, 0.00015, 48000, kWindow); },
                      48000.0f / 109.0f },
+        WindowCase { "AWindowExactlyAtTheGateReads", 48000, exactlyAtTheGate, 1500.0f },
+        WindowCase { "ARatioOfExactly03IsNoPitch", 48000, ratioOfExactly03, 0.0f },
+        WindowCase { "ARatioJustAbove03IsAPitch", 48000, ratioJustAbove03, 1500.0f },
+        WindowCase { "ARateBetweenFloatsIsTurnedIntoHzInDouble", 49500.002,
+                     [] { return sig::constant (0.5f, kWindow); }, static_cast<float> (49500.002 / 33.0) },
         WindowCase { "NoiseHasNoPitch", 48000, [] { return sig::noise (0.5, kWindow); }, 0.0f },
         WindowCase { "OneNaNSampleHasNoPitch", 48000,
                      [] { return withSample (sig::sine (440, 0.5, 48000, kWindow), 700, nan); }, 0.0f },

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Mutation testing: plants one fault at a time from a list, rebuilds the tests that should notice
+# it and reports the faults that no test catches.
+#
+#   tools/mutate.sh [LIST...]        default: every list in tools/mutants/
+#   tools/mutate.sh tools/mutants/dsp.txt --only 12     one mutant of one list, by number
+#
+# A list names what to build and run, then one fault per line, fields separated by " |> ":
+#
+#   build: vey_dsp_tests                  targets to rebuild
+#   run: vey_dsp_tests --gtest_brief=1    the check, from the build folder's tests/; fails = caught
+#   dsp/PitchDetector.cpp |> writeIndex = 0; |> |> prepare keeps the write position
+#
+# that is: file, the exact text (found exactly once in that file; \n stands for a line break), its
+# replacement (may be empty), and what the fault is. The faults go into a copy of the sources under build/mutate, never into the checkout.
+# A fault whose build fails is reported as such: the list needs mending, not the tests.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+
+lists=()
+only=""
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --only) only=$2; shift 2 ;;
+        -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
+        *) lists+=("$1"); shift ;;
+    esac
+done
+[ ${#lists[@]} -gt 0 ] || lists=("$VEY_ROOT"/tools/mutants/*.txt)
+
+vey_install_packages
+work="$VEY_ROOT/build/mutate"
+src="$work/src"
+build="$work/build"
+mkdir -p "$src"
+
+# A private copy of the sources: the checkout is never touched, whatever happens to this run.
+sync_sources()
+{
+    (cd "$VEY_ROOT" && git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf -) \
+        | (rm -rf "$src" && mkdir -p "$src" && tar -xmf - -C "$src") # -m: fresh times, so nothing built from a fault is reused
+}
+sync_sources
+if [ ! -f "$build/build.ninja" ]; then
+    # shellcheck disable=SC2046
+    cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release $(vey_juce_args) >/dev/null
+fi
+
+# apply FILE ORIGINAL REPLACEMENT: exactly one occurrence, or the list is wrong.
+apply()
+{
+    ORIGINAL=$2 REPLACEMENT=$3 perl -0777 -i -pe '
+        s{\\n}{\n}g for @ENV{qw(ORIGINAL REPLACEMENT)};
+        my $count = () = /\Q$ENV{ORIGINAL}\E/g;
+        die "found $count times, not once\n" if $count != 1;
+        s/\Q$ENV{ORIGINAL}\E/$ENV{REPLACEMENT}/;' "$src/$1"
+}
+
+total=0 caught=0
+survivors=()
+for list in "${lists[@]}"; do
+    targets=$(sed -n 's/^build: *//p' "$list")
+    check=$(sed -n 's/^run: *//p' "$list")
+    [ -n "$targets" ] && [ -n "$check" ] || { echo "error: $list needs build: and run: lines" >&2; exit 2; }
+
+    # The unmutated sources must build and pass, or every fault would look caught.
+    echo "== $(basename "$list"): building $targets"
+    # shellcheck disable=SC2086
+    cmake --build "$build" --target $targets -j "$(vey_jobs)" >"$work/build.log" 2>&1 \
+        || { echo "error: the unmutated sources do not build (see $work/build.log)" >&2; exit 2; }
+    (cd "$build/tests" && eval "$check") >"$work/run.log" 2>&1 \
+        || { echo "error: the unmutated sources fail their check (see $work/run.log)" >&2; exit 2; }
+
+    number=0
+    while IFS= read -r line; do
+        case "$line" in '' | '#'* | build:* | run:*) continue ;; esac
+        number=$((number + 1))
+        [ -z "$only" ] || [ "$only" = "$number" ] || continue
+
+        IFS=$'\x1f' read -r file original replacement what \
+            < <(printf '%s\n' "$line" | perl -pe 's/\s*\|>\s*/\x1f/g; s/^\s+|\s+$//g; $_ .= "\n"')
+        label="$(basename "$list" .txt) #$number: $what"
+
+        if ! message=$(apply "$file" "$original" "$replacement" 2>&1); then
+            echo "error: $label: '$original' in $file: $message" >&2
+            exit 2
+        fi
+
+        total=$((total + 1))
+        # shellcheck disable=SC2086
+        if ! cmake --build "$build" --target $targets -j "$(vey_jobs)" >"$work/build.log" 2>&1; then
+            echo "   DID NOT BUILD  $label"
+            survivors+=("$label (did not build)")
+        elif (cd "$build/tests" && eval "timeout 900 $check") >"$work/run.log" 2>&1; then
+            echo "   SURVIVED       $label"
+            survivors+=("$label")
+        else
+            echo "   caught         $label"
+            caught=$((caught + 1))
+        fi
+        cp "$VEY_ROOT/$file" "$src/$file" # back to the original for the next fault
+    done <"$list"
+done
+
+echo
+echo "$caught of $total faults caught."
+if [ ${#survivors[@]} -gt 0 ]; then
+    printf 'Survivors:\n'
+    printf '  %s\n' "${survivors[@]}"
+    exit 1
+fi
