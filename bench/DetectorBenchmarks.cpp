@@ -1,13 +1,16 @@
-// How fast the analysis runs: the plain in-order reference against the shipped detector, and the
-// cost of the audio callback around it. Run it in Release (tools/bench.sh); compare ratios taken
-// side by side in one run.
+// What the analysis costs: the plain in-order reference against the shipped detector per window,
+// and how evenly that cost falls on the blocks of a window, for one instance and for sixteen
+// prepared together. Run it in Release (tools/bench.sh); compare ratios taken side by side in one
+// run.
 #include "PluginProcessor.h"
 #include "ReferenceDetector.h"
 #include "TestSignals.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 
 namespace
 {
@@ -16,24 +19,30 @@ constexpr int kWindow = vey::PitchDetector::kWindowSize;
 
 std::vector<float> aString (double rate) { return sig::harmonicTone (110.0, rate, kWindow); }
 
-//==============================================================================
 using Clock = std::chrono::steady_clock;
 double seconds (Clock::duration d) { return std::chrono::duration<double> (d).count(); }
 
-void referenceAnalysis (benchmark::State& state)
+double median (std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t> (values.size() / 2);
+    std::nth_element (values.begin(), middle, values.end());
+    return *middle;
+}
+
+//==============================================================================
+/** The plain in-order analysis of one window: what the detector's bits are defined by. */
+void referenceWindow (benchmark::State& state)
 {
     const double rate = static_cast<double> (state.range (0));
     const auto window = aString (rate);
     for (auto _ : state)
-    {
-        const auto start = Clock::now();
         benchmark::DoNotOptimize (sig::referenceAnalysis (window.data(), rate));
-        state.SetIterationTime (seconds (Clock::now() - start));
-    }
 }
 
-/** One analysis of the detector: the push that completes a window, timed alone. */
-void detectorAnalysis (benchmark::State& state, vey::correlation::Kernel kernel)
+/** The detector's whole cost for one window and instance: all 2048 pushes. */
+void detectorWindow (benchmark::State& state, vey::correlation::Kernel kernel)
 {
     const double rate = static_cast<double> (state.range (0));
     const auto window = aString (rate);
@@ -42,26 +51,27 @@ void detectorAnalysis (benchmark::State& state, vey::correlation::Kernel kernel)
     detector.prepare (rate);
     for (auto _ : state)
     {
-        for (size_t i = 0; i + 1 < window.size(); ++i)
-            detector.pushSample (window[i]);
-        const auto start = Clock::now();
-        detector.pushSample (window.back());
-        state.SetIterationTime (seconds (Clock::now() - start));
+        for (const float s : window)
+            detector.pushSample (s);
         benchmark::DoNotOptimize (detector.getFrequency());
     }
 }
 
-/** Everything in an analysis but the correlation sums: unrolling, gate, energy, search. */
-void nothingKernel (const double*, int, int, int, double* out) { benchmark::DoNotOptimize (out); }
-void overheadAnalysis (benchmark::State& state) { detectorAnalysis (state, nothingKernel); }
-void fastestAnalysis (benchmark::State& state) { detectorAnalysis (state, vey::correlation::fastest()); }
-void portableAnalysis (benchmark::State& state) { detectorAnalysis (state, vey::correlation::portable); }
+void shippedWindow (benchmark::State& state) { detectorWindow (state, vey::correlation::fastest()); }
+void portableWindow (benchmark::State& state) { detectorWindow (state, vey::correlation::portable); }
 
-void avx2Analysis (benchmark::State& state)
+void avx2Window (benchmark::State& state)
 {
     if (! vey::correlation::avx2Available())
         return state.SkipWithError ("no AVX2 on this processor");
-    detectorAnalysis (state, vey::correlation::avx2);
+    detectorWindow (state, vey::correlation::avx2);
+}
+
+void avx512Window (benchmark::State& state)
+{
+    if (! vey::correlation::avx512Available())
+        return state.SkipWithError ("no AVX-512 on this processor");
+    detectorWindow (state, vey::correlation::avx512);
 }
 
 void rates (benchmark::internal::Benchmark* b)
@@ -71,73 +81,68 @@ void rates (benchmark::internal::Benchmark* b)
     b->Unit (benchmark::kMicrosecond);
 }
 
-void avx512Analysis (benchmark::State& state)
-{
-    if (! vey::correlation::avx512Available())
-        return state.SkipWithError ("no AVX-512 on this processor");
-    detectorAnalysis (state, vey::correlation::avx512);
-}
-
-BENCHMARK (referenceAnalysis)->Apply (rates)->UseManualTime();
-BENCHMARK (overheadAnalysis)->Apply (rates)->UseManualTime();
-BENCHMARK (fastestAnalysis)->Apply (rates)->UseManualTime();
-BENCHMARK (portableAnalysis)->Apply (rates)->UseManualTime();
-BENCHMARK (avx2Analysis)->Apply (rates)->UseManualTime();
-BENCHMARK (avx512Analysis)->Apply (rates)->UseManualTime();
+BENCHMARK (referenceWindow)->Apply (rates);
+BENCHMARK (shippedWindow)->Apply (rates);
+BENCHMARK (portableWindow)->Apply (rates);
+BENCHMARK (avx2Window)->Apply (rates);
+BENCHMARK (avx512Window)->Apply (rates);
 
 //==============================================================================
-/** The correlation sums alone, every lag of the rate's range, on a window already widened. */
-void correlations (benchmark::State& state, vey::correlation::Kernel kernel)
+/** Feeds one window in blocks of a fixed size and times every block alone. Each benchmark
+    iteration is one window (its time: all its blocks); the counters give the block that
+    completes the window (median over the windows), the average block of the window and the
+    share of the block's period at 48 kHz that the analysing block takes. */
+template <typename RunBlock>
+void blocksOfAWindow (benchmark::State& state, int blockSize, RunBlock&& runBlock)
 {
-    const double rate = static_cast<double> (state.range (0));
-    const auto window = aString (rate);
-    const std::vector<double> wide (window.begin(), window.end());
-    std::vector<double> out (kWindow);
-    const auto range = sig::referenceLagRange (rate);
+    std::vector<double> analysing, average;
+    long long pushed = 0;
     for (auto _ : state)
     {
-        kernel (wide.data(), kWindow, range.minLag, range.maxLag, out.data());
-        benchmark::DoNotOptimize (out.data());
-        benchmark::ClobberMemory();
-    }
-}
-
-void inOrderKernel (const double* window, int size, int minLag, int maxLag, double* out)
-{
-    for (int lag = minLag; lag <= maxLag; ++lag)
-    {
-        double sum = 0.0;
-        for (int i = 0; i + lag < size; ++i)
+        // Blocks up to and including the one that holds the window's last sample.
+        double total = 0.0, last = 0.0;
+        int blocks = 0;
+        const long long windowEnd = (pushed / kWindow + 1) * kWindow;
+        while (pushed < windowEnd)
         {
-            const double product = window[i] * window[i + lag];
-            sum += product;
+            const auto start = Clock::now();
+            runBlock();
+            last = seconds (Clock::now() - start);
+            total += last;
+            ++blocks;
+            pushed += blockSize;
         }
-        out[lag - minLag] = sum;
+        analysing.push_back (last);
+        average.push_back (total / blocks);
+        state.SetIterationTime (total);
     }
+
+    const double period = blockSize / 48000.0;
+    const double analysingBlock = median (analysing), averageBlock = median (average);
+    state.counters["analysing_us"] = analysingBlock * 1e6;
+    state.counters["average_us"] = averageBlock * 1e6;
+    state.counters["ratio"] = analysingBlock / averageBlock;
+    state.counters["period_share_%"] = analysingBlock / period * 100.0;
 }
 
-void inOrderCorrelations (benchmark::State& state) { correlations (state, inOrderKernel); }
-void portableCorrelations (benchmark::State& state) { correlations (state, vey::correlation::portable); }
-void avx2Correlations (benchmark::State& state)
+/** The detector's own interface: a stream of single pushSample calls, grouped into blocks. */
+void pushSampleBlocks (benchmark::State& state)
 {
-    if (! vey::correlation::avx2Available())
-        return state.SkipWithError ("no AVX2 on this processor");
-    correlations (state, vey::correlation::avx2);
+    const int blockSize = static_cast<int> (state.range (0));
+    const auto tone = sig::harmonicTone (110.0, 48000.0, 48000);
+    vey::PitchDetector detector;
+    size_t position = 0;
+    blocksOfAWindow (state, blockSize,
+                     [&]
+                     {
+                         for (int i = 0; i < blockSize; ++i)
+                         {
+                             detector.pushSample (tone[position]);
+                             position = (position + 1) % tone.size();
+                         }
+                     });
 }
 
-void avx512Correlations (benchmark::State& state)
-{
-    if (! vey::correlation::avx512Available())
-        return state.SkipWithError ("no AVX-512 on this processor");
-    correlations (state, vey::correlation::avx512);
-}
-
-BENCHMARK (inOrderCorrelations)->Apply (rates);
-BENCHMARK (portableCorrelations)->Apply (rates);
-BENCHMARK (avx2Correlations)->Apply (rates);
-BENCHMARK (avx512Correlations)->Apply (rates);
-
-//==============================================================================
 /** The processor as a host runs it at 48 kHz in stereo, fed an A string in fixed-size blocks. */
 struct RunningProcessor
 {
@@ -169,40 +174,31 @@ struct RunningProcessor
     size_t position = 0;
 };
 
-/** The block that completes a window, timed alone; the blocks before it are not counted. */
-void analysingBlock (benchmark::State& state)
-{
-    const int blockSize = static_cast<int> (state.range (0));
-    RunningProcessor running (blockSize);
-    long long samplesSinceAnalysis = 0;
-    for (auto _ : state)
-    {
-        // Run up to the block that holds the 2048th sample, then time just that one.
-        while (samplesSinceAnalysis + blockSize < kWindow)
-        {
-            running.processNextBlock();
-            samplesSinceAnalysis += blockSize;
-        }
-        const auto start = Clock::now();
-        running.processNextBlock();
-        state.SetIterationTime (seconds (Clock::now() - start));
-        samplesSinceAnalysis = (samplesSinceAnalysis + blockSize) % kWindow;
-    }
-    const double periodSeconds = blockSize / 48000.0;
-    state.counters["period_us"] = periodSeconds * 1e6;
-}
-
-/** Every block, on average: the analysis spread over the 2048 samples of a window. */
-void averageBlock (benchmark::State& state)
+void processBlocks (benchmark::State& state)
 {
     RunningProcessor running (static_cast<int> (state.range (0)));
-    for (auto _ : state)
-        running.processNextBlock();
-    state.counters["period_us"] = static_cast<double> (state.range (0)) / 48000.0 * 1e6;
+    blocksOfAWindow (state, running.blockSize, [&] { running.processNextBlock(); });
 }
 
-BENCHMARK (analysingBlock)->Arg (32)->Arg (64)->Arg (512)->UseManualTime()->Unit (benchmark::kMicrosecond);
-BENCHMARK (averageBlock)->Arg (32)->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
+/** Sixteen processors prepared together, so their windows line up, each block run through all
+    of them as a host's callback would; times are of the sixteen together. */
+void sixteenInstances (benchmark::State& state)
+{
+    const int blockSize = static_cast<int> (state.range (0));
+    std::vector<std::unique_ptr<RunningProcessor>> instances;
+    for (int i = 0; i < 16; ++i)
+        instances.push_back (std::make_unique<RunningProcessor> (blockSize));
+    blocksOfAWindow (state, blockSize,
+                     [&]
+                     {
+                         for (auto& instance : instances)
+                             instance->processNextBlock();
+                     });
+}
+
+BENCHMARK (pushSampleBlocks)->Arg (1)->Arg (32)->Arg (64)->Arg (512)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (processBlocks)->Arg (32)->Arg (64)->Arg (512)->Arg (8192)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (sixteenInstances)->Arg (32)->UseManualTime()->Unit (benchmark::kMicrosecond);
 
 } // namespace
 

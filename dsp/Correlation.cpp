@@ -13,7 +13,6 @@ struct PortableOps
     typedef double V __attribute__ ((vector_size (2 * sizeof (double))));
     static constexpr int lanes = 2;
 
-    static V zero() { return V { 0.0, 0.0 }; }
     static V broadcast (const double* p) { return V { *p, *p }; }
     static V load (const double* p)
     {
@@ -27,23 +26,12 @@ struct PortableOps
         return sum + product;
     }
     static void store (double* p, V v) { __builtin_memcpy (p, &v, sizeof v); }
-
-    static void keepInRegister (V& v)
-    {
-#if defined(__x86_64__)
-        __asm__("" : "+x"(v));
-#elif defined(__aarch64__)
-        __asm__("" : "+w"(v));
-#else
-        (void) v;
-#endif
-    }
 };
 } // namespace
 
-void portable (const double* window, int size, int minLag, int maxLag, double* correlations)
+void portable (const double* window, int first, int end, int minLag, int maxLag, double* sums)
 {
-    correlateInBlocks<PortableOps, 3, 3> (window, size, minLag, maxLag, correlations);
+    advanceInBlocks<PortableOps, 6> (window, first, end, minLag, maxLag, sums);
 }
 
 //==============================================================================
@@ -64,23 +52,23 @@ bool avx512Available()
 bool avx2Available() { return false; }
 bool avx512Available() { return false; }
 
-void avx2 (const double* window, int size, int minLag, int maxLag, double* correlations)
+void avx2 (const double* window, int first, int end, int minLag, int maxLag, double* sums)
 {
-    portable (window, size, minLag, maxLag, correlations);
+    portable (window, first, end, minLag, maxLag, sums);
 }
 
-void avx512 (const double* window, int size, int minLag, int maxLag, double* correlations)
+void avx512 (const double* window, int first, int end, int minLag, int maxLag, double* sums)
 {
-    portable (window, size, minLag, maxLag, correlations);
+    portable (window, first, end, minLag, maxLag, sums);
 }
 #endif
 
-namespace
+// Chosen on first use rather than by a namespace-scope initialiser, so a detector built during
+// another unit's static initialisation never sees an unset kernel.
+Kernel fastest()
 {
-// Chosen while the library loads, so the audio thread never asks the processor.
-const Kernel selectedKernel = avx512Available() ? avx512 : avx2Available() ? avx2 : portable;
-} // namespace
-
-Kernel fastest() { return selectedKernel; }
+    static const Kernel chosen = avx512Available() ? avx512 : avx2Available() ? avx2 : portable;
+    return chosen;
+}
 
 } // namespace vey::correlation

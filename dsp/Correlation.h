@@ -3,30 +3,36 @@
 namespace vey::correlation
 {
 
-/** Computes, for every lag from minLag to maxLag inclusive, the sum over i of
-    window[i] * window[i + lag] for i = 0 .. size - 1 - lag, into correlations[lag - minLag].
+/** Carries every lag's correlation sum forward over a chunk of newly arrived window samples.
 
-    Every sum runs in increasing i from 0.0, each product rounded to double before it is added,
-    exactly as a plain loop would: the kernels differ only in how many lags they run at once,
-    never in the order within a lag, so all of them give the same bits. The window holds floats
-    widened to double, so every product is exact and a fused multiply-add rounds like a multiply
-    followed by an add. Requires 0 < minLag <= maxLag < size.
+    For every lag from minLag to maxLag inclusive and every sample j from first to end - 1, in
+    increasing j, adds window[j - lag] * window[j] to that lag's running sum when j >= lag, so
+    that after the whole window has arrived each sum is the correlation of its lag: the terms
+    i = j - lag arrive in increasing i, each product rounded to double before it is added, exactly
+    as the plain in-order loop adds them. The kernels differ only in how many lags they carry at
+    once, never in the order within a lag, so all of them give the same bits.
+
+    sums[maxLag - lag] holds lag `lag`'s sum (the longest lag first: lanes of neighbouring slots
+    then read neighbouring window samples). The window holds floats widened to double, so every
+    product is exact and a fused multiply-add rounds like a multiply followed by an add.
+    Requires 0 < minLag <= maxLag and 0 <= first <= end <= the window's length.
 */
-using Kernel = void (*) (const double* window, int size, int minLag, int maxLag, double* correlations);
+using Kernel = void (*) (const double* window, int first, int end, int minLag, int maxLag, double* sums);
 
-/** Runs on any processor: eighteen lags at a time in the compiler's generic two-lane vectors. */
-void portable (const double* window, int size, int minLag, int maxLag, double* correlations);
+/** Runs on any processor: two-lane vectors in the compiler's generic form (SSE2, NEON). */
+void portable (const double* window, int first, int end, int minLag, int maxLag, double* sums);
 
-/** x86-64 with AVX2 and FMA: thirty-six lags at a time. Only call it where avx2Available(). */
-void avx2 (const double* window, int size, int minLag, int maxLag, double* correlations);
+/** x86-64 with AVX2 and FMA. Only call it where avx2Available(). */
+void avx2 (const double* window, int first, int end, int minLag, int maxLag, double* sums);
 
-/** x86-64 with AVX-512: sixty-four lags at a time. Only call it where avx512Available(). */
-void avx512 (const double* window, int size, int minLag, int maxLag, double* correlations);
+/** x86-64 with AVX-512 (foundation). Only call it where avx512Available(). */
+void avx512 (const double* window, int first, int end, int minLag, int maxLag, double* sums);
 
 bool avx2Available();
 bool avx512Available();
 
-/** The fastest kernel this processor runs, chosen once when the library loads. */
+/** The kernel the detector uses by default, chosen on first use for this processor. Safe to
+    call at any time, static initialisation included. */
 Kernel fastest();
 
 } // namespace vey::correlation

@@ -15,18 +15,16 @@ struct Avx2Ops
     using V = __m256d;
     static constexpr int lanes = 4;
 
-    static V zero() { return _mm256_setzero_pd(); }
     static V broadcast (const double* p) { return _mm256_broadcast_sd (p); }
     static V load (const double* p) { return _mm256_loadu_pd (p); }
     static V multiplyAdd (V x, V y, V sum) { return _mm256_fmadd_pd (x, y, sum); }
-    static void keepInRegister (V& v) { __asm__("" : "+x"(v)); }
-    static void store (double* p, V v) { _mm256_store_pd (p, v); }
+    static void store (double* p, V v) { _mm256_storeu_pd (p, v); }
 };
 } // namespace
 
-void avx2 (const double* window, int size, int minLag, int maxLag, double* correlations)
+void avx2 (const double* window, int first, int end, int minLag, int maxLag, double* sums)
 {
-    correlateInBlocks<Avx2Ops, 3, 3> (window, size, minLag, maxLag, correlations);
+    advanceInBlocks<Avx2Ops, 8> (window, first, end, minLag, maxLag, sums);
 }
 } // namespace vey::correlation
 #endif

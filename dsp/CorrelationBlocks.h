@@ -1,109 +1,89 @@
 #pragma once
 
-// The blocked correlation loop shared by the kernels; each kernel's source file instantiates it
+// The running correlation sums, shared by the kernels; each kernel's source file instantiates it
 // with its own vector type and compile flags. Deliberately free of standard headers and of
-// anything with external linkage: code compiled for one instruction set must never be picked
-// by the linker for a caller built for another.
+// anything with external linkage: code compiled for one instruction set must never be picked by
+// the linker for a caller built for another.
+//
+// The scheme. Samples arrive in chunks (a few pushes each). Lag L's sum takes, at sample j, the
+// term window[j - L] * window[j]; sums are stored longest lag first, so the vector of `lanes`
+// neighbouring slots needs `lanes` neighbouring window samples: one unaligned load. A block of
+// `Vectors` such vectors stays in registers for the whole chunk: per sample, one broadcast of
+// window[j] and one load and one multiply-add per vector, and the sums touch memory once per
+// chunk. Lags that take their first term inside the chunk (j >= L only partly) go one at a time.
 
 namespace vey::correlation
 {
 namespace
 {
 
-/** Continues lag `lag`'s in-order sum `sum` from term `first` to the end of the window. */
-inline double finishLag (const double* window, int size, int lag, int first, double sum)
+/** Lag `lag`'s running sum `sum`, continued over the samples from `from` to end - 1. */
+inline double continueLag (const double* window, int from, int end, int lag, double sum)
 {
-    for (int i = first; i + lag < size; ++i)
+    for (int j = from; j < end; ++j)
     {
-        const double product = window[i] * window[i + lag];
+        const double product = window[j - lag] * window[j];
         sum += product;
     }
     return sum;
 }
 
-/** Correlations for the lags from `lag` on, `Ops::lanes * Vectors * Phases` at a time, while a
-    whole block fits below maxLag and far enough from the end of the window; returns the first
-    lag left over. correlations[0] belongs to minLag.
+/** Blocks of Ops::lanes * Vectors slots from `slot` on, while a whole block fits below
+    `slotEnd`; every lag of these slots has a term at every sample of the chunk. Returns the
+    first slot left over.
 
-    Within a block, phase p's lags lie p * span above phase 0's (span = lanes * Vectors) and it
-    runs p * span steps behind, so at every step all phases multiply the same `Vectors` loaded
-    vectors, each by its own broadcast sample: few loads feed many independent sums, which hides
-    the adder's latency. Every lag is still summed in increasing i, one rounded term at a time;
-    the product of two widened floats is exact, so Ops::multiplyAdd may fuse.
-
-    Ops supplies: a vector type V, `lanes`, zero(), broadcast(const double*),
-    load(const double*) (unaligned), multiplyAdd(x, y, sum), store(double*, V), and
-    keepInRegister(V&), which stops the compiler from folding a shared load into every use.
-*/
-template <typename Ops, int Vectors, int Phases>
-inline int correlateBlocks (const double* window, int size, int lag, int minLag, int maxLag, double* correlations)
+    Ops supplies: a vector type V, `lanes`, broadcast(const double*), load(const double*) and
+    store(double*, V) (both unaligned), and multiplyAdd(x, y, sum). */
+template <typename Ops, int Vectors>
+inline int advanceBlocks (const double* window, int first, int end, int maxLag, int slot, int slotEnd, double* sums)
 {
     using V = typename Ops::V;
     constexpr int span = Ops::lanes * Vectors;
-    constexpr int block = span * Phases;
-    constexpr int lead = span * (Phases - 1); // steps the first phase runs before the last starts
-    constexpr unsigned phases = Phases, vectors = Vectors, blockSize = block; // array extents
+    constexpr unsigned vectors = Vectors; // array extent
 
-    for (; lag + block - 1 <= maxLag && size - lag > 2 * block; lag += block)
+    for (; slot + span <= slotEnd; slot += span)
     {
-        V sums[phases][vectors];
-        for (int p = 0; p < Phases; ++p)
-            for (int v = 0; v < Vectors; ++v)
-                sums[p][v] = Ops::zero();
+        V acc[vectors];
+        for (int v = 0; v < Vectors; ++v)
+            acc[v] = Ops::load (sums + slot + Ops::lanes * v);
 
-        const double* const shifted = window + lag;
-
-        // Start-up: the leading phases take their first steps before the last phase joins.
-        for (int i = 0; i < lead; ++i)
-            for (int p = 0; p < Phases; ++p)
-                if (i >= span * p)
-                {
-                    const V x = Ops::broadcast (window + i - span * p);
-                    for (int v = 0; v < Vectors; ++v)
-                        sums[p][v] = Ops::multiplyAdd (x, Ops::load (shifted + i + Ops::lanes * v), sums[p][v]);
-                }
-
-        // All phases together, while every lane of the block has a term.
-        const int end = size - lag - (span - 1);
-        for (int i = lead; i < end; ++i)
+        for (int j = first; j < end; ++j)
         {
-            V x[phases];
-            for (int p = 0; p < Phases; ++p)
-                x[p] = Ops::broadcast (window + i - span * p);
-
+            const V x = Ops::broadcast (window + j);
+            const double* const older = window + (j - maxLag + slot); // slot's lag, back from j
             for (int v = 0; v < Vectors; ++v)
-            {
-                V y = Ops::load (shifted + i + Ops::lanes * v);
-                Ops::keepInRegister (y); // one load for all phases, not one folded into each
-                for (int p = 0; p < Phases; ++p)
-                    sums[p][v] = Ops::multiplyAdd (x[p], y, sums[p][v]);
-            }
+                acc[v] = Ops::multiplyAdd (Ops::load (older + Ops::lanes * v), x, acc[v]);
         }
 
-        // Every lane finishes its own short tail, continuing its sum where the vectors left it.
-        alignas (64) double lanes[blockSize];
-        for (int p = 0; p < Phases; ++p)
-            for (int v = 0; v < Vectors; ++v)
-                Ops::store (lanes + span * p + Ops::lanes * v, sums[p][v]);
-
-        double* const out = correlations + (lag - minLag);
-        for (int p = 0; p < Phases; ++p)
-            for (int k = 0; k < span; ++k)
-                out[span * p + k] = finishLag (window, size, lag + span * p + k, end - span * p, lanes[span * p + k]);
+        for (int v = 0; v < Vectors; ++v)
+            Ops::store (sums + slot + Ops::lanes * v, acc[v]);
     }
-    return lag;
+    return slot;
 }
 
-/** All lags from minLag to maxLag: wide blocks first, then narrower ones for what is left over,
-    then one lag at a time near the end of the window, where the sums are short. */
-template <typename Ops, int Vectors, int Phases>
-inline void correlateInBlocks (const double* window, int size, int minLag, int maxLag, double* correlations)
+/** The chunk of samples first .. end - 1 into every lag's running sum (see Correlation.h). */
+template <typename Ops, int Vectors>
+inline void advanceInBlocks (const double* window, int first, int end, int minLag, int maxLag, double* sums)
 {
-    int lag = correlateBlocks<Ops, Vectors, Phases> (window, size, minLag, minLag, maxLag, correlations);
-    lag = correlateBlocks<Ops, 1, Phases> (window, size, lag, minLag, maxLag, correlations);
-    lag = correlateBlocks<Ops, 1, 1> (window, size, lag, minLag, maxLag, correlations);
-    for (; lag <= maxLag; ++lag)
-        correlations[lag - minLag] = finishLag (window, size, lag, 0, 0.0);
+    if (first >= end)
+        return;
+
+    // Lags whose first term falls inside the chunk, at j = lag: one at a time.
+    const int newestLag = maxLag < end - 1 ? maxLag : end - 1;
+    for (int lag = minLag > first + 1 ? minLag : first + 1; lag <= newestLag; ++lag)
+        sums[maxLag - lag] = continueLag (window, lag, end, lag, sums[maxLag - lag]);
+
+    // Lags up to `first` have a term at every sample of the chunk: wide blocks, then narrow
+    // ones, then one slot at a time.
+    const int fullLag = maxLag < first ? maxLag : first;
+    if (fullLag < minLag)
+        return;
+
+    const int slotEnd = maxLag - minLag + 1;
+    int slot = advanceBlocks<Ops, Vectors> (window, first, end, maxLag, maxLag - fullLag, slotEnd, sums);
+    slot = advanceBlocks<Ops, 1> (window, first, end, maxLag, slot, slotEnd, sums);
+    for (; slot < slotEnd; ++slot)
+        sums[slot] = continueLag (window, first, end, maxLag - slot, sums[slot]);
 }
 
 } // namespace

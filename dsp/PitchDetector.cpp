@@ -1,8 +1,5 @@
 #include "PitchDetector.h"
 
-#include "Correlation.h"
-
-#include <algorithm>
 #include <cmath>
 
 namespace vey
@@ -32,48 +29,48 @@ void PitchDetector::prepare (double newSampleRate) noexcept
     if (maxLag > kLongestLag)
         maxLag = kLongestLag;
 
-    writeIndex = 0;
-    samplesSinceAnalysis = 0;
-    ring.fill (0.0f);
+    window.fill (0.0);
+    startWindow();
 }
 
+void PitchDetector::startWindow() noexcept
+{
+    samplesSinceAnalysis = 0;
+    sumOfSquares = 0.0f;
+    energy = kEnergyBias;
+    sums.fill (0.0);
+}
+
+// Every sum runs in increasing sample order and rounds each product before adding it:
+// reordering or fusing them changes the published bits.
 void PitchDetector::pushSample (float sample) noexcept
 {
-    ring[static_cast<size_t> (writeIndex)] = sample;
-    writeIndex = (writeIndex + 1) % kWindowSize;
+    const int position = samplesSinceAnalysis;
+    window[static_cast<size_t> (position)] = static_cast<double> (sample);
 
-    if (samplesSinceAnalysis < kWindowSize - 1)
-    {
-        ++samplesSinceAnalysis;
+    const float square = sample * sample;
+    sumOfSquares += square;
+
+    const double wide = window[static_cast<size_t> (position)];
+    const double wideSquare = wide * wide;
+    energy += wideSquare;
+
+    samplesSinceAnalysis = position + 1;
+    if (samplesSinceAnalysis % kChunkSize != 0)
         return;
-    }
 
-    detect();
-    samplesSinceAnalysis = 0;
+    if (minLag <= maxLag)
+        kernel (window.data(), samplesSinceAnalysis - kChunkSize, samplesSinceAnalysis, minLag, maxLag, sums.data());
+
+    if (samplesSinceAnalysis == kWindowSize)
+    {
+        detect();
+        startWindow();
+    }
 }
 
-// Every sum below runs in increasing index order and rounds each product before adding it:
-// reordering or fusing them changes the published bits.
 void PitchDetector::detect() noexcept
 {
-    // Unroll the ring oldest first; writeIndex already points past the newest sample.
-    const auto oldest = ring.begin() + writeIndex;
-    std::copy (ring.begin(), oldest, std::copy (oldest, ring.end(), w.begin()));
-
-    // The gate's sum of squares in single precision and the energy in double, side by side:
-    // two independent in-order sums, so one loop lets the processor overlap them.
-    float sumOfSquares = 0.0f;
-    double energy = kEnergyBias;
-    for (size_t i = 0; i < kWindowSize; ++i)
-    {
-        const float square = w[i] * w[i];
-        sumOfSquares += square;
-
-        wide[i] = static_cast<double> (w[i]);
-        const double wideSquare = wide[i] * wide[i];
-        energy += wideSquare;
-    }
-
     // The silence gate, in single precision. A NaN RMS does not take this exit.
     const float rms = std::sqrt (sumOfSquares * kMeanSquareScale);
     if (rms < kSilenceGate)
@@ -88,21 +85,18 @@ void PitchDetector::detect() noexcept
         return;
     }
 
-    // Every lag's correlation is an independent in-order sum; the kernel runs many side by side.
-    kernel (wide.data(), kWindowSize, minLag, maxLag, correlations.data());
-
     // Normalise every lag first (independent divisions vectorise), then pick the plain biased
     // autocorrelation's global maximum: ties go to the smaller lag and a NaN ratio never passes
-    // the strict comparison.
+    // the strict comparison. The sums are not needed again: startWindow clears them.
     const auto lags = static_cast<size_t> (maxLag - minLag + 1);
-    for (size_t k = 0; k < lags; ++k)
-        correlations[k] /= energy;
+    for (size_t slot = 0; slot < lags; ++slot)
+        sums[slot] /= energy;
 
     double bestRatio = 0.0;
     int bestLag = 0;
     for (int lag = minLag; lag <= maxLag; ++lag)
     {
-        const double ratio = correlations[static_cast<size_t> (lag - minLag)];
+        const double ratio = sums[static_cast<size_t> (maxLag - lag)];
         if (ratio > bestRatio)
         {
             bestRatio = ratio;

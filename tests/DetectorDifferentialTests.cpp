@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -171,47 +172,111 @@ TEST (DetectorDifferential, PublishesTheOraclesBitsForEveryWindowAndRate)
     EXPECT_GT (compared, 2000);
 }
 
+/** Every window of the list, back to back through one detector per kernel, with a prepare in the
+    middle of one window: each window's analysis publishes the oracle's bits, so no sum leaks from
+    one window into the next or survives the prepare. */
+TEST (DetectorDifferential, AStreamOfWindowsPublishesTheOraclesBitsAfterEachWindow)
+{
+    const auto all = windows();
+    for (const auto& [kernelName, kernel] : availableKernels())
+        for (const bool flushDenormals : { false, true })
+        {
+            const FlushDenormals mode (flushDenormals);
+            vey::PitchDetector detector;
+            detector.useKernel (kernel);
+            for (size_t n = 0; n < all.size(); ++n)
+            {
+                const auto& [name, window] = all[n];
+                if (n % 7 == 3)
+                {
+                    // Half of the next window, then a prepare: that half must not count.
+                    for (size_t i = 0; i < window.size() / 2 + n; ++i)
+                        detector.pushSample (window[i] * 3.0f + 0.25f);
+                    detector.prepare (48000.0);
+                }
+                for (const float s : window)
+                    detector.pushSample (s);
+
+                ASSERT_EQ (bitsOf (detector.getFrequency()), bitsOf (sig::referenceAnalysis (window.data(), 48000.0)))
+                    << kernelName << ", " << name << (flushDenormals ? ", denormals flushed" : "");
+            }
+        }
+}
+
 //==============================================================================
-/** Every kernel, whichever the processor would choose, against the in-order sums lag by lag. */
+/** The running sums of every kernel against the in-order sums, lag by lag, with the window
+    arriving in chunks of many sizes: the detector's, single samples, odd sizes, all at once. */
 TEST (CorrelationKernels, EveryKernelGivesTheInOrderSumsForEveryLag)
 {
     const auto kernels = availableKernels();
     const std::pair<int, int> ranges[] = { { 32, 960 },    { 29, 882 },    { 128, 2047 }, { 2, 2047 },   { 2, 2 },
                                            { 2040, 2047 }, { 2047, 2047 }, { 5, 20 },     { 1000, 1017 } };
+    const std::vector<int> chunkings[] = { { vey::PitchDetector::kChunkSize }, { 1 }, { 2048 }, { 7, 1, 33, 300, 2, 64 } };
 
-    std::vector<double> wide (kWindow), correlations (kWindow);
-    for (const auto& [name, window] : windows())
+    const auto all = windows();
+    std::vector<double> wide (kWindow), sums (kWindow + 1);
+    for (size_t n = 0; n < all.size(); ++n)
     {
+        const auto& [name, window] = all[n];
         for (size_t i = 0; i < window.size(); ++i)
             wide[i] = window[i];
 
         for (const auto& [kernelName, kernel] : kernels)
             for (const auto& [minLag, maxLag] : ranges)
-            {
-                std::fill (correlations.begin(), correlations.end(), -1.0);
-                kernel (wide.data(), kWindow, minLag, maxLag, correlations.data());
-                for (int lag = minLag; lag <= maxLag; ++lag)
+                for (const auto& chunks : chunkings)
                 {
-                    // Which NaN a sum of several NaN terms yields depends on operand order and
-                    // never reaches a published value: any NaN matches any NaN.
-                    const double actual = correlations[static_cast<size_t> (lag - minLag)];
-                    const double expected = sig::referenceCorrelation (window.data(), lag);
-                    if (std::isnan (actual) && std::isnan (expected))
+                    // Every chunking on a few windows; the detector's on all of them.
+                    if (&chunks != &chunkings[0] && n % 9 != 0)
                         continue;
-                    ASSERT_EQ (bitsOf (actual), bitsOf (expected))
-                        << kernelName << ", " << name << ", lag " << lag << " of " << minLag << ".." << maxLag;
+
+                    const auto slots = static_cast<size_t> (maxLag - minLag + 1);
+                    std::fill (sums.begin(), sums.end(), 0.0);
+                    sums[slots] = -1.0;
+                    for (int first = 0, k = 0; first < kWindow; ++k)
+                    {
+                        const int end = std::min (kWindow, first + chunks[static_cast<size_t> (k) % chunks.size()]);
+                        kernel (wide.data(), first, end, minLag, maxLag, sums.data());
+                        first = end;
+                    }
+
+                    for (int lag = minLag; lag <= maxLag; ++lag)
+                    {
+                        // Which NaN a sum of several NaN terms yields depends on operand order and
+                        // never reaches a published value: any NaN matches any NaN.
+                        const double actual = sums[static_cast<size_t> (maxLag - lag)];
+                        const double expected = sig::referenceCorrelation (window.data(), lag);
+                        if (std::isnan (actual) && std::isnan (expected))
+                            continue;
+                        ASSERT_EQ (bitsOf (actual), bitsOf (expected))
+                            << kernelName << ", " << name << ", lag " << lag << " of " << minLag << ".." << maxLag
+                            << ", chunks of " << chunks.front();
+                    }
+                    EXPECT_EQ (sums[slots], -1.0) << "wrote past the last slot";
                 }
-                EXPECT_EQ (correlations[static_cast<size_t> (maxLag - minLag + 1)], -1.0) << "wrote past maxLag";
-            }
     }
 }
 
-TEST (CorrelationKernels, TheFastestAvailableIsChosen)
+//==============================================================================
+// Built while this unit's statics are initialised, maybe before the library's: the kernel it
+// holds must already be chosen.
+struct DetectorBuiltBeforeMain
 {
-    const auto expected = vey::correlation::avx512Available() ? vey::correlation::avx512
-                          : vey::correlation::avx2Available() ? vey::correlation::avx2
-                                                              : vey::correlation::portable;
-    EXPECT_EQ (vey::correlation::fastest(), expected);
+    DetectorBuiltBeforeMain()
+    {
+        for (const float s : sig::sine (1000, 0.5, 48000, kWindow))
+            detector.pushSample (s);
+        published = detector.getFrequency();
+    }
+
+    vey::PitchDetector detector;
+    float published = -1.0f;
+};
+
+const DetectorBuiltBeforeMain builtBeforeMain;
+
+TEST (CorrelationKernels, ADetectorWithStaticStorageAnalysesDuringStaticInitialisation)
+{
+    EXPECT_EQ (builtBeforeMain.published, 1000.0f);
 }
 
 } // namespace

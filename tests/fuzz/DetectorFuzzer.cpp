@@ -1,9 +1,10 @@
-// libFuzzer target: arbitrary windows and sample rates through every correlation kernel and the
-// whole detector, against the plain in-order oracle. Any difference in bits aborts.
+// libFuzzer target: arbitrary windows, sample rates and chunk sizes through every correlation
+// kernel and the whole detector, against the plain in-order oracle. Any difference in bits aborts.
 #include "Correlation.h"
 #include "PitchDetector.h"
 #include "ReferenceDetector.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -57,9 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     std::memcpy (window.data(), data + 1, std::min (size - 1, window.size() * sizeof (float)));
 
     std::vector<double> wide (window.begin(), window.end());
-    std::vector<double> correlations (kWindow);
+    std::vector<double> sums (kWindow);
     const auto range = vey::test::referenceLagRange (rate);
     const float expected = vey::test::referenceAnalysis (window.data(), rate);
+
+    // The window reaches the running sums in chunks of a size the input picks (1 to 64).
+    const int chunk = size > 1 ? 1 + data[size - 1] % 64 : vey::PitchDetector::kChunkSize;
 
     std::vector<vey::correlation::Kernel> kernels { vey::correlation::portable };
     if (vey::correlation::avx2Available())
@@ -71,20 +75,29 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     {
         if (range.minLag <= range.maxLag)
         {
-            kernel (wide.data(), kWindow, range.minLag, range.maxLag, correlations.data());
+            std::fill (sums.begin(), sums.end(), 0.0);
+            for (int first = 0; first < kWindow; first += chunk)
+                kernel (wide.data(), first, std::min (kWindow, first + chunk), range.minLag, range.maxLag, sums.data());
             for (int lag = range.minLag; lag <= range.maxLag; ++lag)
-                if (! sameSum (correlations[static_cast<size_t> (lag - range.minLag)],
+                if (! sameSum (sums[static_cast<size_t> (range.maxLag - lag)],
                                vey::test::referenceCorrelation (window.data(), lag)))
                     std::abort();
         }
 
+        // The whole detector, after a part window that a prepare throws away, then twice in a
+        // row: no sum may leak into the next window.
         vey::PitchDetector detector;
         detector.useKernel (kernel);
+        for (int i = 0; i < chunk * 3 + 5; ++i)
+            detector.pushSample (window[static_cast<size_t> (i)] + 1.0f);
         detector.prepare (rate);
-        for (const float s : window)
-            detector.pushSample (s);
-        if (! sameBits (detector.getFrequency(), expected))
-            std::abort();
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            for (const float s : window)
+                detector.pushSample (s);
+            if (! sameBits (detector.getFrequency(), expected))
+                std::abort();
+        }
     }
 
 #if defined(__x86_64__)
