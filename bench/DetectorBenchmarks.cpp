@@ -81,11 +81,51 @@ void rates (benchmark::internal::Benchmark* b)
     b->Unit (benchmark::kMicrosecond);
 }
 
+/** The running sums alone, a window's worth of chunks through one kernel: the rest of the
+    detector's cost per window is the pushes and the search. */
+void sums (benchmark::State& state, vey::correlation::Kernel kernel)
+{
+    const double rate = static_cast<double> (state.range (0));
+    const auto window = aString (rate);
+    constexpr int pad = vey::correlation::kWindowPadding;
+    std::vector<double> padded (kWindow + 2 * pad);
+    std::copy (window.begin(), window.end(), padded.begin() + pad);
+    std::vector<double> out (kWindow);
+    const auto range = sig::referenceLagRange (rate);
+    for (auto _ : state)
+    {
+        for (int first = 0; first < kWindow; first += vey::PitchDetector::kChunkSize)
+            kernel (padded.data() + pad, first, first + vey::PitchDetector::kChunkSize, range.minLag, range.maxLag,
+                    out.data());
+        benchmark::DoNotOptimize (out.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void portableSums (benchmark::State& state) { sums (state, vey::correlation::portable); }
+
+void avx2Sums (benchmark::State& state)
+{
+    if (! vey::correlation::avx2Available())
+        return state.SkipWithError ("no AVX2 on this processor");
+    sums (state, vey::correlation::avx2);
+}
+
+void avx512Sums (benchmark::State& state)
+{
+    if (! vey::correlation::avx512Available())
+        return state.SkipWithError ("no AVX-512 on this processor");
+    sums (state, vey::correlation::avx512);
+}
+
 BENCHMARK (referenceWindow)->Apply (rates);
 BENCHMARK (shippedWindow)->Apply (rates);
 BENCHMARK (portableWindow)->Apply (rates);
 BENCHMARK (avx2Window)->Apply (rates);
 BENCHMARK (avx512Window)->Apply (rates);
+BENCHMARK (portableSums)->Apply (rates);
+BENCHMARK (avx2Sums)->Apply (rates);
+BENCHMARK (avx512Sums)->Apply (rates);
 
 //==============================================================================
 /** Feeds one window in blocks of a fixed size and times every block alone. Each benchmark

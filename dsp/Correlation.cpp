@@ -11,6 +11,7 @@ namespace
 struct PortableOps
 {
     typedef double V __attribute__ ((vector_size (2 * sizeof (double))));
+    typedef long long Mask __attribute__ ((vector_size (2 * sizeof (long long))));
     static constexpr int lanes = 2;
 
     static V broadcast (const double* p) { return V { *p, *p }; }
@@ -26,12 +27,19 @@ struct PortableOps
         return sum + product;
     }
     static void store (double* p, V v) { __builtin_memcpy (p, &v, sizeof v); }
+
+    static Mask lanesBetween (int low, int high)
+    {
+        const Mask lane { 0, 1 };
+        return lane >= low && lane < high;
+    }
+    static V maskedMultiplyAdd (V x, V y, V sum, Mask mask) { return mask ? multiplyAdd (x, y, sum) : sum; }
 };
 } // namespace
 
 void portable (const double* window, int first, int end, int minLag, int maxLag, double* sums)
 {
-    advanceInBlocks<PortableOps, 6> (window, first, end, minLag, maxLag, sums);
+    advanceInBlocks<PortableOps, 1, 6> (window, first, end, minLag, maxLag, sums);
 }
 
 //==============================================================================

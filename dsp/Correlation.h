@@ -12,11 +12,13 @@ namespace vey::correlation
     as the plain in-order loop adds them. The kernels differ only in how many lags they carry at
     once, never in the order within a lag, so all of them give the same bits.
 
-    sums[maxLag - lag] holds lag `lag`'s sum (the longest lag first: lanes of neighbouring slots
-    then read neighbouring window samples). The window holds floats widened to double, so every
-    product is exact and a fused multiply-add rounds like a multiply followed by an add.
-    Requires 0 < minLag <= maxLag and 0 <= first <= end <= the window's length.
+    sums[lag - minLag] holds lag `lag`'s sum. The window holds floats widened to double, so every
+    product is exact and a fused multiply-add rounds like a multiply followed by an add; the
+    kernels read (and ignore) up to kWindowPadding samples beyond both of its ends, so those must
+    be readable. Requires 0 < minLag <= maxLag and 0 <= first <= end <= the window's length.
 */
+constexpr int kWindowPadding = 8;
+
 using Kernel = void (*) (const double* window, int first, int end, int minLag, int maxLag, double* sums);
 
 /** Runs on any processor: two-lane vectors in the compiler's generic form (SSE2, NEON). */

@@ -19,12 +19,23 @@ struct Avx2Ops
     static V load (const double* p) { return _mm256_loadu_pd (p); }
     static V multiplyAdd (V x, V y, V sum) { return _mm256_fmadd_pd (x, y, sum); }
     static void store (double* p, V v) { _mm256_storeu_pd (p, v); }
+
+    static V lanesBetween (int low, int high)
+    {
+        const V lane = _mm256_setr_pd (0.0, 1.0, 2.0, 3.0);
+        return _mm256_and_pd (_mm256_cmp_pd (lane, _mm256_set1_pd (low), _CMP_GE_OQ),
+                              _mm256_cmp_pd (lane, _mm256_set1_pd (high), _CMP_LT_OQ));
+    }
+    static V maskedMultiplyAdd (V x, V y, V sum, V mask)
+    {
+        return _mm256_blendv_pd (sum, multiplyAdd (x, y, sum), mask);
+    }
 };
 } // namespace
 
 void avx2 (const double* window, int first, int end, int minLag, int maxLag, double* sums)
 {
-    advanceInBlocks<Avx2Ops, 8> (window, first, end, minLag, maxLag, sums);
+    advanceInBlocks<Avx2Ops, 2, 4> (window, first, end, minLag, maxLag, sums);
 }
 } // namespace vey::correlation
 #endif

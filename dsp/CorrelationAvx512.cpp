@@ -19,12 +19,18 @@ struct Avx512Ops
     static V load (const double* p) { return _mm512_loadu_pd (p); }
     static V multiplyAdd (V x, V y, V sum) { return _mm512_fmadd_pd (x, y, sum); }
     static void store (double* p, V v) { _mm512_storeu_pd (p, v); }
+
+    static __mmask8 lanesBetween (int low, int high)
+    {
+        return static_cast<__mmask8> (((1u << high) - 1u) & ~((1u << low) - 1u));
+    }
+    static V maskedMultiplyAdd (V x, V y, V sum, __mmask8 mask) { return _mm512_mask3_fmadd_pd (x, y, sum, mask); }
 };
 } // namespace
 
 void avx512 (const double* window, int first, int end, int minLag, int maxLag, double* sums)
 {
-    advanceInBlocks<Avx512Ops, 8> (window, first, end, minLag, maxLag, sums);
+    advanceInBlocks<Avx512Ops, 2, 5> (window, first, end, minLag, maxLag, sums);
 }
 } // namespace vey::correlation
 #endif

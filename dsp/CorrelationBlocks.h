@@ -5,85 +5,148 @@
 // anything with external linkage: code compiled for one instruction set must never be picked by
 // the linker for a caller built for another.
 //
-// The scheme. Samples arrive in chunks (a few pushes each). Lag L's sum takes, at sample j, the
-// term window[j - L] * window[j]; sums are stored longest lag first, so the vector of `lanes`
-// neighbouring slots needs `lanes` neighbouring window samples: one unaligned load. A block of
-// `Vectors` such vectors stays in registers for the whole chunk: per sample, one broadcast of
-// window[j] and one load and one multiply-add per vector, and the sums touch memory once per
-// chunk. Lags that take their first term inside the chunk (j >= L only partly) go one at a time.
+// The scheme. Lag L's sum takes, at each arriving sample s >= L, the term
+// window[s - L] * window[s]. A block holds `lanes` neighbouring lags, L + k in lane k, and lane k
+// runs k samples ahead of lane 0: at step t it takes sample s = t + k, whose term is
+// window[t - L] * window[t + k]. So every lane's older sample is the same (one broadcast) and
+// the newer ones are the contiguous window[t .. t + lanes - 1], one load shared by every block of
+// a group. Each lane still takes its lag's terms one at a time in increasing s. Over a chunk of
+// samples first .. end - 1, the steps run from first - (lanes - 1) to end - 1; in the first and
+// last lanes - 1 steps only the lanes whose sample lies inside the chunk take a term (a masked
+// multiply-add), which is why the window must be readable `lanes` samples beyond both ends.
+// A group's sums stay in registers for the whole chunk and touch memory once.
 
 namespace vey::correlation
 {
 namespace
 {
 
-/** Lag `lag`'s running sum `sum`, continued over the samples from `from` to end - 1. */
-inline double continueLag (const double* window, int from, int end, int lag, double sum)
-{
-    for (int j = from; j < end; ++j)
-    {
-        const double product = window[j - lag] * window[j];
-        sum += product;
-    }
-    return sum;
-}
-
-/** Blocks of Ops::lanes * Vectors slots from `slot` on, while a whole block fits below
-    `slotEnd`; every lag of these slots has a term at every sample of the chunk. Returns the
-    first slot left over.
-
-    Ops supplies: a vector type V, `lanes`, broadcast(const double*), load(const double*) and
-    store(double*, V) (both unaligned), and multiplyAdd(x, y, sum). */
-template <typename Ops, int Vectors>
-inline int advanceBlocks (const double* window, int first, int end, int maxLag, int slot, int slotEnd, double* sums)
+/** A tile of Phases x Rows whole blocks from lag `base` on, each of whose lags has a term at
+    every sample of the chunk (every block's lag <= first - (lanes - 1)); sums[0] belongs to
+    minLag. Block (p, q) holds the lags from base + lanes * (p + Phases * q) and runs p * lanes
+    steps ahead of phase 0: then all blocks of a phase share the load of the newer samples, and
+    all blocks of a row share the broadcast of the older one, so a step of the whole tile costs
+    Phases loads and Rows broadcasts for Phases x Rows multiply-adds. */
+template <typename Ops, int Phases, int Rows>
+inline void advanceTile (const double* window, int first, int end, int base, int minLag, double* sums)
 {
     using V = typename Ops::V;
-    constexpr int span = Ops::lanes * Vectors;
-    constexpr unsigned vectors = Vectors; // array extent
+    constexpr int lanes = Ops::lanes;
+    constexpr unsigned phases = Phases, rows = Rows; // array extents
 
-    for (; slot + span <= slotEnd; slot += span)
+    double* const out = sums + (base - minLag);
+    V acc[phases][rows];
+    for (int p = 0; p < Phases; ++p)
+        for (int q = 0; q < Rows; ++q)
+            acc[p][q] = Ops::load (out + lanes * (p + Phases * q));
+
+    // Phase p takes step t = tau + p * lanes; steps run from first - (lanes - 1) to end - 1.
+    const int firstStep = first - (lanes - 1);
+    for (int tau = firstStep - lanes * (Phases - 1); tau < end; ++tau)
     {
-        V acc[vectors];
-        for (int v = 0; v < Vectors; ++v)
-            acc[v] = Ops::load (sums + slot + Ops::lanes * v);
+        V older[rows];
+        for (int q = 0; q < Rows; ++q)
+            older[q] = Ops::broadcast (window + (tau - base - lanes * Phases * q));
 
-        for (int j = first; j < end; ++j)
+        for (int p = 0; p < Phases; ++p)
         {
-            const V x = Ops::broadcast (window + j);
-            const double* const older = window + (j - maxLag + slot); // slot's lag, back from j
-            for (int v = 0; v < Vectors; ++v)
-                acc[v] = Ops::multiplyAdd (Ops::load (older + Ops::lanes * v), x, acc[v]);
-        }
+            const int t = tau + lanes * p;
+            if (t < firstStep || t >= end)
+                continue;
 
-        for (int v = 0; v < Vectors; ++v)
-            Ops::store (sums + slot + Ops::lanes * v, acc[v]);
+            const V newer = Ops::load (window + t);
+            if (t >= first && t + lanes <= end)
+            {
+                for (int q = 0; q < Rows; ++q)
+                    acc[p][q] = Ops::multiplyAdd (older[q], newer, acc[p][q]);
+            }
+            else
+            {
+                const auto mask = Ops::lanesBetween (first - t > 0 ? first - t : 0, end - t < lanes ? end - t : lanes);
+                for (int q = 0; q < Rows; ++q)
+                    acc[p][q] = Ops::maskedMultiplyAdd (older[q], newer, acc[p][q], mask);
+            }
+        }
     }
-    return slot;
+
+    for (int p = 0; p < Phases; ++p)
+        for (int q = 0; q < Rows; ++q)
+            Ops::store (out + lanes * (p + Phases * q), acc[p][q]);
+}
+
+/** `Count` neighbouring blocks from lag `base` on whose lags take their first terms inside the
+    chunk (at step t = the block's lag) or run past maxLag: every step masked, a block taking no
+    term before its first step, the sums through a scratch copy. Several blocks at once, so their
+    multiply-adds overlap. */
+template <typename Ops, int Count>
+inline void advanceEdgeBlocks (const double* window, int first, int end, int base, int minLag, int maxLag, double* sums)
+{
+    using V = typename Ops::V;
+    constexpr int lanes = Ops::lanes;
+    constexpr unsigned count = Count, scratchSize = Count * lanes; // array extents
+    double* const out = sums + (base - minLag);
+    const int used = maxLag - base + 1 < Count * lanes ? maxLag - base + 1 : Count * lanes;
+
+    alignas (64) double scratch[scratchSize] = {};
+    for (int k = 0; k < used; ++k)
+        scratch[k] = out[k];
+
+    V acc[count];
+    for (int i = 0; i < Count; ++i)
+        acc[i] = Ops::load (scratch + lanes * i);
+
+    for (int t = first - (lanes - 1) > base ? first - (lanes - 1) : base; t < end; ++t)
+    {
+        const V newer = Ops::load (window + t);
+        const auto mask = Ops::lanesBetween (first - t > 0 ? first - t : 0, end - t < lanes ? end - t : lanes);
+        for (int i = 0; i < Count; ++i)
+            if (t >= base + lanes * i)
+                acc[i] = Ops::maskedMultiplyAdd (Ops::broadcast (window + (t - base - lanes * i)), newer, acc[i], mask);
+    }
+
+    for (int i = 0; i < Count; ++i)
+        Ops::store (scratch + lanes * i, acc[i]);
+    for (int k = 0; k < used; ++k)
+        out[k] = scratch[k];
 }
 
 /** The chunk of samples first .. end - 1 into every lag's running sum (see Correlation.h). */
-template <typename Ops, int Vectors>
+template <typename Ops, int Phases, int Rows>
 inline void advanceInBlocks (const double* window, int first, int end, int minLag, int maxLag, double* sums)
 {
+    constexpr int lanes = Ops::lanes;
     if (first >= end)
         return;
 
-    // Lags whose first term falls inside the chunk, at j = lag: one at a time.
-    const int newestLag = maxLag < end - 1 ? maxLag : end - 1;
-    for (int lag = minLag > first + 1 ? minLag : first + 1; lag <= newestLag; ++lag)
-        sums[maxLag - lag] = continueLag (window, lag, end, lag, sums[maxLag - lag]);
+    // Whole blocks with a term at every sample of the chunk: in tiles, then one at a time.
+    int base = minLag;
+    const auto isWhole = [&] (int lag) { return lag + (lanes - 1) <= maxLag && lag <= first - (lanes - 1); };
+    for (; isWhole (base + lanes * (Phases * Rows - 1)); base += lanes * Phases * Rows)
+        advanceTile<Ops, Phases, Rows> (window, first, end, base, minLag, sums);
+    if (isWhole (base + lanes * 3))
+    {
+        advanceTile<Ops, 1, 4> (window, first, end, base, minLag, sums);
+        base += lanes * 4;
+    }
+    if (isWhole (base + lanes))
+    {
+        advanceTile<Ops, 1, 2> (window, first, end, base, minLag, sums);
+        base += lanes * 2;
+    }
+    for (; isWhole (base); base += lanes)
+        advanceTile<Ops, 1, 1> (window, first, end, base, minLag, sums);
 
-    // Lags up to `first` have a term at every sample of the chunk: wide blocks, then narrow
-    // ones, then one slot at a time.
-    const int fullLag = maxLag < first ? maxLag : first;
-    if (fullLag < minLag)
-        return;
-
-    const int slotEnd = maxLag - minLag + 1;
-    int slot = advanceBlocks<Ops, Vectors> (window, first, end, maxLag, maxLag - fullLag, slotEnd, sums);
-    slot = advanceBlocks<Ops, 1> (window, first, end, maxLag, slot, slotEnd, sums);
-    for (; slot < slotEnd; ++slot)
-        sums[slot] = continueLag (window, first, end, maxLag - slot, sums[slot]);
+    // Blocks whose lags take their first terms in this chunk, and the last, part block.
+    const int lastBase = maxLag < end - 1 ? maxLag : end - 1;
+    for (; base + lanes * 3 <= lastBase; base += lanes * 4)
+        advanceEdgeBlocks<Ops, 4> (window, first, end, base, minLag, maxLag, sums);
+    if (base + lanes <= lastBase)
+    {
+        advanceEdgeBlocks<Ops, 2> (window, first, end, base, minLag, maxLag, sums);
+        base += lanes * 2;
+    }
+    if (base <= lastBase)
+        advanceEdgeBlocks<Ops, 1> (window, first, end, base, minLag, maxLag, sums);
 }
 
 } // namespace

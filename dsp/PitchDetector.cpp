@@ -1,6 +1,8 @@
 #include "PitchDetector.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vey
 {
@@ -29,16 +31,19 @@ void PitchDetector::prepare (double newSampleRate) noexcept
     if (maxLag > kLongestLag)
         maxLag = kLongestLag;
 
-    window.fill (0.0);
+    paddedWindow.fill (0.0);
+    sums.fill (0.0);
     startWindow();
 }
 
 void PitchDetector::startWindow() noexcept
 {
     samplesSinceAnalysis = 0;
+    summedUpTo = 0;
     sumOfSquares = 0.0f;
     energy = kEnergyBias;
-    sums.fill (0.0);
+    if (minLag <= maxLag)
+        std::fill_n (sums.begin(), maxLag - minLag + 1, 0.0);
 }
 
 // Every sum runs in increasing sample order and rounds each product before adding it:
@@ -46,23 +51,27 @@ void PitchDetector::startWindow() noexcept
 void PitchDetector::pushSample (float sample) noexcept
 {
     const int position = samplesSinceAnalysis;
-    window[static_cast<size_t> (position)] = static_cast<double> (sample);
+    const double wide = static_cast<double> (sample);
+    window()[position] = wide;
 
     const float square = sample * sample;
     sumOfSquares += square;
 
-    const double wide = window[static_cast<size_t> (position)];
     const double wideSquare = wide * wide;
     energy += wideSquare;
 
+    // The sums take in a chunk at a time, half a chunk out of step with the window, so that the
+    // push that completes a window carries only half a chunk besides the search.
     samplesSinceAnalysis = position + 1;
-    if (samplesSinceAnalysis % kChunkSize != 0)
+    const bool windowComplete = samplesSinceAnalysis == kWindowSize;
+    if (samplesSinceAnalysis % kChunkSize != kChunkSize / 2 && ! windowComplete)
         return;
 
     if (minLag <= maxLag)
-        kernel (window.data(), samplesSinceAnalysis - kChunkSize, samplesSinceAnalysis, minLag, maxLag, sums.data());
+        kernel (window(), summedUpTo, samplesSinceAnalysis, minLag, maxLag, sums.data());
+    summedUpTo = samplesSinceAnalysis;
 
-    if (samplesSinceAnalysis == kWindowSize)
+    if (windowComplete)
     {
         detect();
         startWindow();
@@ -85,22 +94,32 @@ void PitchDetector::detect() noexcept
         return;
     }
 
-    // Normalise every lag first (independent divisions vectorise), then pick the plain biased
-    // autocorrelation's global maximum: ties go to the smaller lag and a NaN ratio never passes
-    // the strict comparison. The sums are not needed again: startWindow clears them.
+    // The plain biased autocorrelation's global maximum: ratio = correlation / energy, ties to
+    // the smaller lag, a NaN ratio never passing the strict comparison. One positive energy
+    // divides every lag, and rounding a quotient never swaps two of them (it can only make them
+    // equal), so the best ratio is the largest correlation's, and only correlations within a few
+    // units in the last place of it can round to the same ratio and win the tie by a smaller lag.
+    // An infinite or NaN energy leaves no ratio above 0.
     const auto lags = static_cast<size_t> (maxLag - minLag + 1);
-    for (size_t slot = 0; slot < lags; ++slot)
-        sums[slot] /= energy;
+    double largest = 0.0;
+    if (energy < std::numeric_limits<double>::infinity())
+        for (size_t slot = 0; slot < lags; ++slot)
+            largest = sums[slot] > largest ? sums[slot] : largest;
 
     double bestRatio = 0.0;
     int bestLag = 0;
-    for (int lag = minLag; lag <= maxLag; ++lag)
+    if (largest > 0.0)
     {
-        const double ratio = sums[static_cast<size_t> (maxLag - lag)];
-        if (ratio > bestRatio)
+        bestRatio = largest / energy;
+        const double closeToLargest = largest * (1.0 - 0x1p-50);
+        for (int lag = minLag; lag <= maxLag; ++lag)
         {
-            bestRatio = ratio;
-            bestLag = lag;
+            const double correlation = sums[static_cast<size_t> (lag - minLag)];
+            if (correlation >= closeToLargest && correlation / energy >= bestRatio) // never above it
+            {
+                bestLag = lag;
+                break;
+            }
         }
     }
 

@@ -30,8 +30,9 @@ public:
     static constexpr int kWindowSize = 2048;
 
     /** Samples the correlation sums take in at a time: the push that completes a chunk carries
-        them forward over the whole chunk. Divides kWindowSize. */
-    static constexpr int kChunkSize = 16;
+        them forward over the whole chunk. The first and last chunks of a window are half as
+        long, so the push that completes a window carries half a chunk and the search. */
+    static constexpr int kChunkSize = 64;
 
     PitchDetector() noexcept { startWindow(); }
 
@@ -61,17 +62,21 @@ private:
     int minLag = 32;
     int maxLag = 960;
     int samplesSinceAnalysis = 0; // also where the next sample goes in the window
+    int summedUpTo = 0;           // samples of the window already in the correlation sums
     std::atomic<float> frequency { 0.0f };
     correlation::Kernel kernel = correlation::fastest();
 
     // The window so far, and its sums carried forward (see startWindow for their starting values).
     float sumOfSquares; // the gate's, in single precision
     double energy;      // zero lag, in double
-    std::array<double, kWindowSize> window {}; // samples widened to double once, oldest first
-    std::array<double, kWindowSize> sums {};   // sums[maxLag - lag]: lag's correlation so far
+    // The samples widened to double once, oldest first, between the padding the kernels read.
+    std::array<double, kWindowSize + 2 * correlation::kWindowPadding> paddedWindow {};
+    std::array<double, kWindowSize> sums {}; // sums[lag - minLag]: lag's correlation so far
+
+    double* window() noexcept { return paddedWindow.data() + correlation::kWindowPadding; }
 
     static_assert (std::atomic<float>::is_always_lock_free, "the published value must be one plain 32-bit access");
-    static_assert (kWindowSize % kChunkSize == 0, "a window must end on a chunk boundary");
+    static_assert (kWindowSize % kChunkSize == 0 && kChunkSize % 2 == 0, "a window must end on a half chunk");
 };
 
 } // namespace vey

@@ -211,10 +211,15 @@ TEST (CorrelationKernels, EveryKernelGivesTheInOrderSumsForEveryLag)
     const auto kernels = availableKernels();
     const std::pair<int, int> ranges[] = { { 32, 960 },    { 29, 882 },    { 128, 2047 }, { 2, 2047 },   { 2, 2 },
                                            { 2040, 2047 }, { 2047, 2047 }, { 5, 20 },     { 1000, 1017 } };
-    const std::vector<int> chunkings[] = { { vey::PitchDetector::kChunkSize }, { 1 }, { 2048 }, { 7, 1, 33, 300, 2, 64 } };
+    const std::vector<int> chunkings[] = {
+        { vey::PitchDetector::kChunkSize }, { 1 }, { 2048 }, { 7, 1, 33, 300, 2, 64 }
+    };
 
     const auto all = windows();
-    std::vector<double> wide (kWindow), sums (kWindow + 1);
+    // The window between the padding the kernels may read, filled with what must not count.
+    constexpr int pad = vey::correlation::kWindowPadding;
+    std::vector<double> padded (kWindow + 2 * pad, std::numeric_limits<double>::quiet_NaN()), sums (kWindow + 1);
+    double* const wide = padded.data() + pad;
     for (size_t n = 0; n < all.size(); ++n)
     {
         const auto& [name, window] = all[n];
@@ -235,7 +240,7 @@ TEST (CorrelationKernels, EveryKernelGivesTheInOrderSumsForEveryLag)
                     for (int first = 0, k = 0; first < kWindow; ++k)
                     {
                         const int end = std::min (kWindow, first + chunks[static_cast<size_t> (k) % chunks.size()]);
-                        kernel (wide.data(), first, end, minLag, maxLag, sums.data());
+                        kernel (wide, first, end, minLag, maxLag, sums.data());
                         first = end;
                     }
 
@@ -243,7 +248,7 @@ TEST (CorrelationKernels, EveryKernelGivesTheInOrderSumsForEveryLag)
                     {
                         // Which NaN a sum of several NaN terms yields depends on operand order and
                         // never reaches a published value: any NaN matches any NaN.
-                        const double actual = sums[static_cast<size_t> (maxLag - lag)];
+                        const double actual = sums[static_cast<size_t> (lag - minLag)];
                         const double expected = sig::referenceCorrelation (window.data(), lag);
                         if (std::isnan (actual) && std::isnan (expected))
                             continue;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -57,7 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     std::vector<float> window (kWindow, 0.0f);
     std::memcpy (window.data(), data + 1, std::min (size - 1, window.size() * sizeof (float)));
 
-    std::vector<double> wide (window.begin(), window.end());
+    constexpr int pad = vey::correlation::kWindowPadding;
+    std::vector<double> padded (kWindow + 2 * pad, std::numeric_limits<double>::infinity());
+    std::copy (window.begin(), window.end(), padded.begin() + pad);
     std::vector<double> sums (kWindow);
     const auto range = vey::test::referenceLagRange (rate);
     const float expected = vey::test::referenceAnalysis (window.data(), rate);
@@ -77,9 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         {
             std::fill (sums.begin(), sums.end(), 0.0);
             for (int first = 0; first < kWindow; first += chunk)
-                kernel (wide.data(), first, std::min (kWindow, first + chunk), range.minLag, range.maxLag, sums.data());
+                kernel (padded.data() + pad, first, std::min (kWindow, first + chunk), range.minLag, range.maxLag,
+                        sums.data());
             for (int lag = range.minLag; lag <= range.maxLag; ++lag)
-                if (! sameSum (sums[static_cast<size_t> (range.maxLag - lag)],
+                if (! sameSum (sums[static_cast<size_t> (lag - range.minLag)],
                                vey::test::referenceCorrelation (window.data(), lag)))
                     std::abort();
         }
