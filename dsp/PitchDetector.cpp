@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace vey
 {
@@ -94,32 +93,17 @@ void PitchDetector::detect() noexcept
         return;
     }
 
-    // The plain biased autocorrelation's global maximum: ratio = correlation / energy, ties to
-    // the smaller lag, a NaN ratio never passing the strict comparison. One positive energy
-    // divides every lag, and rounding a quotient never swaps two of them (it can only make them
-    // equal), so the best ratio is the largest correlation's, and only correlations within a few
-    // units in the last place of it can round to the same ratio and win the tie by a smaller lag.
-    // An infinite or NaN energy leaves no ratio above 0.
-    const auto lags = static_cast<size_t> (maxLag - minLag + 1);
-    double largest = 0.0;
-    if (energy < std::numeric_limits<double>::infinity())
-        for (size_t slot = 0; slot < lags; ++slot)
-            largest = sums[slot] > largest ? sums[slot] : largest;
-
+    // The plain biased autocorrelation's global maximum: ties go to the smaller lag and a NaN
+    // ratio never passes the strict comparison.
     double bestRatio = 0.0;
     int bestLag = 0;
-    if (largest > 0.0)
+    for (int lag = minLag; lag <= maxLag; ++lag)
     {
-        bestRatio = largest / energy;
-        const double closeToLargest = largest * (1.0 - 0x1p-50);
-        for (int lag = minLag; lag <= maxLag; ++lag)
+        const double ratio = sums[static_cast<size_t> (lag - minLag)] / energy;
+        if (ratio > bestRatio)
         {
-            const double correlation = sums[static_cast<size_t> (lag - minLag)];
-            if (correlation >= closeToLargest && correlation / energy >= bestRatio) // never above it
-            {
-                bestLag = lag;
-                break;
-            }
+            bestRatio = ratio;
+            bestLag = lag;
         }
     }
 
