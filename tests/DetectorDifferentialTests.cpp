@@ -172,35 +172,39 @@ TEST (DetectorDifferential, PublishesTheOraclesBitsForEveryWindowAndRate)
     EXPECT_GT (compared, 2000);
 }
 
-/** Every window of the list, back to back through one detector per kernel, with a prepare in the
-    middle of one window: each window's analysis publishes the oracle's bits, so no sum leaks from
-    one window into the next or survives the prepare. */
+/** Every window of the list, back to back through one detector per kernel and rate, with a
+    prepare in the middle of some windows: each window's analysis publishes the oracle's bits, so
+    no sum leaks from one window into the next or survives the prepare. At the low rates the
+    shortest lags take terms from a window's very first samples. */
 TEST (DetectorDifferential, AStreamOfWindowsPublishesTheOraclesBitsAfterEachWindow)
 {
     const auto all = windows();
     for (const auto& [kernelName, kernel] : availableKernels())
-        for (const bool flushDenormals : { false, true })
-        {
-            const FlushDenormals mode (flushDenormals);
-            vey::PitchDetector detector;
-            detector.useKernel (kernel);
-            for (size_t n = 0; n < all.size(); ++n)
+        for (const double rate : { 48000.0, 44100.0, 2999.0 })
+            for (const bool flushDenormals : { false, true })
             {
-                const auto& [name, window] = all[n];
-                if (n % 7 == 3)
+                const FlushDenormals mode (flushDenormals);
+                vey::PitchDetector detector;
+                detector.useKernel (kernel);
+                detector.prepare (rate);
+                for (size_t n = 0; n < all.size(); ++n)
                 {
-                    // Half of the next window, then a prepare: that half must not count.
-                    for (size_t i = 0; i < window.size() / 2 + n; ++i)
-                        detector.pushSample (window[i] * 3.0f + 0.25f);
-                    detector.prepare (48000.0);
-                }
-                for (const float s : window)
-                    detector.pushSample (s);
+                    const auto& [name, window] = all[n];
+                    if (n % 7 == 3)
+                    {
+                        // Part of the next window, then a prepare: that part must not count.
+                        for (size_t i = 0; i < window.size() / 2 + n; ++i)
+                            detector.pushSample (window[i] * 3.0f + 0.25f);
+                        detector.prepare (rate);
+                    }
+                    for (const float s : window)
+                        detector.pushSample (s);
 
-                ASSERT_EQ (bitsOf (detector.getFrequency()), bitsOf (sig::referenceAnalysis (window.data(), 48000.0)))
-                    << kernelName << ", " << name << (flushDenormals ? ", denormals flushed" : "");
+                    ASSERT_EQ (bitsOf (detector.getFrequency()), bitsOf (sig::referenceAnalysis (window.data(), rate)))
+                        << kernelName << ", " << name << " at " << rate << " Hz"
+                        << (flushDenormals ? ", denormals flushed" : "");
+                }
             }
-        }
 }
 
 //==============================================================================
