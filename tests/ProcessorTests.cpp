@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -174,6 +175,50 @@ TEST (ProcessorBlocks, OneSampleBlocksRunOneAnalysisPerWindow)
     {
         p.processStereo ({ tone[static_cast<size_t> (i)] });
         ASSERT_EQ (p.processor.getFrequency(), i < kWindow - 1 ? 0.0f : kA4Reading) << "after block " << i + 1;
+    }
+}
+
+/** Whatever the host's block size, from single samples to several windows in one block, every
+    window publishes the oracle's bits for the mono mix of its two channels. */
+TEST (ProcessorBlocks, EveryBlockSizePublishesTheOraclesBitsForEachWindow)
+{
+    std::vector<float> left, right;
+    for (const double hz : { 82.4, 110.0, 440.0, 1318.5 })
+    {
+        const auto tone = sig::harmonicTone (hz, 48000, kWindow);
+        const auto other = sig::noise (0.2, kWindow, static_cast<std::uint64_t> (hz * 10));
+        left.insert (left.end(), tone.begin(), tone.end());
+        right.insert (right.end(), other.begin(), other.end());
+    }
+
+    std::vector<float> expected;
+    for (size_t start = 0; start < left.size(); start += kWindow)
+    {
+        std::vector<float> mix (kWindow);
+        for (size_t i = 0; i < mix.size(); ++i)
+            mix[i] = (left[start + i] + right[start + i]) * 0.5f;
+        expected.push_back (sig::referenceAnalysis (mix.data(), 48000.0));
+    }
+
+    for (const size_t blockSize : { size_t { 1 }, size_t { 7 }, size_t { 64 }, size_t { 2048 }, size_t { 8192 } })
+    {
+        PreparedProcessor p;
+        std::vector<float> published;
+        for (size_t start = 0; start < left.size(); start += blockSize)
+        {
+            const size_t count = std::min (blockSize, left.size() - start);
+            p.process ({ slice (left, start, count), slice (right, start, count) });
+            if ((start + count) % kWindow == 0)
+                published.push_back (p.processor.getFrequency());
+        }
+
+        const std::vector<float> fromTheWindowsEnded (expected.end() - static_cast<std::ptrdiff_t> (published.size()),
+                                                      expected.end());
+        ASSERT_FALSE (published.empty());
+        for (size_t w = 0; w < published.size(); ++w)
+            EXPECT_EQ (std::memcmp (&published[w], &fromTheWindowsEnded[w], sizeof (float)), 0)
+                << "blocks of " << blockSize << ", window " << w << ": " << published[w] << " against "
+                << fromTheWindowsEnded[w];
     }
 }
 
