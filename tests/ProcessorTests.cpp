@@ -9,6 +9,10 @@
 #include <limits>
 #include <random>
 
+#if defined(__x86_64__) || defined(_M_X64)
+#include <xmmintrin.h>
+#endif
+
 namespace
 {
 namespace sig = vey::test;
@@ -126,6 +130,19 @@ TEST (ProcessorMonoMix, OppositeChannelsCancelToSilence)
     EXPECT_EQ (p.processor.getFrequency(), 0.0f);
 }
 
+TEST (ProcessorMonoMix, TheChannelsAreSummedFirstThenHalved)
+{
+    // Equal channels near the top of the float range: their sum overflows, so the mix is
+    // infinite and no pitch is published, where halving each channel first would read 1500 Hz.
+    PreparedProcessor p;
+    p.processStereo (sig::constant (3.0e38f, kWindow));
+    EXPECT_EQ (p.processor.getFrequency(), 0.0f);
+
+    // Half that level does not overflow: the constant's pitch, so the window above did run.
+    p.processStereo (sig::constant (1.5e38f, kWindow));
+    EXPECT_EQ (p.processor.getFrequency(), 1500.0f);
+}
+
 TEST (ProcessorMonoMix, AMonoLayoutNeverReadsChannelOne)
 {
     PreparedProcessor p (Set::mono());
@@ -177,6 +194,26 @@ TEST (ProcessorBlocks, OneSampleBlocksRunOneAnalysisPerWindow)
         ASSERT_EQ (p.processor.getFrequency(), i < kWindow - 1 ? 0.0f : kA4Reading) << "after block " << i + 1;
     }
 }
+
+#if defined(__x86_64__) || defined(_M_X64)
+/** The block runs with denormals flushed, but the caller's own mode comes back on every way
+    out, the early return on an empty block included. */
+TEST (ProcessorBlocks, TheCallersDenormalModeIsRestored)
+{
+    constexpr unsigned flushBits = 0x8040u; // flush-to-zero and denormals-are-zero
+    const unsigned saved = _mm_getcsr();
+    PreparedProcessor p;
+    for (const unsigned callerMode : { saved & ~flushBits, saved | flushBits })
+    {
+        _mm_setcsr (callerMode);
+        p.process ({ {}, {} });
+        EXPECT_EQ (_mm_getcsr() & flushBits, callerMode & flushBits) << "after an empty block";
+        p.processStereo (sig::sine (440, 0.5, 48000, kWindow));
+        EXPECT_EQ (_mm_getcsr() & flushBits, callerMode & flushBits) << "after a block with an analysis";
+    }
+    _mm_setcsr (saved);
+}
+#endif
 
 /** Whatever the host's block size, from single samples to several windows in one block, every
     window publishes the oracle's bits for the mono mix of its two channels. */
