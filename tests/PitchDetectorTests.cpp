@@ -57,13 +57,6 @@ std::vector<float> samplesAt (std::initializer_list<std::pair<int, float>> sampl
     return window;
 }
 
-/** A constant just below the gate, its last sample tuned (by search) so that the single-precision
-    RMS lands exactly on the gate: any other precision, scale or comparison gates it. */
-std::vector<float> exactlyAtTheGate()
-{
-    return withSample (sig::constant (0x1.a36d9ep-14f, kWindow), kWindow - 1, 0x1.9de606p-14f);
-}
-
 /** One pair at lag 32, a over b about 3 (ratio about 0.3), and two tiny samples that pair with
     nothing in range, tuned (by search) so that the double ratio at lag 32 is exactly 0.3, or the
     next double above it. Energy's starting value, its precision and the division's all move it. */
@@ -123,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P (
                      0.0f },
         WindowCase { "SineJustAboveTheGateReads", 48000, [] { return sig::sine (440, 0.00015, 48000, kWindow); },
                      48000.0f / 109.0f },
-        WindowCase { "AWindowExactlyAtTheGateReads", 48000, exactlyAtTheGate, 1500.0f },
+        WindowCase { "AWindowExactlyAtTheGateReads", 48000, sig::exactlyAtTheGate, 1500.0f },
         WindowCase { "ARatioOfExactly03IsNoPitch", 48000, ratioOfExactly03, 0.0f },
         WindowCase { "ARatioJustAbove03IsAPitch", 48000, ratioJustAbove03, 1500.0f },
         WindowCase { "ARateBetweenFloatsIsTurnedIntoHzInDouble", 49500.002,

@@ -143,6 +143,20 @@ TEST (ProcessorMonoMix, TheChannelsAreSummedFirstThenHalved)
     EXPECT_EQ (p.processor.getFrequency(), 1500.0f);
 }
 
+TEST (ProcessorMonoMix, TheSumIsHalved)
+{
+    // A window whose level sits exactly on the silence gate: in both channels the mix is that
+    // window and reads; in one channel alone the mix is half of it and is gated.
+    const auto atTheGate = sig::exactlyAtTheGate();
+    const auto silence = sig::constant (0.0f, kWindow);
+
+    PreparedProcessor p;
+    p.process ({ atTheGate, atTheGate });
+    EXPECT_EQ (p.processor.getFrequency(), 1500.0f);
+    p.process ({ atTheGate, silence });
+    EXPECT_EQ (p.processor.getFrequency(), 0.0f);
+}
+
 TEST (ProcessorMonoMix, AMonoLayoutNeverReadsChannelOne)
 {
     PreparedProcessor p (Set::mono());
@@ -299,6 +313,9 @@ TEST (ProcessorLayouts, AcceptsMonoAndStereoWithEqualInputAndOutputOnly)
         { { Set::quadraphonic() }, { Set::quadraphonic() }, false },
         { { Set::create5point1() }, { Set::create5point1() }, false },
         { { Set::stereo(), Set::mono() }, { Set::stereo(), Set::create5point1() }, true }, // only bus 0 counts
+        // The same channel count is not the same set.
+        { { Set::discreteChannels (2) }, { Set::stereo() }, false },
+        { { Set::discreteChannels (1) }, { Set::mono() }, false },
     };
 
     const TunerProcessor processor;

@@ -52,4 +52,14 @@ inline std::vector<float> noise (double amplitude, int count, std::uint64_t seed
     return samples;
 }
 
+/** A constant just below the silence gate, its last sample tuned (by search) so that the
+    detector's single-precision RMS lands exactly on the gate, 1e-4: any other precision, scale or
+    comparison in the gate, or any other level, tells. */
+inline std::vector<float> exactlyAtTheGate()
+{
+    auto window = constant (0x1.a36d9ep-14f, 2048);
+    window.back() = 0x1.9de606p-14f;
+    return window;
+}
+
 } // namespace vey::test
