@@ -31,7 +31,6 @@ void PitchDetector::prepare (double newSampleRate) noexcept
         maxLag = kLongestLag;
 
     paddedWindow.fill (0.0);
-    sums.fill (0.0);
     startWindow();
 }
 

@@ -89,8 +89,15 @@ for list in "${lists[@]}"; do
         total=$((total + 1))
         # shellcheck disable=SC2086
         if ! cmake --build "$build" --target $targets -j "$(vey_jobs)" >"$work/build.log" 2>&1; then
-            echo "   DID NOT BUILD  $label"
-            survivors+=("$label (did not build)")
+            # The build lists each test program's cases by running it: a program that crashes
+            # there (a fault in static initialisation, say) is caught, not a broken fault.
+            if grep -q "Error running test executable" "$work/build.log"; then
+                echo "   caught         $label (the test program crashed while listing its tests)"
+                caught=$((caught + 1))
+            else
+                echo "   DID NOT BUILD  $label"
+                survivors+=("$label (did not build)")
+            fi
         elif (cd "$build/tests" && eval "timeout 900 $check") >"$work/run.log" 2>&1; then
             echo "   SURVIVED       $label"
             survivors+=("$label")
