@@ -290,6 +290,27 @@ TEST (ProcessorActivation, ReprepareKeepsTheReadingUntilTheNextWindowAtTheNewRat
     EXPECT_EQ (p.processor.getFrequency(), static_cast<float> (44100.0 / 29.0));
 }
 
+TEST (ProcessorBypass, TheFrameworksBypassedPathFeedsNothingAndKeepsTheReading)
+{
+    PreparedProcessor p;
+    p.processStereo (sig::sine (440, 0.5, 48000, kWindow));
+    ASSERT_EQ (p.processor.getFrequency(), kA4Reading);
+
+    // Three windows of another pitch through the path a host takes while bypassed.
+    const auto a2 = sig::harmonicTone (110.0, 48000.0, 3 * kWindow);
+    juce::AudioBuffer<float> block (2, 3 * kWindow);
+    for (int ch = 0; ch < 2; ++ch)
+        block.copyFrom (ch, 0, a2.data(), 3 * kWindow);
+    p.processor.processBlockBypassed (block, p.midi);
+    EXPECT_EQ (p.processor.getFrequency(), kA4Reading);
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (std::memcmp (block.getReadPointer (ch), a2.data(), a2.size() * sizeof (float)), 0) << ch;
+
+    // Back on, the next whole window reads the new pitch.
+    p.processStereo (slice (a2, 0, kWindow));
+    EXPECT_EQ (p.processor.getFrequency(), static_cast<float> (48000.0 / 436.0));
+}
+
 //==============================================================================
 TEST (ProcessorLayouts, AcceptsMonoAndStereoWithEqualInputAndOutputOnly)
 {
