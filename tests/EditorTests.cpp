@@ -87,6 +87,9 @@ TEST (TunerDisplay, NoteNamesCoverEveryPitchClassAndNegativeOctaves)
         EXPECT_EQ (d.noteText, juce::String (names[note % 12]) + juce::String (note / 12 - 1)) << note;
         EXPECT_EQ (d.cents, 0) << note;
     }
+
+    // Below note 0 the name still comes from the non-negative remainder: 7 Hz is note -3, an A.
+    EXPECT_TRUE (TunerDisplay::describe (7.0f, 460, 340, theme()).noteText.startsWith ("A-"));
 }
 
 TEST (TunerDisplay, LayoutAtFullAndSmallSizes)
@@ -105,6 +108,12 @@ TEST (TunerDisplay, LayoutAtFullAndSmallSizes)
     EXPECT_EQ (small.barCentreX, 150.0f);
     EXPECT_NEAR (small.needleX, 150.0f + 102.0f * 0.02f, 1e-4);
     EXPECT_EQ (small.needle(), juce::Rectangle<float> (small.needleX - 4.0f, 198.0f, 8.0f, 8.0f));
+
+    // An odd width puts the bar's centre between two pixels, and there it stays.
+    const auto odd = TunerDisplay::describe (48000.0f / 109.0f, 461, 340, theme());
+    EXPECT_EQ (odd.bar, juce::Rectangle<int> (48, 202, 365, 20));
+    EXPECT_EQ (odd.barCentreX, 230.5f);
+    EXPECT_EQ (odd.needleX, 230.5f + 365.0f * 0.02f * 0.5f);
 
     const auto tiny = TunerDisplay::describe (440.0f, 20, 10, theme());
     EXPECT_EQ (tiny.bar.getWidth(), 0);
@@ -186,6 +195,130 @@ TEST (TunerFrame, SmallWindowKeepsTheHeaderAndTheNote)
     EXPECT_GT (countPixels (image, { 20, 28, 360, 30 }, t.text), 20) << "the title";
 }
 
+/** One line of text as the frame should set it: what, in which colour and face, where and how aligned. */
+struct TextLine
+{
+    juce::String text;
+    juce::Colour colour;
+    juce::FontOptions font;
+    juce::Rectangle<float> box;
+    juce::Justification justification;
+};
+
+/** The texts of a frame drawn on their own over the background, from the faces and boxes the
+    layout gives them rather than from the kit's font helpers. */
+juce::Image textOnlyFrame (const std::vector<TextLine>& lines, int width, int height)
+{
+    juce::Image image (juce::Image::RGB, width, height, true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    g.fillAll (theme().background);
+    for (const auto& line : lines)
+    {
+        g.setColour (line.colour);
+        g.setFont (juce::Font (line.font));
+        g.drawText (line.text, line.box, line.justification, true);
+    }
+    return image;
+}
+
+TEST (TunerFrame, EveryTextInItsFaceColourBoxAndAlignment)
+{
+    const auto& t = theme();
+    const auto mono = juce::Font::getDefaultMonospacedFontName();
+    const auto left = juce::Justification::left, centred = juce::Justification::centred;
+
+    struct Case
+    {
+        float frequency;
+        int width, height;
+        juce::String note;
+        juce::Colour noteColour;
+        juce::String readout;
+    };
+    const Case cases[] = {
+        { 440.0f, 460, 340, "A4", t.teal, "440.0 Hz   +0 cents" },
+        { 82.0f, 460, 340, "E2", t.text, "82.0 Hz   -9 cents" },
+        { 452.9f, 460, 340, "A#4", t.text, "452.9 Hz   -50 cents" },
+        { 15.0f, 460, 340, "B-1", t.text, "15.0 Hz   -49 cents" },
+        { 0.0f, 460, 340, "--", t.text, kPrompt },
+        { 48000.0f / 109.0f, 300, 200, "A4", t.teal, "440.4 Hz   +1 cents" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.frequency) + " Hz at " + juce::String (c.width) + "x" + juce::String (c.height));
+        const auto d = TunerDisplay::describe (c.frequency, c.width, c.height, t);
+        const auto frame = paintFrame (c.frequency, c.width, c.height,
+                                       "texts-" + juce::String (c.frequency, 1) + "-" + juce::String (c.width));
+        const auto expected = textOnlyFrame (
+            {
+                { "VEY", t.accent, juce::FontOptions (mono, 11.0f, juce::Font::bold), { 20, 16, 60, 14 }, left },
+                { "TUNER", t.text, juce::FontOptions (22.0f, juce::Font::bold), { 20, 28, 360, 30 }, left },
+                { "Chromatic tuner",
+                  t.textDim,
+                  juce::FontOptions (11.0f, juce::Font::plain),
+                  { 20, 58, 360, 16 },
+                  left },
+                { c.note, c.noteColour, juce::FontOptions (72.0f, juce::Font::bold), d.noteRow.toFloat(), centred },
+                { c.readout, t.textMuted, juce::FontOptions (mono, 12.0f, juce::Font::bold), d.readoutRow.toFloat(),
+                  centred },
+            },
+            c.width, c.height);
+
+        // Everything outside the meter's band (the mark reaches 6 pixels beyond the bar) is text or background.
+        const int bandTop = d.bar.getY() - 6, bandBottom = d.bar.getBottom() + 6;
+        int differing = 0;
+        juce::Point<int> first;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                if ((y < bandTop || y >= bandBottom) && frame.getPixelAt (x, y) != expected.getPixelAt (x, y))
+                    if (differing++ == 0)
+                        first = { x, y };
+        EXPECT_EQ (differing, 0) << "first at " << first.toString();
+    }
+}
+
+TEST (TunerFrame, TheCentreMarkAndTheNeedleCoverTheirWholeExtent)
+{
+    const auto& t = theme();
+    const auto column = [] (const juce::Image& image, int x, int from, int to)
+    {
+        std::vector<juce::uint32> pixels;
+        for (int y = from; y < to; ++y)
+            pixels.push_back (image.getPixelAt (x, y).getARGB());
+        return pixels;
+    };
+    const auto runOf = [] (juce::Colour colour, int count)
+    { return std::vector<juce::uint32> (size_t (count), colour.getARGB()); };
+
+    // Idle: the mark runs from 6 above the bar to 6 below it (196 to 227), one pixel wide.
+    const auto idle = paintFrame (0.0f, 460, 340, "frame-idle-mark");
+    EXPECT_EQ (column (idle, 230, 196, 228), runOf (t.textDim, 32));
+    for (const auto& [x, y] : { std::pair { 230, 195 }, { 230, 228 }, { 229, 197 }, { 231, 197 }, { 231, 226 } })
+        EXPECT_EQ (idle.getPixelAt (x, y), t.background) << x << ", " << y;
+
+    // In tune at 440 Hz the needle is 8 pixels wide (226 to 233) and 4 beyond the bar each way.
+    const auto a4 = paintFrame (440.0f, 460, 340, "frame-440-needle");
+    std::vector<juce::uint32> row;
+    for (int x = 224; x < 236; ++x)
+        row.push_back (a4.getPixelAt (x, 212).getARGB());
+    auto expectedRow = runOf (t.teal, 12);
+    expectedRow.front() = expectedRow[1] = expectedRow[10] = expectedRow.back() = t.surfaceHigh.getARGB();
+    EXPECT_EQ (row, expectedRow);
+    EXPECT_EQ (column (a4, 229, 198, 226), runOf (t.teal, 28));
+    EXPECT_EQ (a4.getPixelAt (229, 197), t.background);
+    EXPECT_EQ (a4.getPixelAt (229, 226), t.background);
+    EXPECT_EQ (a4.getPixelAt (230, 197), t.textDim) << "the mark shows above the needle";
+
+    // An odd width: the bar's centre is 230.5, the mark stays on pixel 230 and the needle straddles it.
+    const auto odd = paintFrame (440.0f, 461, 340, "frame-440-odd-width");
+    EXPECT_EQ (odd.getPixelAt (230, 197), t.textDim);
+    EXPECT_EQ (odd.getPixelAt (231, 197), t.background);
+    EXPECT_EQ (odd.getPixelAt (227, 212), t.teal);
+    EXPECT_EQ (odd.getPixelAt (233, 212), t.teal);
+    EXPECT_NE (odd.getPixelAt (226, 212), t.teal) << "half covered";
+    EXPECT_NE (odd.getPixelAt (234, 212), t.teal) << "half covered";
+}
+
 //==============================================================================
 /** Closes an editor the way the plug-in wrapper does: tell the processor, then delete it. */
 struct EditorCloser
@@ -200,9 +333,31 @@ using OpenEditor = std::unique_ptr<juce::AudioProcessorEditor, EditorCloser>;
 
 OpenEditor openEditor (TunerProcessor& processor) { return OpenEditor (processor.createEditorIfNeeded()); }
 
+/** The editor's refresh timer, as the framework reports it. The base is private, and a C-style
+    cast is the one conversion the language allows past that; it is still the plain base conversion. */
+const juce::Timer& refreshTimerOf (const juce::AudioProcessorEditor& editor)
+{
+    const auto* tuner = dynamic_cast<const TunerEditor*> (&editor);
+    EXPECT_NE (tuner, nullptr);
+    return *(const juce::Timer*) tuner;
+}
+
 struct EditorFixture : testing::Test
 {
     OpenEditor openEditor() { return ::openEditor (processor); }
+
+    /** Runs one window of the A string through the processor: the reading becomes A2, +1 cent. */
+    void playTheAString()
+    {
+        processor.prepareToPlay (48000.0, 512);
+        auto tone = vey::test::harmonicTone (110.0, 48000.0, 2048);
+        juce::AudioBuffer<float> buffer (2, 2048);
+        buffer.copyFrom (0, 0, tone.data(), 2048);
+        buffer.copyFrom (1, 0, tone.data(), 2048);
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+        ASSERT_EQ (processor.getFrequency(), static_cast<float> (48000.0 / 436.0));
+    }
 
     TunerProcessor processor;
 };
@@ -224,14 +379,7 @@ TEST_F (EditorFixture, IsAFixed460By340ViewWithItsOwnLookAndFeel)
 TEST_F (EditorFixture, PaintsTheProcessorsReading)
 {
     // The A string road: a ten-harmonic 110 Hz tone reads 48000 / 436, A2 at +1 cent.
-    processor.prepareToPlay (48000.0, 512);
-    auto tone = vey::test::harmonicTone (110.0, 48000.0, 2048);
-    juce::AudioBuffer<float> buffer (2, 2048);
-    buffer.copyFrom (0, 0, tone.data(), 2048);
-    buffer.copyFrom (1, 0, tone.data(), 2048);
-    juce::MidiBuffer midi;
-    processor.processBlock (buffer, midi);
-    ASSERT_EQ (processor.getFrequency(), static_cast<float> (48000.0 / 436.0));
+    playTheAString();
 
     auto editor = openEditor();
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
@@ -243,6 +391,81 @@ TEST_F (EditorFixture, PaintsTheProcessorsReading)
     file.deleteFile();
     juce::FileOutputStream out (file);
     EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+}
+
+TEST_F (EditorFixture, AThemeChangedBeforeAPaintReachesThatPaint)
+{
+    playTheAString();
+    auto editor = openEditor();
+    const auto before = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+
+    auto& t = vey::ui::mutableTheme();
+    const auto saved = t;
+    t.teal = juce::Colour (0xff00ff00);
+    const auto after = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    t = saved;
+
+    EXPECT_EQ (before.getPixelAt (233, 200), saved.teal);
+    EXPECT_EQ (after.getPixelAt (233, 200).getARGB(), 0xff00ff00u) << "the needle in the new teal";
+}
+
+/** Put inside an editor to watch it close: detaching the editor's look-and-feel reaches its
+    children, and each sighting notes whether the refresh timer was still running then. */
+struct TeardownProbe final : juce::Component
+{
+    void lookAndFeelChanged() override
+    {
+        if (watched != nullptr)
+            sightings.push_back (
+                { watched->isTimerRunning(), &getLookAndFeel() == &juce::LookAndFeel::getDefaultLookAndFeel() });
+    }
+
+    // Leaving the editor comes after its timer has gone: stop watching it.
+    void parentHierarchyChanged() override
+    {
+        if (getParentComponent() == nullptr)
+            watched = nullptr;
+    }
+
+    struct Sighting
+    {
+        bool timerRunning, defaultLookAndFeel;
+    };
+    const juce::Timer* watched = nullptr;
+    std::vector<Sighting> sightings;
+};
+
+TEST_F (EditorFixture, EachEditorHasItsOwnFiftyMillisecondTimer)
+{
+    TunerProcessor other;
+    auto first = openEditor();
+    auto second = ::openEditor (other);
+    const auto& secondTimer = refreshTimerOf (*second);
+
+    for (const auto* timer : { &refreshTimerOf (*first), &secondTimer })
+    {
+        EXPECT_TRUE (timer->isTimerRunning());
+        EXPECT_EQ (timer->getTimerInterval(), 50);
+    }
+
+    first.reset();
+    EXPECT_TRUE (secondTimer.isTimerRunning()) << "closing one view leaves the other's timer alone";
+    EXPECT_EQ (secondTimer.getTimerInterval(), 50);
+}
+
+TEST_F (EditorFixture, ClosingStopsTheTimerBeforeTheLookAndFeelIsDetached)
+{
+    TeardownProbe probe;
+    auto editor = openEditor();
+    editor->addChildComponent (probe);
+    probe.watched = &refreshTimerOf (*editor);
+
+    editor.reset();
+
+    ASSERT_EQ (probe.sightings.size(), 1u) << "the look-and-feel is detached once, while the editor still stands";
+    EXPECT_FALSE (probe.sightings[0].timerRunning) << "no tick may reach an editor being torn down";
+    EXPECT_TRUE (probe.sightings[0].defaultLookAndFeel);
+    EXPECT_EQ (probe.getParentComponent(), nullptr);
 }
 
 TEST_F (EditorFixture, OpensAndClosesManyTimesAlongsideAnotherInstance)
@@ -267,34 +490,50 @@ struct PaintCounter final : juce::Component
     int paints = 0;
 };
 
-TEST_F (EditorFixture, RepaintsTwentyTimesASecondWhileTheMessageLoopRuns)
+/** A host's window around one editor, on the desktop at its own place. */
+struct ViewWindow
+{
+    ViewWindow (juce::AudioProcessorEditor& editor, int x)
+    {
+        window.addAndMakeVisible (editor);
+        window.setBounds (x, 0, 460, 340);
+        window.addToDesktop (0);
+        window.setVisible (true);
+    }
+    ~ViewWindow() { window.removeFromDesktop(); }
+
+    PaintCounter window;
+};
+
+TEST_F (EditorFixture, EveryOpenViewRepaintsTwentyTimesASecondAndAClosedOneNoMore)
 {
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
         GTEST_SKIP() << "needs a display (tools/test.sh starts Xvfb)";
 
-    PaintCounter window;
-    auto editor = openEditor();
-    window.addAndMakeVisible (*editor);
-    window.setSize (460, 340);
-    window.addToDesktop (0);
-    window.setVisible (true);
+    TunerProcessor other;
+    auto closing = openEditor();
+    auto staying = ::openEditor (other);
+    ViewWindow closingView (*closing, 0), stayingView (*staying, 500);
+    auto& loop = *juce::MessageManager::getInstance();
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
-    window.paints = 0;
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
-    const int paintsInOneSecond = window.paints;
+    loop.runDispatchLoopUntil (300);
+    closingView.window.paints = stayingView.window.paints = 0;
+    loop.runDispatchLoopUntil (1000);
+    const int closingPaints = closingView.window.paints, stayingPaints = stayingView.window.paints;
 
-    // Close just after a tick and keep the loop running: nothing may reach the dead editor.
-    window.removeChildComponent (editor.get());
-    editor.reset();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100); // the repaint that removal asks for
-    window.paints = 0;
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
-    window.removeFromDesktop();
+    // Closed the way the wrapper closes it: deleted while still in its window.
+    closing.reset();
+    loop.runDispatchLoopUntil (100); // the repaint that the removal asks for
+    closingView.window.paints = stayingView.window.paints = 0;
+    loop.runDispatchLoopUntil (500);
 
-    EXPECT_GE (paintsInOneSecond, 10) << "20 ticks a second, with room for a busy machine";
-    EXPECT_LE (paintsInOneSecond, 25);
-    EXPECT_EQ (window.paints, 0) << "no repaint requests once the editor is gone";
+    for (const int paints : { closingPaints, stayingPaints })
+    {
+        EXPECT_GE (paints, 10) << "20 ticks a second, with room for a busy machine";
+        EXPECT_LE (paints, 25);
+    }
+    EXPECT_EQ (closingView.window.paints, 0) << "nothing repaints the closed view's window";
+    EXPECT_GE (stayingView.window.paints, 5) << "the other view goes on repainting";
 }
 
 } // namespace

@@ -141,17 +141,24 @@ TEST (LookAndFeel, RecoloursTheFrameworkComponentsFromTheTheme)
         EXPECT_EQ (lf.findColour (id), base.findColour (id)) << std::hex << id;
 }
 
-/** A rotary slider drawn by the look-and-feel into an image over a known background. */
-juce::Image drawKnob (int width, int height, float position, juce::Colour background = juce::Colours::black)
+/** A rotary slider drawn by the look-and-feel into the given bounds of an image over a known
+    background, turning from 7 o'clock clockwise to 5 o'clock. */
+juce::Image drawKnobIn (juce::Rectangle<int> bounds, int imageWidth, int imageHeight, float position,
+                        juce::Colour background = juce::Colours::black)
 {
-    juce::Image image (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
+    juce::Image image (juce::Image::ARGB, imageWidth, imageHeight, false, juce::SoftwareImageType());
     image.clear (image.getBounds(), background);
     juce::Graphics g (image);
     VeyLookAndFeel lf;
     juce::Slider slider;
-    lf.drawRotarySlider (g, 0, 0, width, height, position, 1.2f * juce::MathConstants<float>::pi,
-                         2.8f * juce::MathConstants<float>::pi, slider);
+    lf.drawRotarySlider (g, bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight(), position,
+                         1.2f * juce::MathConstants<float>::pi, 2.8f * juce::MathConstants<float>::pi, slider);
     return image;
+}
+
+juce::Image drawKnob (int width, int height, float position, juce::Colour background = juce::Colours::black)
+{
+    return drawKnobIn ({ width, height }, width, height, position, background);
 }
 
 juce::Colour over (juce::Colour top, juce::Colour bottom) { return bottom.overlaidWith (top); }
@@ -194,6 +201,48 @@ TEST (LookAndFeel, PointerTurnsClockwiseWithTheValue)
     const auto image = drawKnob (100, 100, (2.5f - 1.2f) / 1.6f);
     expectNear (image.getPixelAt (70, 50), theme().accentLight, 0, "pointer at 3 o'clock");
     expectNear (image.getPixelAt (50, 30), juce::Colour (0xff2e2e32), 0, "nothing at 12 o'clock");
+}
+
+TEST (LookAndFeel, AWideKnobIsSizedByItsHeightAndCentredInItsBounds)
+{
+    // Bounds (10, 20, 100, 60): less the margin 88 by 48, so r 24 about (60, 50); the track lies
+    // 20.16..24 from the centre, the body within 17.47, the pointer 6.9..15.4 from the centre.
+    const auto& t = theme();
+    const auto black = juce::Colours::black;
+    const auto body = juce::Colour (0xff2e2e32);
+
+    struct Case
+    {
+        float position;
+        juce::Point<int> at;
+        juce::Colour expected;
+        const char* where;
+    };
+    const Case cases[] = {
+        { 0.5f, { 82, 49 }, t.surfaceHigh, "track at 3 o'clock, no value there" },
+        { 0.5f, { 37, 49 }, t.accent, "value arc at 9 o'clock" },
+        { 0.5f, { 59, 38 }, t.accentLight, "pointer standing up" },
+        { 0.5f, { 60, 57 }, body, "knob body below the centre" },
+        { 0.5f, { 60, 22 }, black, "above the glow: the height sets the size" },
+        { 0.5f, { 30, 49 }, black, "left of the track, inside the bounds" },
+        { 0.5f, { 89, 49 }, black, "right of the track, inside the bounds" },
+        // At the start the value arc has no length and the pointer looks to 7 o'clock.
+        { 0.0f, { 37, 49 }, t.surfaceHigh, "no value at 9 o'clock" },
+        { 0.0f, { 82, 49 }, t.surfaceHigh, "no value at 3 o'clock" },
+        { 0.0f, { 53, 58 }, t.accentLight, "pointer towards 7 o'clock" },
+        { 0.0f, { 59, 38 }, body, "nothing at 12 o'clock" },
+        // At the end the value covers the whole track and the pointer looks to 5 o'clock.
+        { 1.0f, { 37, 49 }, t.accent, "value at 9 o'clock" },
+        { 1.0f, { 82, 49 }, t.accent, "value at 3 o'clock" },
+        { 1.0f, { 66, 58 }, t.accentLight, "pointer towards 5 o'clock" },
+        { 1.0f, { 53, 58 }, body, "nothing towards 7 o'clock" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto image = drawKnobIn ({ 10, 20, 100, 60 }, 120, 90, c.position);
+        expectNear (image.getPixelAt (c.at.x, c.at.y), c.expected, 0,
+                    (juce::String (c.where) + " at " + juce::String (c.position)).toRawUTF8());
+    }
 }
 
 TEST (LookAndFeel, ATinyKnobCollapsesOntoItsCentre)
