@@ -39,6 +39,9 @@ const DisplayCase kDisplayCases[] = {
     { 440.25f, "A4", 1, &T::teal, &T::teal, 233.64f, "440.2 Hz   +1 cents" },
     { 1500.0f, "F#6", 23, &T::text, &T::red, 313.72f, "1500.0 Hz   +23 cents" },
     { 15.0f, "B-1", -49, &T::text, &T::red, 51.64f, "15.0 Hz   -49 cents" },
+    // Within a millionth of a cent of the half-way point between D#0 and E0: only a note
+    // position worked out in double lands on the right side.
+    { 20.0152321f, "E0", -50, &T::text, &T::red, 48.0f, "20.0 Hz   -50 cents" },
 };
 
 const juce::String kPrompt = juce::String (juce::CharPointer_UTF8 ("play a note\xe2\x80\xa6"));

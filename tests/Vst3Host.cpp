@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 #include <poll.h>
+#include <sys/utsname.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -235,17 +236,49 @@ void RunLoop::pump (int milliseconds)
 }
 
 //==============================================================================
-Vst3Module::Vst3Module (const std::string& bundlePath)
+namespace
+{
+/** The bundle's binary for this machine: Contents/<machine>-linux/<name>.so, the machine named as
+    uname names it (x86_64, aarch64, ...). Failing that, the one architecture folder that holds the
+    binary, as a bundle built for a machine with another name for itself would have. */
+std::filesystem::path binaryInBundle (const std::filesystem::path& bundle, std::string& error)
 {
     namespace fs = std::filesystem;
-    const fs::path bundle (bundlePath);
-    const auto binary = bundle / "Contents" / "x86_64-linux" / bundle.stem().concat (".so");
+    const auto contents = bundle / "Contents";
+    const auto name = fs::path (bundle.stem()).concat (".so");
 
-    if (! fs::exists (binary))
+    utsname machine {};
+    if (uname (&machine) == 0)
     {
-        loadError = "no module at " + binary.string() + " (build the VST3 target first)";
-        return;
+        const auto binary = contents / (std::string (machine.machine) + "-linux") / name;
+        if (fs::exists (binary))
+            return binary;
     }
+
+    std::vector<fs::path> found;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator (contents, ignored))
+    {
+        const auto folder = entry.path().filename().string();
+        if (folder.size() > 6 && folder.compare (folder.size() - 6, 6, "-linux") == 0
+            && fs::exists (entry.path() / name))
+            found.push_back (entry.path() / name);
+    }
+    if (found.size() == 1)
+        return found.front();
+
+    error = found.empty()
+                ? "no <machine>-linux/" + name.string() + " in " + contents.string() + " (build the VST3 target first)"
+                : "several architecture folders in " + contents.string() + " and none for this machine";
+    return {};
+}
+} // namespace
+
+Vst3Module::Vst3Module (const std::string& bundlePath)
+{
+    const auto binary = binaryInBundle (bundlePath, loadError);
+    if (binary.empty())
+        return;
 
     handle = dlopen (binary.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr)

@@ -1,4 +1,5 @@
 // The plug-in as a host sees it: the built bundle loaded and driven through the VST3 interfaces.
+#include "BundleLog.h"
 #include "TestSignals.h"
 #include "Vst3Host.h"
 
@@ -11,10 +12,9 @@ namespace
 using namespace Steinberg;
 using namespace vey::test;
 
-class HostTest : public testing::Test
+class HostTest : public BundleTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE (tunerModule().error().empty()) << tunerModule().error(); }
     IPluginFactory& factory() const { return *tunerModule().factory(); }
 };
 
@@ -229,13 +229,12 @@ TEST_F (HostTest, ControllerShowsOnlyTheBypassSwitch)
     EXPECT_EQ (info.flags, Vst::ParameterInfo::kCanAutomate | Vst::ParameterInfo::kIsBypass);
     EXPECT_EQ (controller.getParamNormalized (kBypassParameterId), 0.0);
 
+    // The controller answers the MIDI mapping query, and maps no controller to anything.
     const auto midiMapping = queryAs<Vst::IMidiMapping> (plugin.controller, Vst::IMidiMapping::iid);
-    if (midiMapping != nullptr)
-    {
-        Vst::ParamID mapped = 0;
-        for (const Vst::CtrlNumber cc : { Vst::kCtrlModWheel, Vst::kCtrlVolume, Vst::kPitchBend })
-            EXPECT_NE (midiMapping->getMidiControllerAssignment (0, 0, cc, mapped), kResultTrue) << cc;
-    }
+    ASSERT_NE (midiMapping, nullptr);
+    Vst::ParamID mapped = 0;
+    for (const Vst::CtrlNumber cc : { Vst::kCtrlModWheel, Vst::kCtrlVolume, Vst::kPitchBend })
+        EXPECT_NE (midiMapping->getMidiControllerAssignment (0, 0, cc, mapped), kResultTrue) << cc;
 }
 
 TEST_F (HostTest, ControllerHasTheRootUnitAndOneProgramList)
@@ -264,6 +263,9 @@ TEST_F (HostTest, ControllerHasTheRootUnitAndOneProgramList)
     ASSERT_EQ (units->getProgramName (kProgramListId, 0, name), kResultOk);
     EXPECT_EQ (toUtf8 (name), "Tuner");
     EXPECT_NE (units->getProgramName (kProgramListId + 1, 0, name), kResultOk);
+
+    // The framework asserts on each of the two questions out of range, as it should.
+    EXPECT_EQ (takeFrameworkComplaints().size(), bundleHasAssertions() ? 2u : 0u);
 }
 
 //==============================================================================
@@ -308,6 +310,25 @@ TEST_F (HostTest, StateRoundTripKeepsTheBypassValue)
     ASSERT_EQ (restored.controller->setComponentState (owned (new MemoryStream (saved))), kResultOk);
     EXPECT_EQ (restored.controller->getParamNormalized (kBypassParameterId), 1.0);
     EXPECT_EQ (restored.saveState(), saved);
+}
+
+//==============================================================================
+TEST_F (HostTest, TheFrameworksComplaintsInsideTheBundleReachTheTests)
+{
+    if (! bundleHasAssertions())
+        GTEST_SKIP() << "the bundle was built without the framework's assertions";
+
+    // A host's misstep that the framework inside the bundle asserts on: new arrangements while
+    // the component is active. The bundle refuses them and says so on its log.
+    PluginInstance plugin (tunerModule());
+    ASSERT_TRUE (plugin.start (48000.0, 512));
+    Vst::SpeakerArrangement mono = Vst::SpeakerArr::kMono;
+    EXPECT_EQ (plugin.processor->setBusArrangements (&mono, 1, &mono, 1), kResultFalse);
+
+    const auto complaints = takeFrameworkComplaints(); // taken here, so this test itself passes
+    ASSERT_EQ (complaints.size(), 1u);
+    EXPECT_NE (complaints[0].find ("JUCE Assertion failure in juce_audio_plugin_client_VST3.cpp"), std::string::npos)
+        << complaints[0];
 }
 
 } // namespace

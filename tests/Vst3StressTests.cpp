@@ -1,6 +1,7 @@
 // The built bundle driven hard, as hosts do: random block sizes, every common sample rate and
 // the degenerate ones, activation cycles, hostile sample values, a fresh audio thread under the
 // allocation checker, and state blocks that are damaged on purpose.
+#include "BundleLog.h"
 #include "RealtimeGuard.h"
 #include "Vst3Host.h"
 
@@ -17,10 +18,8 @@ using namespace vey::test;
 
 constexpr int kLargestBlock = 8193;
 
-class StressTest : public testing::Test
+class StressTest : public BundleTest
 {
-protected:
-    void SetUp() override { ASSERT_TRUE (tunerModule().error().empty()) << tunerModule().error(); }
 };
 
 /** Fills the first numSamples samples of every channel: mostly a tone or noise, salted with NaN,
@@ -162,6 +161,12 @@ TEST_F (StressTest, DamagedStateNeverCrashesAndMovesBypassOnlyWhenValid)
         SCOPED_TRACE (name);
         target.component->setState (owned (new MemoryStream (bytes)));
         target.controller->setComponentState (owned (new MemoryStream (bytes)));
+
+        // The framework's readers assert on what they cannot parse; nothing else may complain.
+        for (const auto& complaint : takeFrameworkComplaints())
+            EXPECT_TRUE (complaint.find ("juce_ValueTree.cpp") != std::string::npos
+                         || complaint.find ("juce_InputStream.cpp") != std::string::npos)
+                << complaint;
 
         const auto after = target.saveState();
         if (after != clean)

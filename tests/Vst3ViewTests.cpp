@@ -1,5 +1,6 @@
 // The plug-in's editor as a host shows it: the "editor" view of the built bundle, embedded in a
 // real X11 window and served by the host's run loop.
+#include "BundleLog.h"
 #include "TestSignals.h"
 #include "Vst3Host.h"
 
@@ -96,12 +97,14 @@ struct AttachedView
     bool attached = false;
 };
 
-class ViewTest : public testing::Test
+class ViewTest : public BundleTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE (tunerModule().error().empty()) << tunerModule().error();
+        BundleTest::SetUp();
+        if (HasFatalFailure())
+            return;
         if (! window.isOpen())
             GTEST_SKIP() << "needs a display (tools/test.sh starts Xvfb)";
     }
@@ -141,11 +144,13 @@ TEST_F (ViewTest, TheEditorViewIsAFixed460By340)
     EXPECT_EQ (size.getHeight(), 340);
     EXPECT_NE (v.view->canResize(), kResultTrue);
 
-    // A host asking for another size is held to the fixed one, and the view asks for no other.
+    // A host asking for another size is held to the fixed one.
     ViewRect bigger (0, 0, 800, 600);
     v.view->checkSizeConstraint (&bigger);
     EXPECT_EQ (bigger.getWidth(), 460);
     EXPECT_EQ (bigger.getHeight(), 340);
+    // The view asks its frame for its size as it opens, and never for another.
+    ASSERT_FALSE (v.frame->resizeRequests.empty());
     for (const auto& asked : v.frame->resizeRequests)
         EXPECT_TRUE (asked.getWidth() == 460 && asked.getHeight() == 340)
             << asked.getWidth() << "x" << asked.getHeight();
@@ -178,6 +183,44 @@ TEST_F (ViewTest, ShowsTheReadingOnScreen)
         for (int x = 18; x < 442; ++x)
             tealInNoteRow += at (x, y) == 0x37b9a8u ? 1 : 0;
     EXPECT_GT (tealInNoteRow, 200) << "A2 in teal";
+}
+
+TEST_F (ViewTest, WhileTheHostBypassesItTheViewKeepsTheLastReading)
+{
+    PluginInstance plugin (tunerModule());
+    ASSERT_TRUE (plugin.start (48000.0, 2048));
+    const auto a2 = harmonicTone (110.0, 48000.0, 2048);
+    ASSERT_EQ (plugin.process ({ a2, a2 }).size(), 2u);
+
+    AttachedView v (plugin, window, runLoop);
+    ASSERT_TRUE (v.attached);
+    const auto tealAtOneCentSharp = [&]
+    {
+        pump (300);
+        return window.screenshot (460, 340).at (200 * 460 + 233) == 0x37b9a8u;
+    };
+    ASSERT_TRUE (tealAtOneCentSharp()) << "A2, one cent sharp";
+
+    // Bypassed by the host: three windows of an E4 pass through untouched and change nothing shown.
+    plugin.setBypass (true);
+    const auto e4 = harmonicTone (330.0, 48000.0, 3 * 2048);
+    for (size_t w = 0; w < 3; ++w)
+    {
+        const std::vector<float> block (e4.begin() + static_cast<std::ptrdiff_t> (w * 2048),
+                                        e4.begin() + static_cast<std::ptrdiff_t> ((w + 1) * 2048));
+        EXPECT_EQ (plugin.process ({ block, block }), (std::vector<std::vector<float>> { block, block }));
+    }
+    EXPECT_TRUE (tealAtOneCentSharp()) << "the last reading stays while bypassed";
+
+    // Bypass off: within two windows the view shows the E4.
+    plugin.setBypass (false);
+    for (size_t w = 0; w < 2; ++w)
+    {
+        const std::vector<float> block (e4.begin() + static_cast<std::ptrdiff_t> (w * 2048),
+                                        e4.begin() + static_cast<std::ptrdiff_t> ((w + 1) * 2048));
+        plugin.process ({ block, block });
+    }
+    EXPECT_FALSE (tealAtOneCentSharp()) << "the reading moves on once the tuner is back";
 }
 
 TEST_F (ViewTest, OpensClosesAndReopensManyTimesWithTwoInstances)
