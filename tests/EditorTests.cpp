@@ -513,9 +513,11 @@ TEST_F (EditorFixture, EveryOpenViewRepaintsTwentyTimesASecondAndAClosedOneNoMor
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
         GTEST_SKIP() << "needs a display (tools/test.sh starts Xvfb)";
 
-    TunerProcessor other;
-    auto closing = openEditor();
-    auto staying = ::openEditor (other);
+    // One view shows a note, the other the idle frame: both must keep ticking.
+    playTheAString();
+    TunerProcessor idle;
+    auto staying = openEditor();
+    auto closing = ::openEditor (idle);
     ViewWindow closingView (*closing, 0), stayingView (*staying, 500);
     auto& loop = *juce::MessageManager::getInstance();
 

@@ -16,6 +16,7 @@
 # A fault whose build fails is reported as such: the list needs mending, not the tests.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 
 lists=()
 only=""
@@ -29,6 +30,7 @@ done
 [ ${#lists[@]} -gt 0 ] || lists=("$VEY_ROOT"/tools/mutants/*.txt)
 
 vey_install_packages
+vey_start_display # the editor's checks open windows
 work="$VEY_ROOT/build/mutate"
 src="$work/src"
 build="$work/build"
@@ -41,10 +43,9 @@ sync_sources()
         | (rm -rf "$src" && mkdir -p "$src" && tar -xmf - -C "$src") # -m: fresh times, so nothing built from a fault is reused
 }
 sync_sources
-if [ ! -f "$build/build.ninja" ]; then
-    # shellcheck disable=SC2046
-    cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release $(vey_juce_args) >/dev/null
-fi
+# Optimised, so that the checks run fast, with the framework's assertions live as in Debug.
+# shellcheck disable=SC2046
+cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEY_TEST_HOOKS=ON $(vey_juce_args) >/dev/null
 
 # apply FILE ORIGINAL REPLACEMENT: exactly one occurrence, or the list is wrong.
 apply()
