@@ -58,6 +58,7 @@ void detectorWindow (benchmark::State& state, vey::correlation::Kernel kernel)
 }
 
 void shippedWindow (benchmark::State& state) { detectorWindow (state, vey::correlation::fastest()); }
+void plainWindow (benchmark::State& state) { detectorWindow (state, vey::correlation::plain); }
 void portableWindow (benchmark::State& state) { detectorWindow (state, vey::correlation::portable); }
 
 void avx2Window (benchmark::State& state)
@@ -102,6 +103,7 @@ void sums (benchmark::State& state, vey::correlation::Kernel kernel)
     }
 }
 
+void plainSums (benchmark::State& state) { sums (state, vey::correlation::plain); }
 void portableSums (benchmark::State& state) { sums (state, vey::correlation::portable); }
 
 void avx2Sums (benchmark::State& state)
@@ -120,9 +122,11 @@ void avx512Sums (benchmark::State& state)
 
 BENCHMARK (referenceWindow)->Apply (rates);
 BENCHMARK (shippedWindow)->Apply (rates);
+BENCHMARK (plainWindow)->Apply (rates);
 BENCHMARK (portableWindow)->Apply (rates);
 BENCHMARK (avx2Window)->Apply (rates);
 BENCHMARK (avx512Window)->Apply (rates);
+BENCHMARK (plainSums)->Apply (rates);
 BENCHMARK (portableSums)->Apply (rates);
 BENCHMARK (avx2Sums)->Apply (rates);
 BENCHMARK (avx512Sums)->Apply (rates);

@@ -21,7 +21,12 @@ constexpr int kWindowPadding = 8;
 
 using Kernel = void (*) (const double* window, int first, int end, int minLag, int maxLag, double* sums);
 
-/** Runs on any processor: two-lane vectors in the compiler's generic form (SSE2, NEON). */
+/** Runs anywhere, in standard C++ alone (no vector extensions, intrinsics or compiler built-ins),
+    one lag at a time: what a compiler without vector extensions (MSVC) builds. */
+void plain (const double* window, int first, int end, int minLag, int maxLag, double* sums);
+
+/** Runs on any processor: two-lane vectors in the compiler's generic form (SSE2, NEON). Where the
+    compiler has no such vectors, or VEY_PLAIN_KERNEL is defined, it is the plain kernel. */
 void portable (const double* window, int first, int end, int minLag, int maxLag, double* sums);
 
 /** x86-64 with AVX2 and FMA. Only call it where avx2Available(). */
@@ -30,8 +35,14 @@ void avx2 (const double* window, int first, int end, int minLag, int maxLag, dou
 /** x86-64 with AVX-512 (foundation). Only call it where avx512Available(). */
 void avx512 (const double* window, int first, int end, int minLag, int maxLag, double* sums);
 
+/** Whether this processor (and its operating system) runs the wide kernels' instructions. Both
+    answer on GCC, Clang and MSVC alike. */
 bool avx2Available();
 bool avx512Available();
+
+/** Whether this build holds the wide kernels: GCC or Clang for x86-64, unless VEY_PLAIN_KERNEL.
+    Elsewhere avx2 and avx512 stand for the portable kernel and fastest() never picks them. */
+bool wideKernelsBuilt();
 
 /** The kernel the detector uses by default, chosen on first use for this processor. Safe to
     call at any time, static initialisation included. */

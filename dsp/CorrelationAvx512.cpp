@@ -1,7 +1,8 @@
 // Compiled with AVX-512 (foundation) enabled; called only where the processor has it.
 #include "Correlation.h"
+#include "CorrelationTargets.h"
 
-#if defined(__x86_64__)
+#if VEY_CORRELATION_WIDE_KERNELS
 #include "CorrelationBlocks.h"
 
 #include <immintrin.h>

@@ -46,6 +46,10 @@ public:
         saved = _mm_getcsr();
         if (enable)
             _mm_setcsr (saved | 0x8040u);
+#elif defined(__aarch64__) && defined(__GNUC__)
+        saved = __builtin_aarch64_get_fpcr();
+        if (enable)
+            __builtin_aarch64_set_fpcr (saved | (1u << 24)); // FZ: denormals in and out are zero
 #else
         (void) enable;
 #endif
@@ -55,6 +59,8 @@ public:
     {
 #if defined(__x86_64__) || defined(_M_X64)
         _mm_setcsr (saved);
+#elif defined(__aarch64__) && defined(__GNUC__)
+        __builtin_aarch64_set_fpcr (saved);
 #endif
     }
 
@@ -137,11 +143,12 @@ const double kRates[] = { 44100, 48000, 96000, 176400, 192000, 8000, 2999, 100, 
 
 std::vector<std::pair<const char*, vey::correlation::Kernel>> availableKernels()
 {
-    std::vector<std::pair<const char*, vey::correlation::Kernel>> kernels { { "portable",
-                                                                              vey::correlation::portable } };
-    if (vey::correlation::avx2Available())
+    std::vector<std::pair<const char*, vey::correlation::Kernel>> kernels {
+        { "plain", vey::correlation::plain }, { "portable", vey::correlation::portable }
+    };
+    if (vey::correlation::wideKernelsBuilt() && vey::correlation::avx2Available())
         kernels.emplace_back ("avx2", vey::correlation::avx2);
-    if (vey::correlation::avx512Available())
+    if (vey::correlation::wideKernelsBuilt() && vey::correlation::avx512Available())
         kernels.emplace_back ("avx512", vey::correlation::avx512);
     return kernels;
 }

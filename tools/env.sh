@@ -28,13 +28,22 @@ vey_install_packages()
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null || return 1
 }
 
-# JUCE: JUCE_DIR if set, else the local copy in ~/.cache when there is one, else CMake fetches the tag.
+VEY_PLUGINVAL_VERSION=1.0.3
+
+# JUCE: JUCE_DIR if set, else the local copy in ~/.cache when there is one, else CMake fetches the
+# tag. pluginval the same way: PLUGINVAL_DIR, else ~/.cache/pluginval-1.0.3, else its tag.
+# (Printed one argument per line: the folders may hold spaces.)
 vey_juce_args()
 {
     if [ -n "${JUCE_DIR:-}" ]; then
         echo "-DFETCHCONTENT_SOURCE_DIR_JUCE=$JUCE_DIR"
     elif [ -f "$HOME/.cache/juce-$VEY_JUCE_VERSION/CMakeLists.txt" ]; then
         echo "-DFETCHCONTENT_SOURCE_DIR_JUCE=$HOME/.cache/juce-$VEY_JUCE_VERSION"
+    fi
+    if [ -n "${PLUGINVAL_DIR:-}" ]; then
+        echo "-DPLUGINVAL_DIR=$PLUGINVAL_DIR"
+    elif [ -f "$HOME/.cache/pluginval-$VEY_PLUGINVAL_VERSION/CMakeLists.txt" ]; then
+        echo "-DPLUGINVAL_DIR=$HOME/.cache/pluginval-$VEY_PLUGINVAL_VERSION"
     fi
 }
 
@@ -50,8 +59,9 @@ vey_configure()
 {
     local dir=$1 type=$2
     shift 2
-    # shellcheck disable=SC2046
-    cmake -S "$VEY_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" $(vey_juce_args) "$@"
+    local sources=()
+    mapfile -t sources < <(vey_juce_args)
+    cmake -S "$VEY_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${sources[@]}" "$@"
 }
 
 vey_jobs() { nproc 2>/dev/null || echo 2; }

@@ -44,8 +44,8 @@ sync_sources()
 }
 sync_sources
 # Optimised, so that the checks run fast, with the framework's assertions live as in Debug.
-# shellcheck disable=SC2046
-cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEY_TEST_HOOKS=ON $(vey_juce_args) >/dev/null
+mapfile -t sources < <(vey_juce_args)
+cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEY_TEST_HOOKS=ON "${sources[@]}" >/dev/null
 
 # apply FILE ORIGINAL REPLACEMENT: exactly one occurrence, or the list is wrong.
 apply()

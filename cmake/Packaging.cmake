@@ -1,0 +1,79 @@
+# Packages, made by CPack from a Release build (tools/package.sh):
+#   vey-tuner_<version>_<arch>.deb   the bundle as /usr/lib/vst3/VEY TUNER.vst3, vey-tuner in
+#                                    /usr/bin with its manual page, the README, the licence and
+#                                    a changelog
+#   vey-tuner-<version>-Linux-<arch>.tar.gz   the bundle, vey-tuner, README.md and LICENSE at
+#                                    the top of one folder
+# Each layout is an install component: "system" (the .deb, and `cmake --install`) and "archive"
+# (the .tar.gz only).
+
+set(vey_bundle "$<GENEX_EVAL:$<TARGET_PROPERTY:VeyTuner_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
+# A loadable module, not a program: no execute bits on the shared object.
+set(vey_bundle_permissions
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+    DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# The Debian copyright file and the compressed changelog that every package's doc folder holds.
+set(vey_doc_dir "${CMAKE_CURRENT_BINARY_DIR}/package-doc")
+file(MAKE_DIRECTORY "${vey_doc_dir}")
+file(READ "${PROJECT_SOURCE_DIR}/LICENSE" vey_licence)
+string(REGEX REPLACE "\n\n" "\n.\n" vey_licence_paragraphs "${vey_licence}")
+string(REGEX REPLACE "\n" "\n " vey_licence_paragraphs "${vey_licence_paragraphs}")
+file(WRITE "${vey_doc_dir}/copyright"
+     "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+     "Upstream-Name: VEY TUNER\n\n"
+     "Files: *\nCopyright: VEY Audio\nLicense: AGPL-3\n\n"
+     "License: AGPL-3\n ${vey_licence_paragraphs}\n")
+add_custom_command(OUTPUT "${vey_doc_dir}/changelog.gz"
+    COMMAND gzip -9 -n -c "${PROJECT_SOURCE_DIR}/cmake/changelog" > "${vey_doc_dir}/changelog.gz"
+    DEPENDS "${PROJECT_SOURCE_DIR}/cmake/changelog"
+    VERBATIM)
+add_custom_command(OUTPUT "${vey_doc_dir}/vey-tuner.1.gz"
+    COMMAND gzip -9 -n -c "${PROJECT_SOURCE_DIR}/tools/cli/vey-tuner.1" > "${vey_doc_dir}/vey-tuner.1.gz"
+    DEPENDS "${PROJECT_SOURCE_DIR}/tools/cli/vey-tuner.1"
+    VERBATIM)
+add_custom_target(vey_package_docs ALL DEPENDS "${vey_doc_dir}/changelog.gz" "${vey_doc_dir}/vey-tuner.1.gz")
+
+install(DIRECTORY "${vey_bundle}" DESTINATION lib/vst3 COMPONENT system ${vey_bundle_permissions})
+install(TARGETS vey_tuner_cli RUNTIME DESTINATION bin COMPONENT system)
+install(FILES README.md "${vey_doc_dir}/copyright" "${vey_doc_dir}/changelog.gz"
+        DESTINATION share/doc/vey-tuner COMPONENT system)
+install(FILES "${vey_doc_dir}/vey-tuner.1.gz" DESTINATION share/man/man1 COMPONENT system)
+
+install(DIRECTORY "${vey_bundle}" DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL ${vey_bundle_permissions})
+install(TARGETS vey_tuner_cli RUNTIME DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
+install(FILES README.md LICENSE DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
+
+set(VEY_PACKAGE_MAINTAINER "VEY Audio <packages@veyaudio.com>" CACHE STRING "The .deb's maintainer")
+
+set(CPACK_PACKAGE_NAME vey-tuner)
+set(CPACK_PACKAGE_VENDOR "VEY Audio")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "chromatic tuner as a VST3 plug-in and on the command line")
+set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
+set(CPACK_GENERATOR DEB TGZ)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/PackagingPerGenerator.cmake")
+
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VEY_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The runtime dependencies, as dpkg-shlibdeps finds them in the bundle and the tool.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "chromatic tuner as a VST3 plug-in and on the command line
+ VEY TUNER shows the nearest note, a cents meter with a coloured needle and the
+ frequency of what a track plays, inside any VST3 host. The plug-in passes the
+ audio through untouched and finds the pitch by normalised autocorrelation on
+ the audio thread.
+ .
+ The package also holds vey-tuner, which tunes audio files on the command line
+ and can write the tuner's window for its last reading as a PNG image.")
+
+set(CPACK_ARCHIVE_FILE_NAME "vey-tuner-${PROJECT_VERSION}-Linux-${CMAKE_SYSTEM_PROCESSOR}")
+
+include(CPack)
