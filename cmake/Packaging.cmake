@@ -35,12 +35,20 @@ add_custom_command(OUTPUT "${vey_doc_dir}/vey-tuner.1.gz"
 add_custom_target(vey_package_docs ALL DEPENDS "${vey_doc_dir}/changelog.gz" "${vey_doc_dir}/vey-tuner.1.gz")
 
 install(DIRECTORY "${vey_bundle}" DESTINATION lib/vst3 COMPONENT system ${vey_bundle_permissions})
+# A bundle is a folder, so CPack's stripping (which knows targets) does not reach its module.
+set(vey_module "VEY TUNER.vst3/Contents/${CMAKE_SYSTEM_PROCESSOR}-linux/VEY TUNER.so")
+install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/vst3/${vey_module}\")
+endif()" COMPONENT system)
 install(TARGETS vey_tuner_cli RUNTIME DESTINATION bin COMPONENT system)
 install(FILES README.md "${vey_doc_dir}/copyright" "${vey_doc_dir}/changelog.gz"
         DESTINATION share/doc/vey-tuner COMPONENT system)
 install(FILES "${vey_doc_dir}/vey-tuner.1.gz" DESTINATION share/man/man1 COMPONENT system)
 
 install(DIRECTORY "${vey_bundle}" DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL ${vey_bundle_permissions})
+install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${vey_module}\")
+endif()" COMPONENT archive EXCLUDE_FROM_ALL)
 install(TARGETS vey_tuner_cli RUNTIME DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
 install(FILES README.md LICENSE DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
 
@@ -64,16 +72,16 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The runtime dependencies, as dpkg-shlibdeps finds them in the bundle and the tool.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The extended description; CPack puts the summary above it and indents each line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "chromatic tuner as a VST3 plug-in and on the command line
- VEY TUNER shows the nearest note, a cents meter with a coloured needle and the
- frequency of what a track plays, inside any VST3 host. The plug-in passes the
- audio through untouched and finds the pitch by normalised autocorrelation on
- the audio thread.
- .
- The package also holds vey-tuner, which tunes audio files on the command line
- and can write the tuner's window for its last reading as a PNG image.")
+    "VEY TUNER shows the nearest note, a cents meter with a coloured needle and the
+frequency of what a track plays, inside any VST3 host. The plug-in passes the
+audio through untouched and finds the pitch by normalised autocorrelation on
+the audio thread.
+.
+The package also holds vey-tuner, which tunes audio files on the command line
+and can write the tuner's window for its last reading as a PNG image.")
 
-set(CPACK_ARCHIVE_FILE_NAME "vey-tuner-${PROJECT_VERSION}-Linux-${CMAKE_SYSTEM_PROCESSOR}")
+set(CPACK_VEY_ARCHIVE_NAME "vey-tuner-${PROJECT_VERSION}-Linux-${CMAKE_SYSTEM_PROCESSOR}")
 
 include(CPack)

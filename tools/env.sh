@@ -6,7 +6,7 @@ VEY_JUCE_VERSION=8.0.4
 
 # Debian packages the build and the tests need (a font too: the framework cannot paint text without one).
 VEY_PACKAGES=(cmake ninja-build g++ pkgconf git
-    libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libfreetype-dev libfontconfig1-dev
+    libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libfreetype-dev libfontconfig1-dev libpng-dev
     fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev ccache)
 
 vey_install_packages()
