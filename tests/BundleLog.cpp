@@ -61,17 +61,21 @@ protected:
 private:
     static bool isComplaint (const std::string& text)
     {
-        const auto says = [&text] (const char* what) { return text.find (what) != std::string::npos; };
-        return (says ("JUCE Assertion failure") || says ("Leaked objects detected"))
-               && ! says (kFrameworkShutdownNoise);
-    }
+        const auto says = [&text] (const std::string& what) { return text.find (what) != std::string::npos; };
+        if (! says ("JUCE Assertion failure") && ! says ("Leaked objects detected"))
+            return false;
 
-    // The one complaint let through, and only this line of that file: when the host releases the
-    // last instance, the framework shuts itself down on the host's thread, and its desktop and
-    // mouse sources may still have an update queued for the framework's own message thread. The
-    // framework cancels those updates; nothing in the plug-in's code queues them, and a host that
-    // closes a view and removes the plug-in at once (as hosts do) always meets it.
-    static constexpr const char* kFrameworkShutdownNoise = "JUCE Assertion failure in juce_AsyncUpdater.cpp:67";
+        // The one complaint let through: the assertion in AsyncUpdater's destructor, whose
+        // several lines GCC reports as 67 and clang as 69. When the host releases the last
+        // instance, the framework shuts itself down on the host's thread, and its desktop and
+        // mouse sources may still have an update queued for the framework's own message thread,
+        // which it cancels. Nothing in the plug-in's code queues them, and a host that closes a
+        // view and removes the plug-in at once (as hosts do) always meets it.
+        for (int line = 67; line <= 70; ++line)
+            if (says ("JUCE Assertion failure in juce_AsyncUpdater.cpp:" + std::to_string (line)))
+                return false;
+        return true;
+    }
 
     void complain (const std::string& text)
     {
@@ -110,6 +114,8 @@ std::vector<std::string> takeFrameworkComplaints()
     std::cerr.flush();
     return catcher != nullptr ? catcher->take() : std::vector<std::string> {};
 }
+
+bool bundleHasAssertions() { return VEY_BUNDLE_ASSERTIONS != 0 && testingTheBuiltBundle(); }
 
 void BundleTest::SetUp()
 {

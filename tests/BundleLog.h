@@ -20,8 +20,9 @@ void watchBundleLog();
 /** The assertion and leak lines written since the last call; forgets them. */
 std::vector<std::string> takeFrameworkComplaints();
 
-/** Whether the bundle was built with the framework's assertions live. */
-constexpr bool bundleHasAssertions() { return VEY_BUNDLE_ASSERTIONS != 0; }
+/** Whether the bundle under test has the framework's assertions live: the one built with the
+    tests does in a test build; any other (VEY_TUNER_BUNDLE, a shipped build) is taken not to. */
+bool bundleHasAssertions();
 
 /** The host tests' fixture: the bundle is loaded, and whatever the framework inside it
     complains of during the test fails the test. */

@@ -79,7 +79,7 @@ std::vector<std::pair<std::string, Window>> windows()
 
     for (const double level : { 1e-6, 1e-4, 1e-2, 0.5, 1.0, 1e3, 1e30 })
         add ("noise " + std::to_string (level),
-             sig::noise (level, kWindow, static_cast<std::uint64_t> (level * 1e6) + 7));
+             sig::noise (level, kWindow, static_cast<std::uint64_t> (std::min (level * 1e6, 1e18)) + 7));
 
     for (const double rate : { 44100.0, 48000.0, 192000.0 })
         for (const double hz : { 20.0, 41.2, 55.0, 82.4, 110.0, 150.0, 440.0, 1000.0, 1499.0, 1600.0, 2000.0, 7000.0 })

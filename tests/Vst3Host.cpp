@@ -8,6 +8,7 @@
 #include <sys/utsname.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 namespace vey::test
@@ -320,9 +321,17 @@ Vst3Module::~Vst3Module()
             exit();
 }
 
+std::string tunerBundlePath()
+{
+    const char* const given = std::getenv ("VEY_TUNER_BUNDLE");
+    return given != nullptr && *given != 0 ? given : VEY_TUNER_BUNDLE;
+}
+
+bool testingTheBuiltBundle() { return tunerBundlePath() == VEY_TUNER_BUNDLE; }
+
 const Vst3Module& tunerModule()
 {
-    static const Vst3Module module (VEY_TUNER_BUNDLE);
+    static const Vst3Module module (tunerBundlePath());
     return module;
 }
 

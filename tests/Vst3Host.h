@@ -202,8 +202,13 @@ private:
     std::string loadError;
 };
 
-/** The tuner's bundle as built with the tests, loaded once per test process. */
+/** The tuner's bundle, loaded once per test process: the one built with the tests, or the one
+    the environment names in VEY_TUNER_BUNDLE (an installed package's, say). */
 const Vst3Module& tunerModule();
+std::string tunerBundlePath();
+
+/** Whether the bundle under test is the one built with the tests (and so built as they were). */
+bool testingTheBuiltBundle();
 
 /** One block's buffers and ProcessData, made once, so that processing allocates nothing on the
     host's side. */

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the tests with sanitizers in a tree of their own and runs them:
-#   tools/sanitize.sh address   AddressSanitizer with UndefinedBehaviorSanitizer, every test
+#   tools/sanitize.sh address   AddressSanitizer with UndefinedBehaviorSanitizer, every test, built by clang
 #   tools/sanitize.sh thread    ThreadSanitizer, the tests that run threads
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
@@ -20,7 +20,21 @@ esac
 
 vey_install_packages clang libclang-rt-14-dev xvfb x11-utils
 build="$VEY_ROOT/build/sanitize-$kind"
-vey_configure "$build" Debug -DVEY_SANITIZE="$sanitizers"
+# The AddressSanitizer build is also the clang build: the project's code must build warning-free
+# with both compilers. The others use the default compiler, GCC.
+compiler=()
+if [ "$kind" = address ]; then
+    # lld links the instrumented bundle in seconds, where GNU ld takes many minutes. The sanitizer
+    # runtime is the shared one, as GCC's is by default, so that the bundle (linked with
+    # --no-undefined) finds it; the programs find it through their run path.
+    vey_install_packages lld
+    runtime=$(clang++ -print-file-name="libclang_rt.asan-$(uname -m).so")
+    linker="-fuse-ld=lld -shared-libasan -Wl,-rpath,$(dirname "$runtime")"
+    compiler=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "-DCMAKE_EXE_LINKER_FLAGS=$linker"
+              "-DCMAKE_SHARED_LINKER_FLAGS=$linker" "-DCMAKE_MODULE_LINKER_FLAGS=$linker")
+    build="$build-clang"
+fi
+vey_configure "$build" Debug -DVEY_SANITIZE="$sanitizers" "${compiler[@]}"
 cmake --build "$build" -j "$(vey_jobs)"
 vey_start_display
 

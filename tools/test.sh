@@ -1,20 +1,46 @@
 #!/usr/bin/env bash
-# Every test, as CI runs it: the sanitizer builds first (AddressSanitizer with UBSan over every
-# test, ThreadSanitizer over the tests that run threads), then the Debug build with everything,
-# where the framework's assertions and leak detector are live. ctest's last line counts that run.
+# Every test, as CI runs it:
+#   1. AddressSanitizer with UBSan over every test, built by clang (tools/sanitize.sh address);
+#   2. ThreadSanitizer over the tests that run threads (tools/sanitize.sh thread);
+#   3. the Debug build with everything, where the framework's assertions and leak detector are
+#      live (ctest's closing line counts this run);
+#   4. the detector on 64-bit ARM under qemu, and with the plain C++ kernel only (tools/cross.sh);
+#   5. the packages: built, held to lintian, installed and used (tools/check-package.sh);
+#   6. pluginval at strictness level 10 against the Release bundle (tools/pluginval.sh).
 set -euo pipefail
 tools="$(dirname "${BASH_SOURCE[0]}")"
 source "$tools/env.sh"
 source "$tools/xvfb.sh"
 
-# clang and its runtime for the fuzz test, Xvfb and xprop for the tests that open windows.
+# clang and its runtime for the AddressSanitizer build and the fuzz test, Xvfb and xprop for the
+# tests that open windows.
 vey_install_packages clang libclang-rt-14-dev xvfb x11-utils
+vey_start_display
 
+stage()
+{
+    echo
+    echo "=== $1 ($(date -u +%H:%M:%S))"
+}
+
+stage "AddressSanitizer, clang"
 bash "$tools/sanitize.sh" address
+stage "ThreadSanitizer"
 bash "$tools/sanitize.sh" thread
 
+stage "Debug build, every test"
 build="$VEY_ROOT/build/debug"
 vey_configure "$build" Debug
 cmake --build "$build" -j "$(vey_jobs)"
-vey_start_display
-ctest --test-dir "$build" --output-on-failure -j "$(vey_jobs)"
+ctest --test-dir "$build" --output-on-failure -j "$(vey_jobs)" | tee "$build/ctest.log"
+
+stage "The detector on 64-bit ARM and with the plain kernel"
+bash "$tools/cross.sh"
+stage "The packages"
+bash "$tools/check-package.sh"
+stage "pluginval"
+bash "$tools/pluginval.sh"
+
+stage "Done"
+# The Debug run's count, last, as CI reads it.
+grep -E "tests passed|tests failed" "$build/ctest.log"
