@@ -20,8 +20,8 @@ vey_start_display
 report="$build/pluginval-report.txt"
 echo "== pluginval --strictness-level 10 $bundle"
 if "$validator" --strictness-level 10 --validate-in-process --timeout-ms 300000 --validate "$bundle" >"$report" 2>&1; then
-    grep -E "^(Testing|SUCCESS|Finished)" "$report" || true
-    echo "pluginval: passed at strictness level 10 (report: $report)"
+    grep -E "^Starting tests in" "$report" | sed 's/^Starting tests in: /  /'
+    echo "pluginval: passed at strictness level 10, $(grep -c '^Completed tests in' "$report") test groups (report: $report)"
 else
     cat "$report"
     echo "error: pluginval failed (report above)" >&2
