@@ -111,6 +111,14 @@ protected:
 
     void pump (int milliseconds) { runLoop->pump (milliseconds); }
 
+    /** Starts the instance at 48 kHz and plays it one window of the A string: it reads A2, +1 cent. */
+    static void playTheAString (PluginInstance& plugin)
+    {
+        ASSERT_TRUE (plugin.start (48000.0, 2048));
+        const auto tone = harmonicTone (110.0, 48000.0, 2048);
+        ASSERT_EQ (plugin.process ({ tone, tone }).size(), 2u);
+    }
+
     HostWindow window;
     IPtr<RunLoop> runLoop = owned (new RunLoop());
 };
@@ -159,9 +167,7 @@ TEST_F (ViewTest, TheEditorViewIsAFixed460By340)
 TEST_F (ViewTest, ShowsTheReadingOnScreen)
 {
     PluginInstance plugin (tunerModule());
-    ASSERT_TRUE (plugin.start (48000.0, 2048));
-    const auto tone = harmonicTone (110.0, 48000.0, 2048);
-    ASSERT_EQ (plugin.process ({ tone, tone }).size(), 2u);
+    ASSERT_NO_FATAL_FAILURE (playTheAString (plugin));
 
     AttachedView v (plugin, window, runLoop);
     ASSERT_TRUE (v.attached);
@@ -188,9 +194,7 @@ TEST_F (ViewTest, ShowsTheReadingOnScreen)
 TEST_F (ViewTest, WhileTheHostBypassesItTheViewKeepsTheLastReading)
 {
     PluginInstance plugin (tunerModule());
-    ASSERT_TRUE (plugin.start (48000.0, 2048));
-    const auto a2 = harmonicTone (110.0, 48000.0, 2048);
-    ASSERT_EQ (plugin.process ({ a2, a2 }).size(), 2u);
+    ASSERT_NO_FATAL_FAILURE (playTheAString (plugin));
 
     AttachedView v (plugin, window, runLoop);
     ASSERT_TRUE (v.attached);
@@ -203,23 +207,15 @@ TEST_F (ViewTest, WhileTheHostBypassesItTheViewKeepsTheLastReading)
 
     // Bypassed by the host: three windows of an E4 pass through untouched and change nothing shown.
     plugin.setBypass (true);
-    const auto e4 = harmonicTone (330.0, 48000.0, 3 * 2048);
-    for (size_t w = 0; w < 3; ++w)
-    {
-        const std::vector<float> block (e4.begin() + static_cast<std::ptrdiff_t> (w * 2048),
-                                        e4.begin() + static_cast<std::ptrdiff_t> ((w + 1) * 2048));
-        EXPECT_EQ (plugin.process ({ block, block }), (std::vector<std::vector<float>> { block, block }));
-    }
+    const auto e4 = harmonicTone (330.0, 48000.0, 2048);
+    for (int w = 0; w < 3; ++w)
+        EXPECT_EQ (plugin.process ({ e4, e4 }), (std::vector<std::vector<float>> { e4, e4 }));
     EXPECT_TRUE (tealAtOneCentSharp()) << "the last reading stays while bypassed";
 
     // Bypass off: within two windows the view shows the E4.
     plugin.setBypass (false);
-    for (size_t w = 0; w < 2; ++w)
-    {
-        const std::vector<float> block (e4.begin() + static_cast<std::ptrdiff_t> (w * 2048),
-                                        e4.begin() + static_cast<std::ptrdiff_t> ((w + 1) * 2048));
-        plugin.process ({ block, block });
-    }
+    for (int w = 0; w < 2; ++w)
+        plugin.process ({ e4, e4 });
     EXPECT_FALSE (tealAtOneCentSharp()) << "the reading moves on once the tuner is back";
 }
 
