@@ -534,7 +534,9 @@ TEST_F (EditorFixture, EveryOpenViewRepaintsTwentyTimesASecondAndAClosedOneNoMor
 
     for (const int paints : { closingPaints, stayingPaints })
     {
-        EXPECT_GE (paints, 10) << "20 ticks a second, with room for a busy machine";
+        // 20 ticks a second (the interval itself is read exactly above), with room for two
+        // windows painting under ThreadSanitizer on a busy machine.
+        EXPECT_GE (paints, 5);
         EXPECT_LE (paints, 25);
     }
     EXPECT_EQ (closingView.window.paints, 0) << "nothing repaints the closed view's window";

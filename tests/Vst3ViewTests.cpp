@@ -238,7 +238,7 @@ TEST_F (ViewTest, OpensClosesAndReopensManyTimesWithTwoInstances)
     }
 
     AttachedView last (first, window, runLoop);
-    pump (200);
+    pump (500); // room for a first paint under ThreadSanitizer on a busy machine
     EXPECT_EQ (window.screenshot (460, 340).at (5 * 460 + 5), 0x0c0c0eu) << "still drawn after 40 cycles";
 }
 
