@@ -13,8 +13,9 @@ case "$kind" in
              skip='detector_fuzz|benchmarks_run' ;;
     thread)  sanitizers=thread
              # The tests that run threads of their own or the framework's: the processor on a fresh
-             # audio thread, the editor and the message loop, the hosted view with audio running.
-             only='RealtimeSafety|EditorFixture|ViewTest|StressTest|Theme' ;;
+             # audio thread, the editor and the message loop, the hosted view with audio running, the
+             # live input's callback.
+             only='RealtimeSafety|EditorFixture|ViewTest|StressTest|Theme|LiveCallback' ;;
     *) echo "usage: tools/sanitize.sh address|thread" >&2; exit 2 ;;
 esac
 

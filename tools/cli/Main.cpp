@@ -2,18 +2,18 @@
 // plug-in's own processor in host-sized blocks and prints what the plug-in's window would show
 // after every analysis, with the window's own formatting.
 #include "Input.h"
+#include "Live.h"
+#include "NoteTally.h"
 #include "Options.h"
 #include "PluginEditor.h"
 
 #include <iostream>
-#include <map>
 
 namespace
 {
 using namespace vey::cli;
 
 constexpr int kWindowSize = vey::PitchDetector::kWindowSize;
-constexpr int kExitBadInput = 1, kExitBadUsage = 2;
 
 struct Reading
 {
@@ -26,6 +26,7 @@ struct Reading
 struct Run
 {
     std::vector<Reading> readings;
+    NoteTally tally;
     double secondsPerReading = 0.0;
 };
 
@@ -69,37 +70,18 @@ bool tune (TunerProcessor& processor, Input& input, int blockSize, Run& run, juc
             const float frequency = processor.getFrequency();
             run.readings.push_back ({ static_cast<double> ((done / kWindowSize) * kWindowSize) / input.sampleRate,
                                       frequency, TunerDisplay::describe (frequency, 460, 340, vey::ui::theme()) });
+            run.tally.add (run.readings.back().display);
         }
     }
     return true;
 }
 
-/** The note shown most, with how many readings showed it; "" when no reading had a pitch. */
-std::pair<juce::String, int> mostShownNote (const Run& run)
-{
-    std::map<juce::String, int> counts;
-    for (const auto& r : run.readings)
-        if (r.display.hasPitch)
-            ++counts[r.display.noteText];
-
-    std::pair<juce::String, int> best { {}, 0 };
-    for (const auto& r : run.readings) // first shown wins a tie
-        if (r.display.hasPitch && counts[r.display.noteText] > best.second)
-            best = { r.display.noteText, counts[r.display.noteText] };
-    return best;
-}
-
 juce::String summaryLine (const Run& run)
 {
-    const auto [note, count] = mostShownNote (run);
-    const auto total = static_cast<int> (run.readings.size());
-    if (total == 0)
+    if (run.readings.empty())
         return "No reading: the audio is shorter than one analysis window (" + juce::String (kWindowSize)
                + " samples).";
-    if (count == 0)
-        return "No note shown: no pitch in " + juce::String (total) + " readings.";
-    return "Shown most: " + note + ", for " + juce::String (count * run.secondsPerReading, 2) + " s ("
-           + juce::String (count) + " of " + juce::String (total) + " readings).";
+    return run.tally.summaryLine (run.secondsPerReading);
 }
 
 void printText (const Input& input, const Options& options, const Run& run)
@@ -128,13 +110,8 @@ void printJson (const Input& input, const Options& options, const Run& run)
         readings.add (juce::var (reading));
     }
 
-    const auto [note, count] = mostShownNote (run);
-    auto* summary = new juce::DynamicObject();
-    summary->setProperty ("note", count > 0 ? juce::var (note) : juce::var());
-    summary->setProperty ("seconds", count * run.secondsPerReading);
-    summary->setProperty ("readings", count);
-    summary->setProperty ("of", static_cast<int> (run.readings.size()));
-    summary->setProperty ("text", summaryLine (run));
+    auto summary = run.tally.summaryObject (run.secondsPerReading);
+    summary.getDynamicObject()->setProperty ("text", summaryLine (run));
 
     auto* document = new juce::DynamicObject();
     document->setProperty ("input", options.input == juce::File() ? juce::String ("demonstration")
@@ -145,7 +122,7 @@ void printJson (const Input& input, const Options& options, const Run& run)
     document->setProperty ("seconds", static_cast<double> (input.length) / input.sampleRate);
     document->setProperty ("blockSize", options.blockSize);
     document->setProperty ("readings", readings);
-    document->setProperty ("summary", juce::var (summary));
+    document->setProperty ("summary", summary);
     std::cout << juce::JSON::toString (juce::var (document)) << std::endl;
 }
 
@@ -184,6 +161,10 @@ int main (int argc, char** argv)
         std::cout << usage();
         return 0;
     }
+    if (options->listInputs)
+        return listInputs();
+    if (options->live)
+        return tuneLive (*options);
 
     const auto input = Input::open (*options, error);
     if (input == nullptr)

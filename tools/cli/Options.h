@@ -17,7 +17,16 @@ struct Options
     bool json = false;
     juce::File png; // none: no picture
     bool help = false;
+
+    // Live input
+    bool live = false;
+    bool listInputs = false;
+    juce::String device;              // empty: the default input
+    juce::Array<int> channels { 1 }; // 1-based; two are mixed
 };
+
+/** Exit status: 0 done, or stopped by Ctrl-C when live. */
+constexpr int kExitBadInput = 1, kExitBadUsage = 2, kExitInputStopped = 3;
 
 constexpr int kMaxBlockSize = 2048; // at most one analysis per block, so every reading shows
 

@@ -1,0 +1,140 @@
+#include "LiveTunerView.h"
+
+#include "SettingsFile.h"
+#include "Theme.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <iostream>
+
+namespace vey::app
+{
+
+LiveTunerView::LiveTunerView()
+{
+    editor.reset (processor.createEditorIfNeeded());
+    addAndMakeVisible (*editor);
+
+    status.setJustificationType (juce::Justification::centredLeft);
+    status.setFont (juce::FontOptions (ui::theme().bodySize));
+    status.setMinimumHorizontalScale (1.0f);
+    addAndMakeVisible (status);
+    settingsButton.onClick = [this] { showSettings(); };
+    addAndMakeVisible (settingsButton);
+
+    setSize (editor->getWidth(), editor->getHeight() + kStatusHeight);
+
+    openRememberedInput();
+    devices.addAudioCallback (&tuner);
+    devices.addChangeListener (this);
+    updateStatus();
+    startTimer (250);
+}
+
+LiveTunerView::~LiveTunerView()
+{
+    stopTimer();
+    devices.removeChangeListener (this);
+    devices.removeAudioCallback (&tuner);
+    devices.closeAudioDevice();
+    processor.editorBeingDeleted (editor.get());
+}
+
+void LiveTunerView::openRememberedInput()
+{
+    // One input channel by default: a guitar on the first input is not halved by a silent second.
+    juce::AudioDeviceManager::AudioDeviceSetup firstChannelOnly;
+    firstChannelOnly.useDefaultInputChannels = false;
+    firstChannelOnly.useDefaultOutputChannels = false;
+    firstChannelOnly.inputChannels.setBit (0);
+
+    const auto remembered = loadDeviceState();
+    startError = devices.initialise (2, 0, remembered.get(), true, {}, remembered ? nullptr : &firstChannelOnly);
+    if (startError.isEmpty() && devices.getCurrentAudioDevice() == nullptr)
+        startError = live::InputDeviceManager::kNoInputs;
+}
+
+void LiveTunerView::showSettings()
+{
+    auto selector = std::make_unique<juce::AudioDeviceSelectorComponent> (devices, 1, 2, 0, 0, false, false, false,
+                                                                          false);
+    selector->setSize (480, 260);
+
+    juce::DialogWindow::LaunchOptions options;
+    options.content.setOwned (selector.release());
+    options.dialogTitle = "Audio settings";
+    options.dialogBackgroundColour = ui::theme().surface;
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = true;
+    options.resizable = false;
+    options.componentToCentreAround = this;
+    options.launchAsync();
+}
+
+void LiveTunerView::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    // Any change the settings make is the user's choice: remember it.
+    if (const auto state = devices.createStateXml())
+        if (! saveDeviceState (*state))
+            std::cerr << "VEY TUNER: cannot save the audio settings to " << settingsFile().getFullPathName()
+                      << std::endl;
+    startError.clear();
+    updateStatus();
+}
+
+void LiveTunerView::timerCallback() { updateStatus(); }
+
+void LiveTunerView::updateStatus()
+{
+    auto* device = devices.getCurrentAudioDevice();
+    if (device == nullptr)
+    {
+        const auto reason = startError.isNotEmpty() ? startError : juce::String ("no input is chosen");
+        setStatus ("No audio input: " + reason + ". Start JACK or connect an interface, then choose it in Audio "
+                                                 "settings.",
+                   true);
+    }
+    else if (! tuner.isRunning())
+    {
+        setStatus ("The audio input stopped: " + device->getName() + " (" + device->getTypeName()
+                       + ") went away. Choose an input in Audio settings.",
+                   true);
+    }
+    else if (tuner.getNumChannelsTuned() == 0)
+    {
+        setStatus ("No input channel is on: choose one in Audio settings.", true);
+    }
+    else
+    {
+        setStatus ("Input: " + devices.describeOpenInput() + ", " + juce::String (juce::roundToInt (tuner.getSampleRate()))
+                       + " Hz",
+                   false);
+    }
+}
+
+void LiveTunerView::setStatus (const juce::String& text, bool isProblem)
+{
+    if (text == status.getText() && isProblem == showingProblem)
+        return;
+
+    // Said on the terminal too, for whoever started the app from one.
+    std::cout << "VEY TUNER: " << text << std::endl;
+    status.setText (text, juce::dontSendNotification);
+    showingProblem = isProblem;
+    const auto& theme = ui::theme();
+    status.setColour (juce::Label::textColourId, isProblem ? theme.red : theme.textMuted);
+    repaint();
+}
+
+void LiveTunerView::paint (juce::Graphics& g) { g.fillAll (ui::theme().surface); }
+
+void LiveTunerView::resized()
+{
+    auto area = getLocalBounds();
+    editor->setBounds (area.removeFromTop (editor->getHeight()));
+    auto strip = area.reduced (8, 5);
+    settingsButton.setBounds (strip.removeFromRight (130));
+    status.setBounds (strip.withTrimmedRight (6));
+}
+
+} // namespace vey::app

@@ -1,0 +1,87 @@
+// VEY TUNER as a desktop program: the plug-in's tuner on a live audio input, without a host.
+#include "LiveTunerView.h"
+
+#include "Theme.h"
+
+#include <atomic>
+#include <csignal>
+#include <iostream>
+
+namespace vey::app
+{
+
+class MainWindow final : public juce::DocumentWindow
+{
+public:
+    explicit MainWindow (const juce::String& name)
+        : DocumentWindow (name, ui::theme().background, DocumentWindow::closeButton | DocumentWindow::minimiseButton)
+    {
+        setUsingNativeTitleBar (true);
+        setContentOwned (new LiveTunerView(), true);
+        setResizable (false, false);
+        centreWithSize (getWidth(), getHeight());
+        setVisible (true);
+    }
+
+    void closeButtonPressed() override { juce::JUCEApplication::getInstance()->systemRequestedQuit(); }
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
+};
+
+/** Ctrl-C or SIGTERM, from the terminal that started the app: quits as the close button does. */
+class QuitOnSignal final : private juce::Timer
+{
+public:
+    QuitOnSignal()
+    {
+        std::signal (SIGINT, onSignal);
+        std::signal (SIGTERM, onSignal);
+        startTimer (100);
+    }
+
+private:
+    static void onSignal (int) { requested.store (true); }
+
+    void timerCallback() override
+    {
+        if (requested.exchange (false))
+            juce::JUCEApplication::getInstance()->systemRequestedQuit();
+    }
+
+    static inline std::atomic<bool> requested { false };
+};
+
+class TunerApplication final : public juce::JUCEApplication
+{
+public:
+    const juce::String getApplicationName() override { return "VEY TUNER"; }
+    const juce::String getApplicationVersion() override { return VEY_TUNER_VERSION; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+
+    void initialise (const juce::String&) override
+    {
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        {
+            std::cerr << "VEY TUNER: no display to open the window on (is DISPLAY set?)" << std::endl;
+            setApplicationReturnValue (1);
+            quit();
+            return;
+        }
+        window = std::make_unique<MainWindow> (getApplicationName());
+        quitOnSignal = std::make_unique<QuitOnSignal>();
+    }
+    void shutdown() override
+    {
+        quitOnSignal.reset();
+        window.reset();
+    }
+
+private:
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<QuitOnSignal> quitOnSignal;
+};
+
+} // namespace vey::app
+
+START_JUCE_APPLICATION (vey::app::TunerApplication)

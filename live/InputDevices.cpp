@@ -1,0 +1,135 @@
+#include "InputDevices.h"
+
+#include <alsa/asoundlib.h>
+#include <dlfcn.h>
+
+namespace vey::live
+{
+
+namespace
+{
+void ignoreJackMessage (const char*) {}
+void ignoreAlsaMessage (const char*, int, const char*, int, const char*, ...) {}
+
+/** Points the JACK library's error and information printers at nothing, if the library exists. */
+void silenceJackLibrary()
+{
+    using Printer = void (*) (void (*) (const char*));
+    auto* library = dlopen ("libjack.so.0", RTLD_LAZY);
+    if (library == nullptr)
+        return;
+    for (const auto* name : { "jack_set_error_function", "jack_set_info_function" })
+        if (auto* setPrinter = reinterpret_cast<Printer> (dlsym (library, name)))
+            setPrinter (ignoreJackMessage);
+    // The library stays loaded: the framework opens it too, and the printers must stay valid.
+}
+
+juce::String listChannels (const juce::Array<int>& channels)
+{
+    juce::StringArray numbers;
+    for (const auto channel : channels)
+        numbers.add (juce::String (channel));
+    return (channels.size() == 1 ? "channel " : "channels ") + numbers.joinIntoString (" and ");
+}
+} // namespace
+
+detail::QuietAudioLibraries::QuietAudioLibraries()
+{
+    silenceJackLibrary();
+    snd_lib_error_set_handler (ignoreAlsaMessage);
+}
+
+void InputDeviceManager::createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types)
+{
+    if (auto* jack = juce::AudioIODeviceType::createAudioIODeviceType_JACK())
+        types.add (jack);
+    if (auto* alsa = juce::AudioIODeviceType::createAudioIODeviceType_ALSA())
+        types.add (alsa);
+}
+
+juce::StringArray InputDeviceManager::describeInputs()
+{
+    juce::StringArray inputs;
+    for (auto* type : getAvailableDeviceTypes())
+        for (const auto& name : type->getDeviceNames (true))
+            inputs.add (type->getTypeName() + ": " + name);
+    return inputs;
+}
+
+juce::String InputDeviceManager::describeOpenInput()
+{
+    auto* device = getCurrentAudioDevice();
+    if (device == nullptr)
+        return {};
+
+    juce::Array<int> channels;
+    const auto active = device->getActiveInputChannels();
+    for (int bit = active.findNextSetBit (0); bit >= 0; bit = active.findNextSetBit (bit + 1))
+        channels.add (bit + 1);
+
+    return device->getName() + " (" + device->getTypeName() + "), "
+           + (channels.isEmpty() ? juce::String ("no channel") : listChannels (channels));
+}
+
+juce::String InputDeviceManager::openInput (const juce::String& deviceName, const juce::Array<int>& channels)
+{
+    jassert (! channels.isEmpty() && channels.size() <= 2);
+
+    juce::AudioIODeviceType* chosenType = nullptr;
+    juce::String chosenName;
+    for (auto* type : getAvailableDeviceTypes())
+    {
+        const auto names = type->getDeviceNames (true);
+        if (deviceName.isEmpty() && ! names.isEmpty())
+            chosenName = names[juce::jmax (0, type->getDefaultDeviceIndex (true))];
+        else if (names.contains (deviceName))
+            chosenName = deviceName;
+        if (chosenName.isNotEmpty())
+        {
+            chosenType = type;
+            break;
+        }
+    }
+
+    if (chosenType == nullptr)
+    {
+        const auto inputs = describeInputs();
+        if (inputs.isEmpty())
+            return juce::String ("no audio input found: ") + kNoInputs;
+        return "no audio input named \"" + deviceName + "\" (inputs: " + inputs.joinIntoString ("; ") + ")";
+    }
+
+    setCurrentAudioDeviceType (chosenType->getTypeName(), false);
+    AudioDeviceSetup setup;
+    setup.inputDeviceName = chosenName;
+    setup.outputDeviceName = {};
+    setup.useDefaultInputChannels = false;
+    setup.useDefaultOutputChannels = false;
+    for (const auto channel : channels)
+        setup.inputChannels.setBit (channel - 1);
+
+    const auto what = chosenType->getTypeName() + " input \"" + chosenName + "\"";
+    if (const auto error = setAudioDeviceSetup (setup, true); error.isNotEmpty())
+    {
+        closeAudioDevice();
+        return "cannot open " + what + ": " + error;
+    }
+
+    auto* device = getCurrentAudioDevice();
+    if (device == nullptr)
+        return "cannot open " + what;
+
+    const auto available = device->getInputChannelNames().size();
+    for (const auto channel : channels)
+    {
+        if (channel > available)
+        {
+            closeAudioDevice();
+            return what + " has " + juce::String (available) + (available == 1 ? " channel" : " channels")
+                   + "; there is no channel " + juce::String (channel);
+        }
+    }
+    return {};
+}
+
+} // namespace vey::live

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+namespace vey::live
+{
+
+/** The live tuner's audio devices: JACK first, so that a running JACK server wins over the
+    cards it holds, then ALSA. The JACK library's own messages (it prints several lines when no
+    server runs) are silenced: the tuner says what went wrong in its own words.
+*/
+namespace detail
+{
+/** Silences the JACK and ALSA libraries' own printing; a base, so that it comes first. */
+struct QuietAudioLibraries
+{
+    QuietAudioLibraries();
+};
+} // namespace detail
+
+class InputDeviceManager final : private detail::QuietAudioLibraries, public juce::AudioDeviceManager
+{
+public:
+    /** Why there is no input at all, when neither JACK nor ALSA offers one. */
+    static constexpr const char* kNoInputs = "no JACK server is running and ALSA lists no capture device";
+
+    /** Opens an input and no output. `deviceName` empty: the first type's default input.
+        `channels` are 1-based and at most two (mixed, as the plug-in mixes a stereo track).
+        Returns why it could not, or an empty string. */
+    juce::String openInput (const juce::String& deviceName, const juce::Array<int>& channels);
+
+    /** Every input the device types list, as "JACK: system". */
+    juce::StringArray describeInputs();
+
+    /** The open input as a person reads it: "system (JACK), channel 1"; empty when none is open. */
+    juce::String describeOpenInput();
+
+private:
+    void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types) override;
+};
+
+} // namespace vey::live

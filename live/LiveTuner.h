@@ -1,0 +1,84 @@
+#pragma once
+
+#include "PluginProcessor.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <array>
+#include <atomic>
+
+namespace vey::live
+{
+
+/** Feeds a live input to the tuner's processor from an audio device's callback.
+
+    The device's active input channels are the tuner's input: one is tuned as it is, two are
+    mixed as the plug-in mixes a stereo track, and any further channels are ignored. The outputs
+    always get silence, so a microphone never reaches the speakers.
+
+    Each analysis's reading goes into a lock-free queue that one reader on another thread drains
+    with popReading(). Once the device has started, the callback allocates, locks and calls
+    nothing: it copies the input into a buffer sized before the start and splits the device's
+    block at the analysis windows' ends, so every analysis is read, whatever the block size.
+*/
+class LiveTuner final : public juce::AudioIODeviceCallback
+{
+public:
+    explicit LiveTuner (TunerProcessor& processorToFeed);
+
+    /** One analysis: its number since the device started (1, 2, ...) and what it published. */
+    struct Reading
+    {
+        juce::int64 analysis = 0;
+        float frequency = 0.0f;
+    };
+
+    /** The oldest reading not yet taken; false when there is none. One reader at a time. */
+    bool popReading (Reading& reading) noexcept;
+
+    /** Readings the queue had no room for, because the reader fell behind. */
+    juce::int64 getDroppedReadings() const noexcept { return dropped.load(); }
+
+    /** Whether a device is between audioDeviceAboutToStart and audioDeviceStopped. */
+    bool isRunning() const noexcept { return running.load(); }
+
+    /** Samples tuned since the device last started. */
+    juce::int64 getSamplesTuned() const noexcept { return samplesTuned.load(); }
+
+    /** Device callbacks so far, whether or not they carried input: the device's heartbeat. */
+    juce::int64 getCallbacks() const noexcept { return callbacks.load(); }
+
+    /** What the running device gives the tuner: its rate, and the channels mixed (0, 1 or 2). */
+    double getSampleRate() const noexcept { return sampleRate.load(); }
+    int getNumChannelsTuned() const noexcept { return channelsTuned.load(); }
+
+    //==============================================================================
+    void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
+                                           float* const* outputChannelData, int numOutputChannels, int numSamples,
+                                           const juce::AudioIODeviceCallbackContext& context) override;
+    void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
+    void audioDeviceStopped() override;
+
+private:
+    void tune (const float* const* inputs, int channels, int offset, int count) noexcept;
+
+    static constexpr int kQueueSize = 256; // about five seconds of readings at 96 kHz
+
+    TunerProcessor& processor;
+    juce::AudioBuffer<float> scratch; // the input copied for the processor, sized at the start
+    int scratchCapacity = 0;          // its samples per channel as allocated
+    juce::MidiBuffer noMidi;
+
+    juce::AbstractFifo queueIndex { kQueueSize };
+    std::array<Reading, kQueueSize> queue {};
+    juce::int64 samplesSinceStart = 0; // the callback's own count
+
+    std::atomic<juce::int64> samplesTuned { 0 }, dropped { 0 }, callbacks { 0 };
+    std::atomic<double> sampleRate { 0.0 };
+    std::atomic<int> channelsTuned { 0 };
+    std::atomic<bool> running { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LiveTuner)
+};
+
+} // namespace vey::live

@@ -1,0 +1,586 @@
+// The live path on real parts: a private JACK server (the dummy backend, 48 kHz, not real-time),
+// a JACK client playing strings into the tuner's input, and the built `vey-tuner` and desktop app
+// as a user starts them. The callback's own tests drive it directly.
+#include "../RealtimeGuard.h"
+#include "../TestSignals.h"
+#include "InputDevices.h"
+#include "LiveTuner.h"
+#include "SettingsFile.h"
+#include "Subprocess.h"
+#include "Theme.h"
+#include "WindowCapture.h"
+
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace
+{
+using namespace std::chrono_literals;
+using vey::test::Subprocess;
+
+const std::string kARead = "A2   110.1 Hz   +1 cents"; // the a2 output, as the window shows it
+const std::string kToneClient = "vey-tone";
+
+std::string joined (const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const auto& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+std::string joined (const std::vector<Subprocess::Line>& lines)
+{
+    std::string text;
+    for (const auto& line : lines)
+        text += line.text + "\n";
+    return text;
+}
+
+/** Stderr lines the program itself wrote (a Debug build's framework also prints its version). */
+std::vector<std::string> ownErrors (const Subprocess& program, const std::string& prefix)
+{
+    std::vector<std::string> own;
+    for (const auto& line : program.errorLines())
+        if (line.rfind (prefix, 0) == 0)
+            own.push_back (line);
+    return own;
+}
+
+void ignoreJack (const char*) {}
+
+/** A private JACK server and the tone client on it. Every JACK client of this process and of the
+    programs it starts finds the server through JACK_DEFAULT_SERVER. */
+class LiveTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        jack_set_error_function (ignoreJack);
+        jack_set_info_function (ignoreJack);
+        static int servers = 0;
+        serverName = "vey-live-" + std::to_string (getpid()) + "-" + std::to_string (++servers);
+        setenv ("JACK_DEFAULT_SERVER", serverName.c_str(), 1);
+
+        server = std::make_unique<Subprocess> (std::vector<std::string> { "jackd", "--no-realtime", "--name", serverName,
+                                                                          "-d", "dummy", "-r", "48000", "-p", "256" });
+        ASSERT_TRUE (waitForServer()) << joined (server->errorLines());
+        tone = std::make_unique<Subprocess> (std::vector<std::string> { VEY_TONE_CLIENT, kToneClient });
+        ASSERT_GE (tone->waitForLine ("ready", 10s), 0) << joined (tone->errorLines());
+    }
+
+    void TearDown() override
+    {
+        tone.reset();
+        stopServer();
+        unsetenv ("JACK_DEFAULT_SERVER");
+    }
+
+    bool waitForServer()
+    {
+        for (auto deadline = Subprocess::Clock::now() + 15s; Subprocess::Clock::now() < deadline;)
+        {
+            jack_status_t status {};
+            if (auto* probe = jack_client_open ("vey-probe", JackNoStartServer, &status))
+            {
+                jack_client_close (probe);
+                return true;
+            }
+            if (! server->isRunning())
+                return false;
+            std::this_thread::sleep_for (20ms);
+        }
+        return false;
+    }
+
+    void stopServer()
+    {
+        if (server == nullptr)
+            return;
+        server->signal (SIGTERM);
+        // It may die of a broken pipe to a client it was telling: stopped either way.
+        EXPECT_NE (server->waitForExit (10s), -1) << "the server did not stop";
+        server.reset();
+    }
+
+    /** When the tone client's output began playing (on the steady clock), once something connected to it. */
+    std::optional<Subprocess::Clock::time_point> toneStart (const std::string& output)
+    {
+        const auto line = tone->waitForLine ("started " + output + " ", 10s);
+        if (line < 0)
+            return std::nullopt;
+        const auto text = tone->outputLines()[static_cast<size_t> (line)].text;
+        const auto nanoseconds = std::stoll (text.substr (text.rfind (' ') + 1));
+        return Subprocess::Clock::time_point (std::chrono::nanoseconds (nanoseconds));
+    }
+
+    std::string serverName;
+    std::unique_ptr<Subprocess> server, tone;
+};
+
+Subprocess startTool (std::vector<std::string> arguments, std::vector<std::string> environment = {})
+{
+    arguments.insert (arguments.begin(), VEY_TUNER_CLI);
+    return Subprocess (std::move (arguments), std::move (environment));
+}
+
+//==============================================================================
+using LiveTool = LiveTest;
+
+TEST_F (LiveTool, ReadsTheAStringWithinHalfASecondOfItsStartAndSumsUpOnCtrlC)
+{
+    auto tool = startTool ({ "--live", "--device", kToneClient, "--channel", "2" });
+    ASSERT_GE (tool.waitForLine ("VEY TUNER: live from vey-tone (JACK), channel 2, 48000 Hz. Ctrl-C to stop.", 15s), 0)
+        << joined (tool.errorLines());
+
+    const auto started = toneStart ("a2");
+    ASSERT_TRUE (started.has_value()) << "the tuner never connected the a2 output";
+    const auto first = tool.waitForLine (kARead, 3s);
+    ASSERT_GE (first, 0) << joined (tool.outputLines());
+    const auto latency = tool.outputLines()[static_cast<size_t> (first)].arrived - *started;
+    EXPECT_LT (latency, 500ms);
+    std::cout << "From the tone's start to the first right reading: "
+              << std::chrono::duration_cast<std::chrono::milliseconds> (latency).count() << " ms" << std::endl;
+    RecordProperty ("latency_ms", static_cast<int> (std::chrono::duration_cast<std::chrono::milliseconds> (latency).count()));
+
+    std::this_thread::sleep_for (500ms);
+    tool.signal (SIGINT);
+    EXPECT_EQ (tool.waitForExit (5s), 0);
+
+    // Once right, every reading shows the A: the tone is steady and every window is whole (the
+    // cents move between the two lags either side of its period).
+    const auto lines = tool.outputLines();
+    ASSERT_GE (lines.size(), static_cast<size_t> (first) + 12) << joined (lines);
+    for (auto i = static_cast<size_t> (first); i + 1 < lines.size(); ++i)
+        EXPECT_NE (lines[i].text.find (" s   A2   110."), std::string::npos) << lines[i].text;
+    EXPECT_EQ (lines.back().text.rfind ("Shown most: A2, for ", 0), 0u) << lines.back().text;
+
+    EXPECT_EQ (tone->waitForLine ("started b3", 0ms), -1) << "channel 1 was connected too";
+    EXPECT_TRUE (ownErrors (tool, "vey-tuner:").empty()) << joined (tool.errorLines());
+}
+
+TEST_F (LiveTool, JsonGivesOneObjectPerLineFromTheFirstChannelByDefault)
+{
+    auto tool = startTool ({ "--live", "--device", kToneClient, "--json" });
+    ASSERT_GE (tool.waitForLine ("\"note\": \"B3\"", 15s), 0) << joined (tool.outputLines()) << joined (tool.errorLines());
+    tool.signal (SIGTERM);
+    EXPECT_EQ (tool.waitForExit (5s), 0);
+
+    const auto lines = tool.outputLines();
+    ASSERT_GE (lines.size(), 3u);
+    const auto header = juce::JSON::parse (lines.front().text);
+    EXPECT_EQ (header["input"].toString(), "vey-tone (JACK), channel 1");
+    EXPECT_EQ (static_cast<int> (header["sampleRate"]), 48000);
+
+    int bReadings = 0;
+    for (size_t i = 1; i + 1 < lines.size(); ++i)
+    {
+        const auto reading = juce::JSON::parse (lines[i].text);
+        ASSERT_TRUE (reading.isObject()) << lines[i].text;
+        if (reading["note"].toString() != "B3")
+            continue;
+        ++bReadings;
+        EXPECT_EQ (static_cast<int> (reading["cents"]), 21);
+        EXPECT_NEAR (static_cast<double> (reading["frequency"]), 250.0, 0.05);
+        EXPECT_EQ (reading["text"].toString(), "250.0 Hz   +21 cents");
+        EXPECT_GT (static_cast<double> (reading["time"]), 0.0);
+    }
+    EXPECT_GE (bReadings, 1);
+
+    const auto summary = juce::JSON::parse (lines.back().text)["summary"];
+    EXPECT_EQ (summary["note"].toString(), "B3") << lines.back().text;
+    EXPECT_EQ (static_cast<int> (summary["readings"]), bReadings);
+    EXPECT_EQ (static_cast<int> (summary["of"]), static_cast<int> (lines.size()) - 2);
+}
+
+TEST_F (LiveTool, TheServerStoppingMidRunIsOneLineAndExitThree)
+{
+    auto tool = startTool ({ "--live", "--device", kToneClient, "--channel", "2" });
+    ASSERT_GE (tool.waitForLine (kARead, 15s), 0) << joined (tool.outputLines()) << joined (tool.errorLines());
+
+    stopServer();
+    EXPECT_EQ (tool.waitForExit (5s), 3) << joined (tool.errorLines());
+    const auto own = ownErrors (tool, "vey-tuner:");
+    ASSERT_EQ (own.size(), 1u) << joined (tool.errorLines());
+    EXPECT_EQ (own.front(), "vey-tuner: the audio input stopped: vey-tone (JACK), channel 2 went away (was its device "
+                            "unplugged, or its server stopped?)");
+}
+
+struct BadCase
+{
+    const char* what;
+    std::vector<std::string> arguments, environment;
+    int exitCode;
+    std::string error;
+};
+
+TEST_F (LiveTool, BadInputsAndOptionsEndAtOnceWithOneLine)
+{
+    const std::vector<std::string> noAudioAtAll { "JACK_DEFAULT_SERVER=vey-no-such-server",
+                                                  "ALSA_CONFIG_PATH=/nonexistent/alsa.conf" };
+    const BadCase cases[] = {
+        { "no server, no card", { "--live" }, noAudioAtAll, 1,
+          "vey-tuner: no audio input found: no JACK server is running and ALSA lists no capture device" },
+        { "no server, no card, listing", { "--list-inputs" }, noAudioAtAll, 1,
+          "vey-tuner: no audio input found: no JACK server is running and ALSA lists no capture device" },
+        { "unknown device", { "--live", "--device", "Studio 68" }, {}, 1,
+          "vey-tuner: no audio input named \"Studio 68\" (inputs: JACK: system; JACK: vey-tone)" },
+        { "channel out of range", { "--live", "--device", kToneClient, "--channel", "3" }, {}, 1,
+          "vey-tuner: JACK input \"vey-tone\" has 2 channels; there is no channel 3" },
+        { "channel zero", { "--live", "--channel", "0" }, {}, 2,
+          "vey-tuner: --channel takes one channel number or two joined by a comma, from 1, not \"0\"" },
+        { "three channels", { "--live", "--channel", "1,2,3" }, {}, 2,
+          "vey-tuner: --channel takes one channel number or two joined by a comma, from 1, not \"1,2,3\"" },
+        { "device without --live", { "--device", "system" }, {}, 2,
+          "vey-tuner: --device and --channel choose the live input; add --live" },
+        { "live with a file", { "--live", "take.wav" }, {}, 2,
+          "vey-tuner: --live tunes the audio input as it comes; it takes no file, --rate, --seconds, --block-size or "
+          "--png" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto tool = startTool (c.arguments, c.environment);
+        EXPECT_EQ (tool.waitForExit (15s), c.exitCode);
+        const auto own = ownErrors (tool, "vey-tuner:");
+        ASSERT_EQ (own.size(), 1u) << joined (tool.errorLines());
+        EXPECT_EQ (own.front(), c.error);
+        EXPECT_TRUE (tool.outputLines().empty()) << joined (tool.outputLines());
+    }
+}
+
+TEST_F (LiveTool, ListsEveryInput)
+{
+    auto tool = startTool ({ "--list-inputs" });
+    ASSERT_EQ (tool.waitForExit (15s), 0) << joined (tool.errorLines());
+    EXPECT_EQ (joined (tool.outputLines()), "JACK: system\nJACK: vey-tone\n");
+}
+
+//==============================================================================
+/** The desktop app, on the private display, with its settings in a scratch folder. */
+class LiveApp : public LiveTest
+{
+protected:
+    void SetUp() override
+    {
+        LiveTest::SetUp();
+        configHome = juce::File::createTempFile ("config");
+        ASSERT_TRUE (configHome.createDirectory());
+        setenv ("XDG_CONFIG_HOME", configHome.getFullPathName().toRawUTF8(), 1);
+    }
+
+    void TearDown() override
+    {
+        unsetenv ("XDG_CONFIG_HOME");
+        configHome.deleteRecursively();
+        LiveTest::TearDown();
+    }
+
+    /** Starts the app and waits for its window. */
+    std::unique_ptr<Subprocess> startApp (std::vector<std::string> environment = {})
+    {
+        auto app = std::make_unique<Subprocess> (std::vector<std::string> { VEY_TUNER_APP }, std::move (environment));
+        for (auto deadline = Subprocess::Clock::now() + 15s; Subprocess::Clock::now() < deadline && ! window.find ("VEY TUNER");)
+            std::this_thread::sleep_for (50ms);
+        return app;
+    }
+
+    /** The window's pixels once `isShown` holds for them; the last capture otherwise. */
+    template <typename Check>
+    juce::Image waitForFrame (Check&& isShown)
+    {
+        juce::Image frame;
+        for (auto deadline = Subprocess::Clock::now() + 5s; Subprocess::Clock::now() < deadline;)
+        {
+            frame = window.capture();
+            if (frame.isValid() && isShown (frame))
+                break;
+            std::this_thread::sleep_for (50ms);
+        }
+        return frame;
+    }
+
+    void closeApp (Subprocess& app)
+    {
+        window.requestClose();
+        EXPECT_EQ (app.waitForExit (10s), 0) << joined (app.errorLines());
+    }
+
+    juce::File configHome;
+    vey::test::ScreenWindow window;
+};
+
+int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 0)
+{
+    int count = 0;
+    area = area.getIntersection (image.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto pixel = image.getPixelAt (x, y);
+            if (std::abs (pixel.getRed() - colour.getRed()) <= tolerance
+                && std::abs (pixel.getGreen() - colour.getGreen()) <= tolerance
+                && std::abs (pixel.getBlue() - colour.getBlue()) <= tolerance)
+                ++count;
+        }
+    return count;
+}
+
+/** Keeps a frame beside the editor tests' frames, for a look (and the README's pictures). */
+void keepFrame (const juce::Image& frame, const char* name)
+{
+    const auto file = juce::File (VEY_FRAME_DIR).getChildFile (name);
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    if (frame.isValid() && out.openedOk())
+        juce::PNGImageFormat().writeImageToStream (frame, out);
+}
+
+const juce::Rectangle<int> kNoteArea { 18, 82, 424, 100 };
+const juce::Rectangle<int> kStatusArea { 0, 340, 322, 56 }; // left of the settings button
+
+TEST_F (LiveApp, ShowsTheRememberedInputsAStringInTheInTuneColourAndTheServerStopping)
+{
+    {
+        // Remember the tone client's second output, as the settings window would.
+        vey::live::InputDeviceManager devices;
+        ASSERT_EQ (devices.openInput (kToneClient, { 2 }), "");
+        const auto state = devices.createStateXml();
+        ASSERT_NE (state, nullptr);
+        ASSERT_TRUE (vey::app::saveDeviceState (*state));
+    }
+
+    const auto app = startApp();
+    ASSERT_GE (app->waitForLine ("VEY TUNER: Input: vey-tone (JACK), channel 2, 48000 Hz", 15s), 0)
+        << joined (app->outputLines()) << joined (app->errorLines());
+    ASSERT_TRUE (window.find ("VEY TUNER"));
+
+    const auto& t = vey::ui::theme();
+    auto frame = waitForFrame ([&] (const juce::Image& image) { return countNear (image, kNoteArea, t.teal) > 200; });
+    EXPECT_EQ (frame.getWidth(), 460);
+    EXPECT_EQ (frame.getHeight(), 340 + 56);
+    keepFrame (frame, "live-app-a2.png");
+    EXPECT_GT (countNear (frame, kNoteArea, t.teal), 200) << "A2, in tune";
+    EXPECT_GT (countNear (frame, kStatusArea, t.textMuted, 40), 20) << "the input's name";
+    EXPECT_EQ (countNear (frame, kStatusArea, t.red, 40), 0);
+    EXPECT_EQ (tone->waitForLine ("started b3", 0ms), -1) << "channel 1 was connected too";
+
+    stopServer();
+    EXPECT_GE (app->waitForLine ("VEY TUNER: The audio input stopped: vey-tone (JACK) went away.", 5s), 0)
+        << joined (app->outputLines());
+    frame = waitForFrame ([&] (const juce::Image& image) { return countNear (image, kStatusArea, t.red, 40) > 20; });
+    keepFrame (frame, "live-app-stopped.png");
+    EXPECT_GT (countNear (frame, kStatusArea, t.red, 40), 20) << "the message, in red";
+    EXPECT_TRUE (app->isRunning());
+    closeApp (*app);
+}
+
+TEST_F (LiveApp, WithNoInputAtAllTheWindowSaysSo)
+{
+    const auto app = startApp ({ "JACK_DEFAULT_SERVER=vey-no-such-server", "ALSA_CONFIG_PATH=/nonexistent/alsa.conf" });
+    ASSERT_GE (app->waitForLine ("VEY TUNER: No audio input: no JACK server is running and ALSA lists no capture "
+                                 "device. Start JACK or connect an interface, then choose it in Audio settings.",
+                                 15s),
+               0)
+        << joined (app->outputLines()) << joined (app->errorLines());
+    ASSERT_TRUE (window.find ("VEY TUNER"));
+
+    const auto& t = vey::ui::theme();
+    const auto frame = waitForFrame ([&] (const juce::Image& image) { return countNear (image, kStatusArea, t.red, 40) > 20; });
+    keepFrame (frame, "live-app-no-input.png");
+    EXPECT_GT (countNear (frame, kStatusArea, t.red, 40), 20) << "the message, in red";
+    EXPECT_GT (countNear (frame, kNoteArea, t.text), 50) << "the idle placeholder";
+    EXPECT_EQ (countNear (frame, kNoteArea, t.teal), 0);
+    closeApp (*app);
+}
+
+//==============================================================================
+/** A device that only answers what the tuner asks as it starts. */
+class StubDevice final : public juce::AudioIODevice
+{
+public:
+    StubDevice (int inputs, int blockSize) : AudioIODevice ("stub", "stub"), channels (inputs), block (blockSize) {}
+
+    juce::StringArray getOutputChannelNames() override { return { "out" }; }
+    juce::StringArray getInputChannelNames() override { return { "1", "2", "3" }; }
+    juce::Array<double> getAvailableSampleRates() override { return { 48000.0 }; }
+    juce::Array<int> getAvailableBufferSizes() override { return { block }; }
+    int getDefaultBufferSize() override { return block; }
+    juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
+    void close() override {}
+    bool isOpen() override { return true; }
+    void start (juce::AudioIODeviceCallback*) override {}
+    void stop() override {}
+    bool isPlaying() override { return true; }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return block; }
+    double getCurrentSampleRate() override { return 48000.0; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return 1; }
+    juce::BigInteger getActiveInputChannels() const override
+    {
+        juce::BigInteger active;
+        active.setRange (0, channels, true);
+        return active;
+    }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
+
+private:
+    const int channels, block;
+};
+
+/** A string per window, changing every window, on channel 0, and another on channel 1. */
+std::vector<std::vector<float>> changingStrings (int windows)
+{
+    constexpr int n = vey::PitchDetector::kWindowSize;
+    std::vector<std::vector<float>> channels (3);
+    for (int w = 0; w < windows; ++w)
+    {
+        const auto first = vey::test::harmonicTone (100.0 + 7.0 * w, 48000.0, n, w * n);
+        const auto second = vey::test::harmonicTone (300.0 - 5.0 * w, 48000.0, n, w * n);
+        channels[0].insert (channels[0].end(), first.begin(), first.end());
+        channels[1].insert (channels[1].end(), second.begin(), second.end());
+    }
+    channels[2].assign (channels[0].size(), 0.9f); // never read: the tuner mixes two at most
+    for (auto& channel : channels)
+        channel.resize (channel.size() + 8192, 0.0f); // then silence, for the blocks past the end
+    return channels;
+}
+
+TEST (LiveCallback, EveryAnalysisIsReadOnceWhateverTheDeviceBlockAndTheOutputsStaySilent)
+{
+    constexpr int windows = 9;
+    const auto input = changingStrings (windows);
+    const auto total = windows * vey::PitchDetector::kWindowSize + 100; // and a little into the next window
+
+    struct Case
+    {
+        int channels, announcedBlock, deliveredBlock;
+    };
+    // Blocks smaller, equal and larger than a window, some not dividing it, and a device that
+    // delivers more than it announced.
+    const Case cases[] = { { 1, 256, 256 }, { 2, 1000, 1000 }, { 1, 2048, 2048 }, { 2, 4096, 4096 },
+                           { 1, 3, 3 },     { 3, 512, 700 },   { 2, 128, 5000 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("channels " + std::to_string (c.channels) + ", block " + std::to_string (c.deliveredBlock));
+
+        // What the plug-in's processor reads from the same audio, a window at a time.
+        TunerProcessor reference;
+        const auto mixed = std::min (c.channels, 2);
+        juce::AudioProcessor::BusesLayout buses;
+        const auto layout = mixed == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        buses.inputBuses.add (layout);
+        buses.outputBuses.add (layout);
+        ASSERT_TRUE (reference.setBusesLayout (buses));
+        reference.prepareToPlay (48000.0, vey::PitchDetector::kWindowSize);
+        std::vector<float> expected;
+        juce::MidiBuffer midi;
+        for (int w = 0; w < windows; ++w)
+        {
+            juce::AudioBuffer<float> window (mixed, vey::PitchDetector::kWindowSize);
+            for (int ch = 0; ch < mixed; ++ch)
+                window.copyFrom (ch, 0, input[static_cast<size_t> (ch)].data() + w * window.getNumSamples(),
+                                 window.getNumSamples());
+            reference.processBlock (window, midi);
+            expected.push_back (reference.getFrequency());
+        }
+
+        TunerProcessor processor;
+        vey::live::LiveTuner tuner (processor);
+        StubDevice device (c.channels, c.announcedBlock);
+        tuner.audioDeviceAboutToStart (&device);
+        EXPECT_EQ (tuner.getNumChannelsTuned(), mixed);
+
+        std::vector<float> output (static_cast<size_t> (c.deliveredBlock));
+        std::vector<vey::live::LiveTuner::Reading> readings;
+        for (int done = 0; done < total; done += c.deliveredBlock)
+        {
+            const auto count = std::min (c.deliveredBlock, total - done);
+            std::vector<const float*> inputs;
+            for (int ch = 0; ch < c.channels; ++ch)
+                inputs.push_back (input[static_cast<size_t> (ch)].data() + done);
+            std::fill (output.begin(), output.end(), 1.0f);
+            float* outputs[] = { output.data() };
+            tuner.audioDeviceIOCallbackWithContext (inputs.data(), c.channels, outputs, 1, count, {});
+            EXPECT_TRUE (std::all_of (output.begin(), output.begin() + count, [] (float s) { return juce::exactlyEqual (s, 0.0f); }));
+
+            for (vey::live::LiveTuner::Reading r; tuner.popReading (r);)
+                readings.push_back (r);
+        }
+
+        ASSERT_EQ (readings.size(), static_cast<size_t> (windows));
+        for (size_t i = 0; i < readings.size(); ++i)
+        {
+            EXPECT_EQ (readings[i].analysis, static_cast<juce::int64> (i + 1));
+            EXPECT_EQ (readings[i].frequency, expected[i]) << "window " << i;
+        }
+        EXPECT_EQ (tuner.getSamplesTuned(), total);
+        tuner.audioDeviceStopped();
+        EXPECT_FALSE (tuner.isRunning());
+    }
+}
+
+/** Passes the device's callbacks on, with the real-time checker armed around the tuner's. */
+class CheckedCallback final : public juce::AudioIODeviceCallback
+{
+public:
+    explicit CheckedCallback (juce::AudioIODeviceCallback& callbackToCheck) : inner (callbackToCheck) {}
+
+    void audioDeviceIOCallbackWithContext (const float* const* in, int numIn, float* const* out, int numOut, int n,
+                                           const juce::AudioIODeviceCallbackContext& context) override
+    {
+        vey::test::armRealtimeCheck (false);
+        inner.audioDeviceIOCallbackWithContext (in, numIn, out, numOut, n, context);
+        const auto report = vey::test::disarmRealtimeCheck();
+        if (report.violations > 0 && violations.fetch_add (report.violations) == 0)
+            firstViolation = report.first;
+        checked.fetch_add (1);
+    }
+    void audioDeviceAboutToStart (juce::AudioIODevice* device) override { inner.audioDeviceAboutToStart (device); }
+    void audioDeviceStopped() override { inner.audioDeviceStopped(); }
+
+    std::atomic<int> checked { 0 }, violations { 0 };
+    std::string firstViolation; // written once, before `violations` is seen non-zero
+
+private:
+    juce::AudioIODeviceCallback& inner;
+};
+
+using LiveCallbackOnJack = LiveTest;
+
+TEST_F (LiveCallbackOnJack, NeitherAllocatesNorLocks)
+{
+    vey::live::InputDeviceManager devices;
+    ASSERT_EQ (devices.openInput (kToneClient, { 2 }), "");
+
+    TunerProcessor processor;
+    vey::live::LiveTuner tuner (processor);
+    CheckedCallback checked (tuner);
+    devices.addAudioCallback (&checked);
+
+    // A second of readings, taken as the tool takes them.
+    std::vector<vey::live::LiveTuner::Reading> readings;
+    for (auto deadline = Subprocess::Clock::now() + 5s; readings.size() < 24 && Subprocess::Clock::now() < deadline;)
+    {
+        for (vey::live::LiveTuner::Reading r; tuner.popReading (r);)
+            readings.push_back (r);
+        std::this_thread::sleep_for (5ms);
+    }
+    devices.removeAudioCallback (&checked);
+    devices.closeAudioDevice();
+
+    ASSERT_EQ (readings.size(), 24u);
+    EXPECT_NEAR (readings.back().frequency, 110.1, 0.05);
+    EXPECT_GT (checked.checked.load(), 150);
+    if (! vey::test::realtimeCheckAvailable())
+        GTEST_SKIP() << "no real-time checker in a sanitizer build";
+    EXPECT_EQ (checked.violations.load(), 0) << "first: " << checked.firstViolation;
+}
+
+} // namespace

@@ -1,0 +1,168 @@
+#include "Subprocess.h"
+
+#include <csignal>
+#include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace vey::test
+{
+
+Subprocess::Subprocess (std::vector<std::string> arguments, std::vector<std::string> environment)
+{
+    int outPipe[2], errPipe[2];
+    if (pipe (outPipe) != 0 || pipe (errPipe) != 0)
+        return;
+
+    // The parent's environment, with each extra setting replacing one of the same name.
+    std::vector<std::string> settings;
+    for (char** e = environ; *e != nullptr; ++e)
+    {
+        const std::string setting (*e);
+        const auto name = setting.substr (0, setting.find ('=') + 1);
+        bool replaced = false;
+        for (const auto& extra : environment)
+            replaced = replaced || extra.compare (0, name.size(), name) == 0;
+        if (! replaced)
+            settings.push_back (setting);
+    }
+    for (const auto& extra : environment)
+        settings.push_back (extra);
+
+    std::vector<char*> argv, envp;
+    for (auto& a : arguments)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+    for (auto& s : settings)
+        envp.push_back (s.data());
+    envp.push_back (nullptr);
+
+    child = fork();
+    if (child == 0)
+    {
+        dup2 (outPipe[1], STDOUT_FILENO);
+        dup2 (errPipe[1], STDERR_FILENO);
+        close (outPipe[0]);
+        close (errPipe[0]);
+        close (outPipe[1]);
+        close (errPipe[1]);
+        execvpe (argv[0], argv.data(), envp.data());
+        _exit (127);
+    }
+    close (outPipe[1]);
+    close (errPipe[1]);
+    outReader = std::thread ([this, fd = outPipe[0]] { readLines (fd, true); });
+    errReader = std::thread ([this, fd = errPipe[0]] { readLines (fd, false); });
+}
+
+Subprocess::~Subprocess()
+{
+    if (child > 0 && isRunning())
+    {
+        kill (child, SIGKILL);
+        waitForExit (std::chrono::seconds (5));
+    }
+    if (outReader.joinable())
+        outReader.join();
+    if (errReader.joinable())
+        errReader.join();
+}
+
+void Subprocess::readLines (int fd, bool isOutput)
+{
+    std::string partial;
+    char buffer[4096];
+    for (;;)
+    {
+        const auto n = read (fd, buffer, sizeof (buffer));
+        if (n <= 0)
+            break;
+        const auto now = Clock::now();
+        partial.append (buffer, static_cast<size_t> (n));
+        for (auto end = partial.find ('\n'); end != std::string::npos; end = partial.find ('\n'))
+        {
+            {
+                const std::lock_guard<std::mutex> guard (lock);
+                if (isOutput)
+                    out.push_back ({ partial.substr (0, end), now });
+                else
+                    err.push_back (partial.substr (0, end));
+            }
+            changed.notify_all();
+            partial.erase (0, end + 1);
+        }
+    }
+    close (fd);
+    const std::lock_guard<std::mutex> guard (lock);
+    if (! partial.empty())
+    {
+        if (isOutput)
+            out.push_back ({ partial, Clock::now() });
+        else
+            err.push_back (partial);
+    }
+    if (isOutput)
+        outClosed = true;
+    changed.notify_all();
+}
+
+int Subprocess::waitForLine (const std::string& text, std::chrono::milliseconds timeout, size_t from)
+{
+    std::unique_lock<std::mutex> guard (lock);
+    const auto deadline = Clock::now() + timeout;
+    for (;;)
+    {
+        for (auto i = from; i < out.size(); ++i)
+            if (out[i].text.find (text) != std::string::npos)
+                return static_cast<int> (i);
+        if (outClosed || changed.wait_until (guard, deadline) == std::cv_status::timeout)
+        {
+            for (auto i = from; i < out.size(); ++i)
+                if (out[i].text.find (text) != std::string::npos)
+                    return static_cast<int> (i);
+            return -1;
+        }
+    }
+}
+
+std::vector<Subprocess::Line> Subprocess::outputLines() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return out;
+}
+
+std::vector<std::string> Subprocess::errorLines() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return err;
+}
+
+void Subprocess::signal (int signalNumber)
+{
+    if (child > 0)
+        kill (child, signalNumber);
+}
+
+int Subprocess::waitForExit (std::chrono::milliseconds timeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    while (exitStatus < 0)
+    {
+        int status = 0;
+        if (waitpid (child, &status, WNOHANG) == child)
+        {
+            exitStatus = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+            break;
+        }
+        if (Clock::now() > deadline)
+            return -1;
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    return exitStatus;
+}
+
+bool Subprocess::isRunning() { return waitForExit (std::chrono::milliseconds (0)) < 0; }
+
+} // namespace vey::test

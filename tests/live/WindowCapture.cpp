@@ -1,0 +1,100 @@
+#include "WindowCapture.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <functional>
+
+namespace vey::test
+{
+
+struct ScreenWindow::Display
+{
+    ::Display* x = XOpenDisplay (nullptr);
+    ~Display()
+    {
+        if (x != nullptr)
+            XCloseDisplay (x);
+    }
+};
+
+ScreenWindow::ScreenWindow() : display (std::make_unique<Display>()) {}
+ScreenWindow::~ScreenWindow() = default;
+
+bool ScreenWindow::find (const std::string& title)
+{
+    auto* x = display->x;
+    if (x == nullptr)
+        return false;
+
+    std::function<Window (Window)> search = [&] (Window parent) -> Window
+    {
+        Window root = 0, parentOut = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (x, parent, &root, &parentOut, &children, &count) == 0)
+            return 0;
+        Window found = 0;
+        for (unsigned int i = 0; i < count && found == 0; ++i)
+        {
+            // The framework names its windows in UTF-8, which XFetchName does not return.
+            XTextProperty name {};
+            XWindowAttributes attributes {};
+            if (XGetWMName (x, children[i], &name) != 0 && name.value != nullptr)
+            {
+                const std::string text (reinterpret_cast<const char*> (name.value), name.nitems);
+                if (text == title && XGetWindowAttributes (x, children[i], &attributes) != 0
+                    && attributes.map_state == IsViewable)
+                    found = children[i];
+                XFree (name.value);
+            }
+            if (found == 0)
+                found = search (children[i]);
+        }
+        if (children != nullptr)
+            XFree (children);
+        return found;
+    };
+    window = search (DefaultRootWindow (x));
+    return window != 0;
+}
+
+juce::Image ScreenWindow::capture()
+{
+    auto* x = display->x;
+    XWindowAttributes attributes {};
+    if (window == 0 || XGetWindowAttributes (x, window, &attributes) == 0)
+        return {};
+
+    XImage* pixels = XGetImage (x, window, 0, 0, static_cast<unsigned> (attributes.width),
+                                static_cast<unsigned> (attributes.height), AllPlanes, ZPixmap);
+    if (pixels == nullptr)
+        return {};
+
+    juce::Image image (juce::Image::RGB, attributes.width, attributes.height, false);
+    for (int yy = 0; yy < attributes.height; ++yy)
+        for (int xx = 0; xx < attributes.width; ++xx)
+        {
+            const auto pixel = XGetPixel (pixels, xx, yy); // 0xRRGGBB on a 24-bit TrueColor screen
+            image.setPixelAt (xx, yy, juce::Colour (static_cast<juce::uint32> (0xff000000u | (pixel & 0xffffffu))));
+        }
+    XDestroyImage (pixels);
+    return image;
+}
+
+void ScreenWindow::requestClose()
+{
+    auto* x = display->x;
+    if (window == 0)
+        return;
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom (x, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long> (XInternAtom (x, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent (x, window, False, NoEventMask, &event);
+    XFlush (x);
+}
+
+} // namespace vey::test

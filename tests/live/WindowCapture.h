@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <string>
+
+namespace vey::test
+{
+
+/** Another program's top-level window on the X display, read the way a screenshot reads it. */
+class ScreenWindow
+{
+public:
+    ScreenWindow();
+    ~ScreenWindow();
+
+    ScreenWindow (const ScreenWindow&) = delete;
+    ScreenWindow& operator= (const ScreenWindow&) = delete;
+
+    /** Finds the mapped window of this title; false when there is none yet. */
+    bool find (const std::string& title);
+
+    /** The window's pixels as they are on the screen now. */
+    juce::Image capture();
+
+    /** Asks the window to close, as a window manager's close button does. */
+    void requestClose();
+
+private:
+    struct Display;
+    std::unique_ptr<Display> display;
+    unsigned long window = 0;
+};
+
+} // namespace vey::test
