@@ -1,9 +1,10 @@
 # Packages, made by CPack from a Release build (tools/package.sh):
-#   vey-tuner_<version>_<arch>.deb   the bundle as /usr/lib/vst3/VEY TUNER.vst3, vey-tuner in
-#                                    /usr/bin with its manual page, the README, the licence and
+#   vey-tuner_<version>_<arch>.deb   the bundle as /usr/lib/vst3/VEY TUNER.vst3, vey-tuner and
+#                                    the desktop app vey-tuner-app in /usr/bin with their manual
+#                                    pages, the app's desktop entry, the README, the licence and
 #                                    a changelog
-#   vey-tuner-<version>-Linux-<arch>.tar.gz   the bundle, vey-tuner, README.md and LICENSE at
-#                                    the top of one folder
+#   vey-tuner-<version>-Linux-<arch>.tar.gz   the bundle, vey-tuner, vey-tuner-app, the desktop
+#                                    entry, README.md and LICENSE at the top of one folder
 # Each layout is an install component: "system" (the .deb, and `cmake --install`) and "archive"
 # (the .tar.gz only).
 
@@ -32,7 +33,12 @@ add_custom_command(OUTPUT "${vey_doc_dir}/vey-tuner.1.gz"
     COMMAND gzip -9 -n -c "${PROJECT_SOURCE_DIR}/tools/cli/vey-tuner.1" > "${vey_doc_dir}/vey-tuner.1.gz"
     DEPENDS "${PROJECT_SOURCE_DIR}/tools/cli/vey-tuner.1"
     VERBATIM)
-add_custom_target(vey_package_docs ALL DEPENDS "${vey_doc_dir}/changelog.gz" "${vey_doc_dir}/vey-tuner.1.gz")
+add_custom_command(OUTPUT "${vey_doc_dir}/vey-tuner-app.1.gz"
+    COMMAND gzip -9 -n -c "${PROJECT_SOURCE_DIR}/app/vey-tuner-app.1" > "${vey_doc_dir}/vey-tuner-app.1.gz"
+    DEPENDS "${PROJECT_SOURCE_DIR}/app/vey-tuner-app.1"
+    VERBATIM)
+add_custom_target(vey_package_docs ALL DEPENDS "${vey_doc_dir}/changelog.gz" "${vey_doc_dir}/vey-tuner.1.gz"
+                                               "${vey_doc_dir}/vey-tuner-app.1.gz")
 
 install(DIRECTORY "${vey_bundle}" DESTINATION lib/vst3 COMPONENT system ${vey_bundle_permissions})
 # A bundle is a folder, so CPack's stripping (which knows targets) does not reach its module.
@@ -40,24 +46,26 @@ set(vey_module "VEY TUNER.vst3/Contents/${CMAKE_SYSTEM_PROCESSOR}-linux/VEY TUNE
 install(CODE "if(CMAKE_INSTALL_DO_STRIP)
     execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/vst3/${vey_module}\")
 endif()" COMPONENT system)
-install(TARGETS vey_tuner_cli RUNTIME DESTINATION bin COMPONENT system)
+install(TARGETS vey_tuner_cli VeyTunerApp RUNTIME DESTINATION bin COMPONENT system)
+install(FILES app/vey-tuner.desktop DESTINATION share/applications COMPONENT system)
 install(FILES README.md "${vey_doc_dir}/copyright" "${vey_doc_dir}/changelog.gz"
         DESTINATION share/doc/vey-tuner COMPONENT system)
-install(FILES "${vey_doc_dir}/vey-tuner.1.gz" DESTINATION share/man/man1 COMPONENT system)
+install(FILES "${vey_doc_dir}/vey-tuner.1.gz" "${vey_doc_dir}/vey-tuner-app.1.gz" DESTINATION share/man/man1
+        COMPONENT system)
 
 install(DIRECTORY "${vey_bundle}" DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL ${vey_bundle_permissions})
 install(CODE "if(CMAKE_INSTALL_DO_STRIP)
     execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${vey_module}\")
 endif()" COMPONENT archive EXCLUDE_FROM_ALL)
-install(TARGETS vey_tuner_cli RUNTIME DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
-install(FILES README.md LICENSE DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
+install(TARGETS vey_tuner_cli VeyTunerApp RUNTIME DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
+install(FILES README.md LICENSE app/vey-tuner.desktop DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
 
 set(VEY_PACKAGE_MAINTAINER "VEY Audio <packages@veyaudio.com>" CACHE STRING "The .deb's maintainer")
 
 set(CPACK_PACKAGE_NAME vey-tuner)
 set(CPACK_PACKAGE_VENDOR "VEY Audio")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "chromatic tuner as a VST3 plug-in and on the command line")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "chromatic tuner as a VST3 plug-in, a desktop app and a command")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_GENERATOR DEB TGZ)
 set(CPACK_STRIP_FILES ON)
@@ -72,6 +80,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The runtime dependencies, as dpkg-shlibdeps finds them in the bundle and the tool.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The live input opens the JACK library when it is there; without it, ALSA alone.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "jackd2")
 # The extended description; CPack puts the summary above it and indents each line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "VEY TUNER shows the nearest note, a cents meter with a coloured needle and the
@@ -79,8 +89,9 @@ frequency of what a track plays, inside any VST3 host. The plug-in passes the
 audio through untouched and finds the pitch by normalised autocorrelation on
 the audio thread.
 .
-The package also holds vey-tuner, which tunes audio files on the command line
-and can write the tuner's window for its last reading as a PNG image.")
+The package also holds vey-tuner-app, the same tuner as a desktop program on a
+live input from JACK or ALSA, and vey-tuner, which tunes audio files or a live
+input on the command line and can write the tuner's window as a PNG image.")
 
 set(CPACK_VEY_ARCHIVE_NAME "vey-tuner-${PROJECT_VERSION}-Linux-${CMAKE_SYSTEM_PROCESSOR}")
 

@@ -44,11 +44,24 @@ demo=$("$root/usr/bin/vey-tuner" --seconds 0.2)
 echo "$demo"
 grep -q "A2" <<<"$demo" || { echo "error: the installed vey-tuner did not read the A string" >&2; exit 1; }
 
+echo "== The installed live path, with no audio server and no card"
+set +e
+live=$(JACK_DEFAULT_SERVER=vey-package-check ALSA_CONFIG_PATH=/nonexistent/alsa.conf "$root/usr/bin/vey-tuner" --live 2>&1)
+status=$?
+set -e
+echo "$live"
+[ "$status" -eq 1 ] && grep -q "^vey-tuner: no audio input found" <<<"$live" \
+    || { echo "error: the installed vey-tuner --live did not report the missing input (status $status)" >&2; exit 1; }
+for item in usr/bin/vey-tuner-app usr/share/applications/vey-tuner.desktop usr/share/man/man1/vey-tuner-app.1.gz; do
+    [ -e "$root/$item" ] || { echo "error: /$item is not installed" >&2; exit 1; }
+done
+
 echo "== $(basename "$tarball")"
 listing=$(tar -tzf "$tarball")
 echo "$listing"
 top=$(basename "$tarball" .tar.gz)
-for item in "VEY TUNER.vst3/Contents/$(uname -m)-linux/VEY TUNER.so" vey-tuner README.md LICENSE; do
+for item in "VEY TUNER.vst3/Contents/$(uname -m)-linux/VEY TUNER.so" vey-tuner vey-tuner-app vey-tuner.desktop \
+            README.md LICENSE; do
     grep -qxF "$top/$item" <<<"$listing" || { echo "error: $item is not in $(basename "$tarball")" >&2; exit 1; }
 done
 echo "The packages check out."

@@ -5,11 +5,11 @@ VEY_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 VEY_JUCE_VERSION=8.0.4
 
 # Debian packages the build and the tests need (a font too: the framework cannot paint text without one;
-# ALSA's and JACK's headers for the live input, and the JACK server the live tests run).
+# ALSA's and JACK's headers for the live input).
 VEY_PACKAGES=(cmake ninja-build g++ pkgconf git
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libfreetype-dev libfontconfig1-dev libpng-dev
     fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev ccache
-    libasound2-dev libjack-jackd2-dev jackd2)
+    libasound2-dev libjack-jackd2-dev)
 
 vey_install_packages()
 {

@@ -9,7 +9,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 vey_install_packages dpkg-dev file
 build="$VEY_ROOT/build/release"
 vey_configure "$build" Release -DVEY_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target VeyTuner_VST3 vey_tuner_cli vey_package_docs -j "$(vey_jobs)"
+cmake --build "$build" --target VeyTuner_VST3 vey_tuner_cli VeyTunerApp vey_package_docs -j "$(vey_jobs)"
 
 rm -rf "$build/packages"
 (cd "$build" && cpack -G "DEB;TGZ" -B "$build/packages" >/dev/null)

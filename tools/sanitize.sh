@@ -19,7 +19,7 @@ case "$kind" in
     *) echo "usage: tools/sanitize.sh address|thread" >&2; exit 2 ;;
 esac
 
-vey_install_packages clang libclang-rt-14-dev xvfb x11-utils
+vey_install_packages clang libclang-rt-14-dev xvfb x11-utils jackd2
 build="$VEY_ROOT/build/sanitize-$kind"
 # The AddressSanitizer build is also the clang build: the project's code must build warning-free
 # with both compilers. The others use the default compiler, GCC.

@@ -13,8 +13,8 @@ source "$tools/env.sh"
 source "$tools/xvfb.sh"
 
 # clang and its runtime for the AddressSanitizer build and the fuzz test, Xvfb and xprop for the
-# tests that open windows.
-vey_install_packages clang libclang-rt-14-dev xvfb x11-utils
+# tests that open windows, the JACK server for the live tests.
+vey_install_packages clang libclang-rt-14-dev xvfb x11-utils jackd2
 vey_start_display
 
 stage()

@@ -40,7 +40,7 @@ std::string joined (const std::vector<Subprocess::Line>& lines)
     return text;
 }
 
-/** Stderr lines the program itself wrote (a Debug build's framework also prints its version). */
+/** Stderr lines the program itself wrote. */
 std::vector<std::string> ownErrors (const Subprocess& program, const std::string& prefix)
 {
     std::vector<std::string> own;
@@ -48,6 +48,18 @@ std::vector<std::string> ownErrors (const Subprocess& program, const std::string
         if (line.rfind (prefix, 0) == 0)
             own.push_back (line);
     return own;
+}
+
+/** Stderr lines from anyone else: the audio libraries must stay quiet. Only a Debug build's
+    framework may talk (its version, and its JACK code's log). */
+std::vector<std::string> strayErrors (const Subprocess& program, const std::string& prefix)
+{
+    std::vector<std::string> stray;
+    for (const auto& line : program.errorLines())
+        if (line.rfind (prefix, 0) != 0 && line.rfind ("JUCE v", 0) != 0
+            && line != "Unable to connect to JACK server")
+            stray.push_back (line);
+    return stray;
 }
 
 void ignoreJack (const char*) {}
@@ -207,6 +219,7 @@ TEST_F (LiveTool, TheServerStoppingMidRunIsOneLineAndExitThree)
     ASSERT_EQ (own.size(), 1u) << joined (tool.errorLines());
     EXPECT_EQ (own.front(), "vey-tuner: the audio input stopped: vey-tone (JACK), channel 2 went away (was its device "
                             "unplugged, or its server stopped?)");
+    EXPECT_TRUE (strayErrors (tool, "vey-tuner:").empty()) << joined (tool.errorLines());
 }
 
 struct BadCase
@@ -248,6 +261,7 @@ TEST_F (LiveTool, BadInputsAndOptionsEndAtOnceWithOneLine)
         const auto own = ownErrors (tool, "vey-tuner:");
         ASSERT_EQ (own.size(), 1u) << joined (tool.errorLines());
         EXPECT_EQ (own.front(), c.error);
+        EXPECT_TRUE (strayErrors (tool, "vey-tuner:").empty()) << joined (tool.errorLines());
         EXPECT_TRUE (tool.outputLines().empty()) << joined (tool.outputLines());
     }
 }
@@ -523,6 +537,23 @@ TEST (LiveCallback, EveryAnalysisIsReadOnceWhateverTheDeviceBlockAndTheOutputsSt
         EXPECT_EQ (tuner.getSamplesTuned(), total);
         tuner.audioDeviceStopped();
         EXPECT_FALSE (tuner.isRunning());
+
+        // A restart starts the count again with the detector's fresh window: the first whole
+        // window after it is analysis 1 and reads as the first window did.
+        tuner.audioDeviceAboutToStart (&device);
+        for (int done = 0; done < vey::PitchDetector::kWindowSize; done += c.deliveredBlock)
+        {
+            std::vector<const float*> inputs;
+            for (int ch = 0; ch < c.channels; ++ch)
+                inputs.push_back (input[static_cast<size_t> (ch)].data() + done);
+            float* outputs[] = { output.data() };
+            tuner.audioDeviceIOCallbackWithContext (inputs.data(), c.channels, outputs, 1,
+                                                    std::min (c.deliveredBlock, vey::PitchDetector::kWindowSize - done), {});
+        }
+        vey::live::LiveTuner::Reading again;
+        ASSERT_TRUE (tuner.popReading (again));
+        EXPECT_EQ (again.analysis, 1);
+        EXPECT_EQ (again.frequency, expected[0]);
     }
 }
 
