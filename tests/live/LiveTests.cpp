@@ -50,14 +50,19 @@ std::vector<std::string> ownErrors (const Subprocess& program, const std::string
     return own;
 }
 
-/** Stderr lines from anyone else: the audio libraries must stay quiet. Only a Debug build's
-    framework may talk (its version, and its JACK code's log). */
+/** Stderr lines from anyone else: the audio libraries must stay quiet. A Debug build's framework
+    logs as it goes (its version, its JACK code's every step), so only other builds can tell. */
+#if JUCE_DEBUG
+constexpr bool kFrameworkLogs = true;
+#else
+constexpr bool kFrameworkLogs = false;
+#endif
+
 std::vector<std::string> strayErrors (const Subprocess& program, const std::string& prefix)
 {
     std::vector<std::string> stray;
     for (const auto& line : program.errorLines())
-        if (line.rfind (prefix, 0) != 0 && line.rfind ("JUCE v", 0) != 0
-            && line != "Unable to connect to JACK server")
+        if (! kFrameworkLogs && line.rfind (prefix, 0) != 0)
             stray.push_back (line);
     return stray;
 }
