@@ -138,10 +138,21 @@ protected:
     std::unique_ptr<Subprocess> server, tone;
 };
 
+/** The environment for the programs under test. Under AddressSanitizer their leak check is off:
+    the JACK and ALSA libraries keep memory past exit in modules they have already unloaded, out of
+    any suppression's reach. Every other check stays on, and the framework's leak detector still
+    runs in Debug builds. */
+std::vector<std::string> programEnvironment (std::vector<std::string> environment)
+{
+    if (const char* asan = std::getenv ("ASAN_OPTIONS"))
+        environment.push_back (std::string ("ASAN_OPTIONS=") + asan + ":detect_leaks=0");
+    return environment;
+}
+
 Subprocess startTool (std::vector<std::string> arguments, std::vector<std::string> environment = {})
 {
     arguments.insert (arguments.begin(), VEY_TUNER_CLI);
-    return Subprocess (std::move (arguments), std::move (environment));
+    return Subprocess (std::move (arguments), programEnvironment (std::move (environment)));
 }
 
 //==============================================================================
@@ -301,7 +312,8 @@ protected:
     /** Starts the app and waits for its window. */
     std::unique_ptr<Subprocess> startApp (std::vector<std::string> environment = {})
     {
-        auto app = std::make_unique<Subprocess> (std::vector<std::string> { VEY_TUNER_APP }, std::move (environment));
+        auto app = std::make_unique<Subprocess> (std::vector<std::string> { VEY_TUNER_APP },
+                                                 programEnvironment (std::move (environment)));
         for (auto deadline = Subprocess::Clock::now() + 15s; Subprocess::Clock::now() < deadline && ! window.find ("VEY TUNER");)
             std::this_thread::sleep_for (50ms);
         return app;

@@ -55,7 +55,7 @@ int process (jack_nframes_t frames, void*)
 }
 
 void onShutdown (void*) { quit = true; }
-extern "C" void onSignal (int) { quit = true; }
+void onSignal (int) { quit = true; }
 } // namespace
 
 int main (int argc, char** argv)

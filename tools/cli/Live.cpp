@@ -17,7 +17,7 @@ namespace
 std::atomic<bool> interrupted { false };
 static_assert (std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
-extern "C" void onInterrupt (int) { interrupted.store (true); }
+void onInterrupt (int) { interrupted.store (true); }
 
 /** The first Ctrl-C (or SIGTERM) ends the run cleanly; a second one ends the program at once. */
 void catchInterrupts()
