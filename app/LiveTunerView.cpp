@@ -33,6 +33,7 @@ LiveTunerView::LiveTunerView()
 
 LiveTunerView::~LiveTunerView()
 {
+    settingsWindow.deleteAndZero(); // it works on the device manager below
     stopTimer();
     devices.removeChangeListener (this);
     devices.removeAudioCallback (&tuner);
@@ -68,16 +69,18 @@ void LiveTunerView::showSettings()
     options.useNativeTitleBar = true;
     options.resizable = false;
     options.componentToCentreAround = this;
-    options.launchAsync();
+    settingsWindow = options.launchAsync();
 }
 
 void LiveTunerView::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    // Any change the settings make is the user's choice: remember it.
-    if (const auto state = devices.createStateXml())
-        if (! saveDeviceState (*state))
-            std::cerr << "VEY TUNER: cannot save the audio settings to " << settingsFile().getFullPathName()
-                      << std::endl;
+    // Only a change made in the settings is the user's choice. A fallback at the start (the
+    // remembered interface unplugged) must not overwrite it: it is there again next time.
+    if (settingsWindow != nullptr)
+        if (const auto state = devices.createStateXml())
+            if (! saveDeviceState (*state))
+                std::cerr << "VEY TUNER: cannot save the audio settings to " << settingsFile().getFullPathName()
+                          << std::endl;
     startError.clear();
     updateStatus();
 }

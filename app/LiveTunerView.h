@@ -44,6 +44,7 @@ private:
 
     juce::Label status;
     juce::TextButton settingsButton { "Audio settings..." };
+    juce::Component::SafePointer<juce::DialogWindow> settingsWindow; // while the settings are open
     juce::String startError; // why no input could be opened at the start
     bool showingProblem = false;
 

@@ -50,9 +50,10 @@ std::vector<std::string> ownErrors (const Subprocess& program, const std::string
     return own;
 }
 
-/** Stderr lines from anyone else: the audio libraries must stay quiet. A Debug build's framework
-    logs as it goes (its version, its JACK code's every step), so only other builds can tell. */
-#if JUCE_DEBUG
+/** Stderr lines from anyone else: the audio libraries must stay quiet. A test build's framework
+    logs as it goes (its version, its JACK code's steps, its assertions on the server's
+    shutdown), so only shipped builds can tell. */
+#if JUCE_DEBUG || JUCE_LOG_ASSERTIONS
 constexpr bool kFrameworkLogs = true;
 #else
 constexpr bool kFrameworkLogs = false;
@@ -408,6 +409,28 @@ TEST_F (LiveApp, ShowsTheRememberedInputsAStringInTheInTuneColourAndTheServerSto
     EXPECT_GT (countNear (frame, kStatusArea, t.red, 40), 20) << "the message, in red";
     EXPECT_TRUE (app->isRunning());
     closeApp (*app);
+}
+
+TEST_F (LiveApp, AnInputMissingAtTheStartIsStillRememberedAfterTheFallback)
+{
+    {
+        vey::live::InputDeviceManager devices;
+        ASSERT_EQ (devices.openInput (kToneClient, { 2 }), "");
+        auto state = devices.createStateXml();
+        ASSERT_NE (state, nullptr);
+        state->setAttribute ("audioInputDeviceName", "Studio 68"); // unplugged since
+        ASSERT_TRUE (vey::app::saveDeviceState (*state));
+    }
+
+    const auto app = startApp();
+    ASSERT_GE (app->waitForLine ("VEY TUNER: Input: system (JACK)", 15s), 0)
+        << joined (app->outputLines()) << joined (app->errorLines());
+    std::this_thread::sleep_for (500ms); // the manager's change message arrives after the start
+    closeApp (*app);
+
+    const auto remembered = vey::app::loadDeviceState();
+    ASSERT_NE (remembered, nullptr);
+    EXPECT_EQ (remembered->getStringAttribute ("audioInputDeviceName"), "Studio 68");
 }
 
 TEST_F (LiveApp, WithNoInputAtAllTheWindowSaysSo)

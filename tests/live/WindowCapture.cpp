@@ -8,6 +8,28 @@
 namespace vey::test
 {
 
+namespace
+{
+/** Windows come and go while the tree is read (another program's, or a closing one's): an X
+    error on one of them means "not this one", never the end of the test program. */
+class IgnoreXErrors
+{
+public:
+    explicit IgnoreXErrors (::Display* x) : display (x), previous (XSetErrorHandler (ignore)) {}
+    ~IgnoreXErrors()
+    {
+        XSync (display, False);
+        XSetErrorHandler (previous);
+    }
+
+private:
+    static int ignore (::Display*, XErrorEvent*) { return 0; }
+
+    ::Display* display;
+    XErrorHandler previous;
+};
+} // namespace
+
 struct ScreenWindow::Display
 {
     ::Display* x = XOpenDisplay (nullptr);
@@ -26,6 +48,7 @@ bool ScreenWindow::find (const std::string& title)
     auto* x = display->x;
     if (x == nullptr)
         return false;
+    const IgnoreXErrors ignoreVanishedWindows (x);
 
     std::function<Window (Window)> search = [&] (Window parent) -> Window
     {
@@ -61,6 +84,7 @@ bool ScreenWindow::find (const std::string& title)
 juce::Image ScreenWindow::capture()
 {
     auto* x = display->x;
+    const IgnoreXErrors ignoreAClosedWindow (x);
     XWindowAttributes attributes {};
     if (window == 0 || XGetWindowAttributes (x, window, &attributes) == 0)
         return {};
