@@ -50,20 +50,19 @@ std::vector<std::string> ownErrors (const Subprocess& program, const std::string
     return own;
 }
 
-/** Stderr lines from anyone else: the audio libraries must stay quiet. A test build's framework
-    logs as it goes (its version, its JACK code's steps, its assertions on the server's
-    shutdown), so only shipped builds can tell. */
-#if JUCE_DEBUG || JUCE_LOG_ASSERTIONS
-constexpr bool kFrameworkLogs = true;
-#else
-constexpr bool kFrameworkLogs = false;
-#endif
-
+/** Stderr lines from anyone else: the JACK and ALSA libraries must stay quiet. A test build's
+    framework logs as it goes, in lines of its own shape: its version, its JACK code's steps
+    (which pass on what the JACK library says once a client is open) and its assertions. */
 std::vector<std::string> strayErrors (const Subprocess& program, const std::string& prefix)
 {
+    const char* const frameworkLog[] = { "JUCE v", "JUCE Assertion failure", "JackAudioIODevice::",
+                                         "Unable to connect to JACK server", "Shutting down with message:",
+                                         "JACK server has been closed" };
     std::vector<std::string> stray;
     for (const auto& line : program.errorLines())
-        if (! kFrameworkLogs && line.rfind (prefix, 0) != 0)
+        if (line.rfind (prefix, 0) != 0
+            && std::none_of (std::begin (frameworkLog), std::end (frameworkLog),
+                             [&] (const char* start) { return line.rfind (start, 0) == 0; }))
             stray.push_back (line);
     return stray;
 }
@@ -79,8 +78,10 @@ protected:
     {
         jack_set_error_function (ignoreJack);
         jack_set_info_function (ignoreJack);
-        static int servers = 0;
-        serverName = "vey-live-" + std::to_string (getpid()) + "-" + std::to_string (++servers);
+        // One name for every test's server: the JACK library keeps a slot per server name until a
+        // server of that name starts again, so names of their own would run out of slots after
+        // a few servers that did not stop cleanly.
+        serverName = "vey-live-tests";
         setenv ("JACK_DEFAULT_SERVER", serverName.c_str(), 1);
 
         server = std::make_unique<Subprocess> (std::vector<std::string> { "jackd", "--no-realtime", "--name", serverName,
@@ -119,7 +120,8 @@ protected:
         if (server == nullptr)
             return;
         server->signal (SIGTERM);
-        // It may die of a broken pipe to a client it was telling: stopped either way.
+        // It may die of a broken pipe to a client it was telling (its own signal handling
+        // restores that signal's default): stopped either way.
         EXPECT_NE (server->waitForExit (10s), -1) << "the server did not stop";
         server.reset();
     }
@@ -179,16 +181,20 @@ TEST_F (LiveTool, ReadsTheAStringWithinHalfASecondOfItsStartAndSumsUpOnCtrlC)
     tool.signal (SIGINT);
     EXPECT_EQ (tool.waitForExit (5s), 0);
 
-    // Once right, every reading shows the A: the tone is steady and every window is whole (the
-    // cents move between the two lags either side of its period).
+    // Once right, the readings show the A (the cents move between the two lags either side of
+    // its period). The server is not real-time: on a busy machine it may drop a period now and
+    // then, and the window with the gap reads something else, as any tuner's would.
     const auto lines = tool.outputLines();
     ASSERT_GE (lines.size(), static_cast<size_t> (first) + 12) << joined (lines);
-    for (auto i = static_cast<size_t> (first); i + 1 < lines.size(); ++i)
-        EXPECT_NE (lines[i].text.find (" s   A2   110."), std::string::npos) << lines[i].text;
+    size_t readings = 0, showingA = 0;
+    for (auto i = static_cast<size_t> (first); i + 1 < lines.size(); ++i, ++readings)
+        showingA += lines[i].text.find (" s   A2   110.") != std::string::npos ? 1u : 0u;
+    EXPECT_GE (showingA * 10, readings * 9) << joined (lines);
     EXPECT_EQ (lines.back().text.rfind ("Shown most: A2, for ", 0), 0u) << lines.back().text;
 
     EXPECT_EQ (tone->waitForLine ("started b3", 0ms), -1) << "channel 1 was connected too";
     EXPECT_TRUE (ownErrors (tool, "vey-tuner:").empty()) << joined (tool.errorLines());
+    EXPECT_TRUE (strayErrors (tool, "vey-tuner:").empty()) << joined (tool.errorLines());
 }
 
 TEST_F (LiveTool, JsonGivesOneObjectPerLineFromTheFirstChannelByDefault)
@@ -450,6 +456,7 @@ TEST_F (LiveApp, WithNoInputAtAllTheWindowSaysSo)
     EXPECT_GT (countNear (frame, kNoteArea, t.text), 50) << "the idle placeholder";
     EXPECT_EQ (countNear (frame, kNoteArea, t.teal), 0);
     closeApp (*app);
+    EXPECT_TRUE (strayErrors (*app, "VEY TUNER:").empty()) << joined (app->errorLines());
 }
 
 //==============================================================================

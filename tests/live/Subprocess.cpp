@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,6 +43,9 @@ Subprocess::Subprocess (std::vector<std::string> arguments, std::vector<std::str
     child = fork();
     if (child == 0)
     {
+        // It dies with the test program, whatever ends that: no server or client outlives a
+        // crashed test.
+        prctl (PR_SET_PDEATHSIG, SIGKILL);
         dup2 (outPipe[1], STDOUT_FILENO);
         dup2 (errPipe[1], STDERR_FILENO);
         close (outPipe[0]);

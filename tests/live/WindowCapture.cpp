@@ -110,6 +110,7 @@ void ScreenWindow::requestClose()
     auto* x = display->x;
     if (window == 0)
         return;
+    const IgnoreXErrors ignoreAClosedWindow (x);
     XEvent event {};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
