@@ -43,16 +43,29 @@ LiveTunerView::~LiveTunerView()
 
 void LiveTunerView::openRememberedInput()
 {
-    // One input channel by default: a guitar on the first input is not halved by a silent second.
+    // Without a remembered input, or when it is not there, the first input's first channel: a
+    // guitar on the first input is not halved by a silent second.
     juce::AudioDeviceManager::AudioDeviceSetup firstChannelOnly;
     firstChannelOnly.useDefaultInputChannels = false;
     firstChannelOnly.useDefaultOutputChannels = false;
     firstChannelOnly.inputChannels.setBit (0);
 
     const auto remembered = loadDeviceState();
-    startError = devices.initialise (2, 0, remembered.get(), true, {}, remembered ? nullptr : &firstChannelOnly);
-    if (startError.isEmpty() && devices.getCurrentAudioDevice() == nullptr)
+    startError = devices.initialise (2, 0, remembered.get(), true, {}, &firstChannelOnly);
+    auto* device = devices.getCurrentAudioDevice();
+    if (startError.isEmpty() && device == nullptr)
         startError = live::InputDeviceManager::kNoInputs;
+
+    const auto wanted = remembered != nullptr ? remembered->getStringAttribute ("audioInputDeviceName") : juce::String();
+    if (device != nullptr && wanted.isNotEmpty() && device->getName() != wanted)
+    {
+        // The framework's fallback opens every channel it was asked for; keep to the first.
+        missingInput = wanted;
+        auto setup = devices.getAudioDeviceSetup();
+        setup.inputChannels = firstChannelOnly.inputChannels;
+        setup.useDefaultInputChannels = false;
+        devices.setAudioDeviceSetup (setup, false);
+    }
 }
 
 void LiveTunerView::showSettings()
@@ -81,7 +94,10 @@ void LiveTunerView::changeListenerCallback (juce::ChangeBroadcaster*)
             if (! saveDeviceState (*state))
                 std::cerr << "VEY TUNER: cannot save the audio settings to " << settingsFile().getFullPathName()
                           << std::endl;
-    startError.clear();
+    if (devices.getCurrentAudioDevice() != nullptr)
+        startError.clear();
+    if (settingsWindow != nullptr)
+        missingInput.clear();
     updateStatus();
 }
 
@@ -109,8 +125,11 @@ void LiveTunerView::updateStatus()
     }
     else
     {
+        const auto fallback = missingInput.isEmpty()
+                                  ? juce::String()
+                                  : ". The remembered input \"" + missingInput + "\" is not there";
         setStatus ("Input: " + devices.describeOpenInput() + ", " + juce::String (juce::roundToInt (tuner.getSampleRate()))
-                       + " Hz",
+                       + " Hz" + fallback,
                    false);
     }
 }

@@ -78,15 +78,23 @@ protected:
     {
         jack_set_error_function (ignoreJack);
         jack_set_info_function (ignoreJack);
-        // One name for every test's server: the JACK library keeps a slot per server name until a
-        // server of that name starts again, so names of their own would run out of slots after
-        // a few servers that did not stop cleanly.
-        serverName = "vey-live-tests";
-        setenv ("JACK_DEFAULT_SERVER", serverName.c_str(), 1);
-
-        server = std::make_unique<Subprocess> (std::vector<std::string> { "jackd", "--no-realtime", "--name", serverName,
-                                                                          "-d", "dummy", "-r", "48000", "-p", "256" });
-        ASSERT_TRUE (waitForServer()) << joined (server->errorLines());
+        // The server takes the first free name of a small pool. The JACK library keeps a slot per
+        // server name until a server of that name starts again, so a name per test would run out
+        // of slots after a few servers that did not stop cleanly; one fixed name would clash
+        // with a second test run on the same machine.
+        for (int i = 0; i < 8 && server == nullptr; ++i)
+        {
+            serverName = "vey-live-tests-" + std::to_string (i);
+            setenv ("JACK_DEFAULT_SERVER", serverName.c_str(), 1);
+            if (serverAnswers())
+                continue; // another run's
+            server = std::make_unique<Subprocess> (std::vector<std::string> { "jackd", "--no-realtime", "--name",
+                                                                              serverName, "-d", "dummy", "-r", "48000",
+                                                                              "-p", "256" });
+            if (! waitForServer())
+                server.reset();
+        }
+        ASSERT_NE (server, nullptr) << "no JACK server would start";
         tone = std::make_unique<Subprocess> (std::vector<std::string> { VEY_TONE_CLIENT, kToneClient });
         ASSERT_GE (tone->waitForLine ("ready", 10s), 0) << joined (tone->errorLines());
     }
@@ -98,18 +106,24 @@ protected:
         unsetenv ("JACK_DEFAULT_SERVER");
     }
 
+    static bool serverAnswers()
+    {
+        jack_status_t status {};
+        auto* probe = jack_client_open ("vey-probe", JackNoStartServer, &status);
+        if (probe != nullptr)
+            jack_client_close (probe);
+        return probe != nullptr;
+    }
+
+    /** True once the server just started answers; false if it ended first (its name was taken). */
     bool waitForServer()
     {
         for (auto deadline = Subprocess::Clock::now() + 15s; Subprocess::Clock::now() < deadline;)
         {
-            jack_status_t status {};
-            if (auto* probe = jack_client_open ("vey-probe", JackNoStartServer, &status))
-            {
-                jack_client_close (probe);
-                return true;
-            }
             if (! server->isRunning())
                 return false;
+            if (serverAnswers())
+                return server->isRunning();
             std::this_thread::sleep_for (20ms);
         }
         return false;
@@ -429,7 +443,10 @@ TEST_F (LiveApp, AnInputMissingAtTheStartIsStillRememberedAfterTheFallback)
     }
 
     const auto app = startApp();
-    ASSERT_GE (app->waitForLine ("VEY TUNER: Input: system (JACK)", 15s), 0)
+    ASSERT_GE (app->waitForLine ("VEY TUNER: Input: system (JACK), channel 1, 48000 Hz. The remembered input "
+                                 "\"Studio 68\" is not there",
+                                 15s),
+               0)
         << joined (app->outputLines()) << joined (app->errorLines());
     std::this_thread::sleep_for (500ms); // the manager's change message arrives after the start
     closeApp (*app);
