@@ -56,7 +56,8 @@ void LiveTunerView::openRememberedInput()
     if (startError.isEmpty() && device == nullptr)
         startError = live::InputDeviceManager::kNoInputs;
 
-    const auto wanted = remembered != nullptr ? remembered->getStringAttribute ("audioInputDeviceName") : juce::String();
+    const auto wanted =
+        remembered != nullptr ? remembered->getStringAttribute ("audioInputDeviceName") : juce::String();
     if (device != nullptr && wanted.isNotEmpty() && device->getName() != wanted)
     {
         // The framework's fallback opens every channel it was asked for; keep to the first.
@@ -70,8 +71,8 @@ void LiveTunerView::openRememberedInput()
 
 void LiveTunerView::showSettings()
 {
-    auto selector = std::make_unique<juce::AudioDeviceSelectorComponent> (devices, 1, 2, 0, 0, false, false, false,
-                                                                          false);
+    auto selector =
+        std::make_unique<juce::AudioDeviceSelectorComponent> (devices, 1, 2, 0, 0, false, false, false, false);
     selector->setSize (480, 260);
 
     juce::DialogWindow::LaunchOptions options;
@@ -109,8 +110,9 @@ void LiveTunerView::updateStatus()
     if (device == nullptr)
     {
         const auto reason = startError.isNotEmpty() ? startError : juce::String ("no input is chosen");
-        setStatus ("No audio input: " + reason + ". Start JACK or connect an interface, then choose it in Audio "
-                                                 "settings.",
+        setStatus ("No audio input: " + reason
+                       + ". Start JACK or connect an interface, then choose it in Audio "
+                         "settings.",
                    true);
     }
     else if (! tuner.isRunning())
@@ -125,11 +127,10 @@ void LiveTunerView::updateStatus()
     }
     else
     {
-        const auto fallback = missingInput.isEmpty()
-                                  ? juce::String()
-                                  : ". The remembered input \"" + missingInput + "\" is not there";
-        setStatus ("Input: " + devices.describeOpenInput() + ", " + juce::String (juce::roundToInt (tuner.getSampleRate()))
-                       + " Hz" + fallback,
+        const auto fallback =
+            missingInput.isEmpty() ? juce::String() : ". The remembered input \"" + missingInput + "\" is not there";
+        setStatus ("Input: " + devices.describeOpenInput() + ", "
+                       + juce::String (juce::roundToInt (tuner.getSampleRate())) + " Hz" + fallback,
                    false);
     }
 }

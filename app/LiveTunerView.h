@@ -45,7 +45,7 @@ private:
     juce::Label status;
     juce::TextButton settingsButton { "Audio settings..." };
     juce::Component::SafePointer<juce::DialogWindow> settingsWindow; // while the settings are open
-    juce::String startError;   // why no input could be opened at the start
+    juce::String startError;                                         // why no input could be opened at the start
     juce::String missingInput; // the remembered input, when the start had to take another
     bool showingProblem = false;
 

@@ -20,8 +20,7 @@ juce::PropertiesFile::Options fileOptions()
 juce::File settingsFile()
 {
     const auto configHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
-    const auto base = juce::File::isAbsolutePath (configHome) ? juce::File (configHome)
-                                                              : juce::File ("~/.config");
+    const auto base = juce::File::isAbsolutePath (configHome) ? juce::File (configHome) : juce::File ("~/.config");
     return base.getChildFile ("vey-tuner").getChildFile ("app.settings");
 }
 

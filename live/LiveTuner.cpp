@@ -8,7 +8,10 @@ namespace
 constexpr int kWindowSize = PitchDetector::kWindowSize;
 }
 
-LiveTuner::LiveTuner (TunerProcessor& processorToFeed) : processor (processorToFeed) {}
+LiveTuner::LiveTuner (TunerProcessor& processorToFeed)
+    : processor (processorToFeed)
+{
+}
 
 bool LiveTuner::popReading (Reading& reading) noexcept
 {

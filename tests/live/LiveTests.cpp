@@ -55,8 +55,11 @@ std::vector<std::string> ownErrors (const Subprocess& program, const std::string
     (which pass on what the JACK library says once a client is open) and its assertions. */
 std::vector<std::string> strayErrors (const Subprocess& program, const std::string& prefix)
 {
-    const char* const frameworkLog[] = { "JUCE v", "JUCE Assertion failure", "JackAudioIODevice::",
-                                         "Unable to connect to JACK server", "Shutting down with message:",
+    const char* const frameworkLog[] = { "JUCE v",
+                                         "JUCE Assertion failure",
+                                         "JackAudioIODevice::",
+                                         "Unable to connect to JACK server",
+                                         "Shutting down with message:",
                                          "JACK server has been closed" };
     std::vector<std::string> stray;
     for (const auto& line : program.errorLines())
@@ -88,9 +91,8 @@ protected:
             setenv ("JACK_DEFAULT_SERVER", serverName.c_str(), 1);
             if (serverAnswers())
                 continue; // another run's
-            server = std::make_unique<Subprocess> (std::vector<std::string> { "jackd", "--no-realtime", "--name",
-                                                                              serverName, "-d", "dummy", "-r", "48000",
-                                                                              "-p", "256" });
+            server = std::make_unique<Subprocess> (std::vector<std::string> {
+                "jackd", "--no-realtime", "--name", serverName, "-d", "dummy", "-r", "48000", "-p", "256" });
             if (! waitForServer())
                 server.reset();
         }
@@ -189,7 +191,8 @@ TEST_F (LiveTool, ReadsTheAStringWithinHalfASecondOfItsStartAndSumsUpOnCtrlC)
     EXPECT_LT (latency, 500ms);
     std::cout << "From the tone's start to the first right reading: "
               << std::chrono::duration_cast<std::chrono::milliseconds> (latency).count() << " ms" << std::endl;
-    RecordProperty ("latency_ms", static_cast<int> (std::chrono::duration_cast<std::chrono::milliseconds> (latency).count()));
+    RecordProperty ("latency_ms",
+                    static_cast<int> (std::chrono::duration_cast<std::chrono::milliseconds> (latency).count()));
 
     std::this_thread::sleep_for (500ms);
     tool.signal (SIGINT);
@@ -214,7 +217,8 @@ TEST_F (LiveTool, ReadsTheAStringWithinHalfASecondOfItsStartAndSumsUpOnCtrlC)
 TEST_F (LiveTool, JsonGivesOneObjectPerLineFromTheFirstChannelByDefault)
 {
     auto tool = startTool ({ "--live", "--device", kToneClient, "--json" });
-    ASSERT_GE (tool.waitForLine ("\"note\": \"B3\"", 15s), 0) << joined (tool.outputLines()) << joined (tool.errorLines());
+    ASSERT_GE (tool.waitForLine ("\"note\": \"B3\"", 15s), 0)
+        << joined (tool.outputLines()) << joined (tool.errorLines());
     tool.signal (SIGTERM);
     EXPECT_EQ (tool.waitForExit (5s), 0);
 
@@ -272,21 +276,45 @@ TEST_F (LiveTool, BadInputsAndOptionsEndAtOnceWithOneLine)
     const std::vector<std::string> noAudioAtAll { "JACK_DEFAULT_SERVER=vey-no-such-server",
                                                   "ALSA_CONFIG_PATH=/nonexistent/alsa.conf" };
     const BadCase cases[] = {
-        { "no server, no card", { "--live" }, noAudioAtAll, 1,
+        { "no server, no card",
+          { "--live" },
+          noAudioAtAll,
+          1,
           "vey-tuner: no audio input found: no JACK server is running and ALSA lists no capture device" },
-        { "no server, no card, listing", { "--list-inputs" }, noAudioAtAll, 1,
+        { "no server, no card, listing",
+          { "--list-inputs" },
+          noAudioAtAll,
+          1,
           "vey-tuner: no audio input found: no JACK server is running and ALSA lists no capture device" },
-        { "unknown device", { "--live", "--device", "Studio 68" }, {}, 1,
+        { "unknown device",
+          { "--live", "--device", "Studio 68" },
+          {},
+          1,
           "vey-tuner: no audio input named \"Studio 68\" (inputs: JACK: system; JACK: vey-tone)" },
-        { "channel out of range", { "--live", "--device", kToneClient, "--channel", "3" }, {}, 1,
+        { "channel out of range",
+          { "--live", "--device", kToneClient, "--channel", "3" },
+          {},
+          1,
           "vey-tuner: JACK input \"vey-tone\" has 2 channels; there is no channel 3" },
-        { "channel zero", { "--live", "--channel", "0" }, {}, 2,
+        { "channel zero",
+          { "--live", "--channel", "0" },
+          {},
+          2,
           "vey-tuner: --channel takes one channel number or two joined by a comma, from 1, not \"0\"" },
-        { "three channels", { "--live", "--channel", "1,2,3" }, {}, 2,
+        { "three channels",
+          { "--live", "--channel", "1,2,3" },
+          {},
+          2,
           "vey-tuner: --channel takes one channel number or two joined by a comma, from 1, not \"1,2,3\"" },
-        { "device without --live", { "--device", "system" }, {}, 2,
+        { "device without --live",
+          { "--device", "system" },
+          {},
+          2,
           "vey-tuner: --device and --channel choose the live input; add --live" },
-        { "live with a file", { "--live", "take.wav" }, {}, 2,
+        { "live with a file",
+          { "--live", "take.wav" },
+          {},
+          2,
           "vey-tuner: --live tunes the audio input as it comes; it takes no file, --rate, --seconds, --block-size or "
           "--png" },
     };
@@ -335,7 +363,8 @@ protected:
     {
         auto app = std::make_unique<Subprocess> (std::vector<std::string> { VEY_TUNER_APP },
                                                  programEnvironment (std::move (environment)));
-        for (auto deadline = Subprocess::Clock::now() + 15s; Subprocess::Clock::now() < deadline && ! window.find ("VEY TUNER");)
+        for (auto deadline = Subprocess::Clock::now() + 15s;
+             Subprocess::Clock::now() < deadline && ! window.find ("VEY TUNER");)
             std::this_thread::sleep_for (50ms);
         return app;
     }
@@ -467,7 +496,8 @@ TEST_F (LiveApp, WithNoInputAtAllTheWindowSaysSo)
     ASSERT_TRUE (window.find ("VEY TUNER"));
 
     const auto& t = vey::ui::theme();
-    const auto frame = waitForFrame ([&] (const juce::Image& image) { return countNear (image, kStatusArea, t.red, 40) > 20; });
+    const auto frame =
+        waitForFrame ([&] (const juce::Image& image) { return countNear (image, kStatusArea, t.red, 40) > 20; });
     keepFrame (frame, "live-app-no-input.png");
     EXPECT_GT (countNear (frame, kStatusArea, t.red, 40), 20) << "the message, in red";
     EXPECT_GT (countNear (frame, kNoteArea, t.text), 50) << "the idle placeholder";
@@ -481,7 +511,12 @@ TEST_F (LiveApp, WithNoInputAtAllTheWindowSaysSo)
 class StubDevice final : public juce::AudioIODevice
 {
 public:
-    StubDevice (int inputs, int blockSize) : AudioIODevice ("stub", "stub"), channels (inputs), block (blockSize) {}
+    StubDevice (int inputs, int blockSize)
+        : AudioIODevice ("stub", "stub")
+        , channels (inputs)
+        , block (blockSize)
+    {
+    }
 
     juce::StringArray getOutputChannelNames() override { return { "out" }; }
     juce::StringArray getInputChannelNames() override { return { "1", "2", "3" }; }
@@ -586,7 +621,8 @@ TEST (LiveCallback, EveryAnalysisIsReadOnceWhateverTheDeviceBlockAndTheOutputsSt
             std::fill (output.begin(), output.end(), 1.0f);
             float* outputs[] = { output.data() };
             tuner.audioDeviceIOCallbackWithContext (inputs.data(), c.channels, outputs, 1, count, {});
-            EXPECT_TRUE (std::all_of (output.begin(), output.begin() + count, [] (float s) { return juce::exactlyEqual (s, 0.0f); }));
+            EXPECT_TRUE (std::all_of (output.begin(), output.begin() + count,
+                                      [] (float s) { return juce::exactlyEqual (s, 0.0f); }));
 
             for (vey::live::LiveTuner::Reading r; tuner.popReading (r);)
                 readings.push_back (r);
@@ -612,7 +648,8 @@ TEST (LiveCallback, EveryAnalysisIsReadOnceWhateverTheDeviceBlockAndTheOutputsSt
                 inputs.push_back (input[static_cast<size_t> (ch)].data() + done);
             float* outputs[] = { output.data() };
             tuner.audioDeviceIOCallbackWithContext (inputs.data(), c.channels, outputs, 1,
-                                                    std::min (c.deliveredBlock, vey::PitchDetector::kWindowSize - done), {});
+                                                    std::min (c.deliveredBlock, vey::PitchDetector::kWindowSize - done),
+                                                    {});
         }
         vey::live::LiveTuner::Reading again;
         ASSERT_TRUE (tuner.popReading (again));
@@ -625,7 +662,10 @@ TEST (LiveCallback, EveryAnalysisIsReadOnceWhateverTheDeviceBlockAndTheOutputsSt
 class CheckedCallback final : public juce::AudioIODeviceCallback
 {
 public:
-    explicit CheckedCallback (juce::AudioIODeviceCallback& callbackToCheck) : inner (callbackToCheck) {}
+    explicit CheckedCallback (juce::AudioIODeviceCallback& callbackToCheck)
+        : inner (callbackToCheck)
+    {
+    }
 
     void audioDeviceIOCallbackWithContext (const float* const* in, int numIn, float* const* out, int numOut, int n,
                                            const juce::AudioIODeviceCallbackContext& context) override

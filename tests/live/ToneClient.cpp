@@ -31,8 +31,7 @@ std::atomic<bool> quit { false };
 
 long long monotonicNanoseconds()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds> (
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 

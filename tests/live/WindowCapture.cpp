@@ -15,7 +15,11 @@ namespace
 class IgnoreXErrors
 {
 public:
-    explicit IgnoreXErrors (::Display* x) : display (x), previous (XSetErrorHandler (ignore)) {}
+    explicit IgnoreXErrors (::Display* x)
+        : display (x)
+        , previous (XSetErrorHandler (ignore))
+    {
+    }
     ~IgnoreXErrors()
     {
         XSync (display, False);
@@ -40,7 +44,10 @@ struct ScreenWindow::Display
     }
 };
 
-ScreenWindow::ScreenWindow() : display (std::make_unique<Display>()) {}
+ScreenWindow::ScreenWindow()
+    : display (std::make_unique<Display>())
+{
+}
 ScreenWindow::~ScreenWindow() = default;
 
 bool ScreenWindow::find (const std::string& title)

@@ -22,7 +22,9 @@ void onInterrupt (int) { interrupted.store (true); }
 /** The first Ctrl-C (or SIGTERM) ends the run cleanly; a second one ends the program at once. */
 void catchInterrupts()
 {
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_handler = onInterrupt;
     action.sa_flags = static_cast<int> (SA_RESETHAND);
     sigemptyset (&action.sa_mask);
@@ -41,7 +43,9 @@ class LiveRun final : private juce::Timer
 {
 public:
     LiveRun (const Options& optionsToUse, live::LiveTuner& tunerToRead, juce::String inputDescription)
-        : options (optionsToUse), tuner (tunerToRead), input (std::move (inputDescription))
+        : options (optionsToUse)
+        , tuner (tunerToRead)
+        , input (std::move (inputDescription))
     {
     }
 
@@ -69,8 +73,9 @@ private:
         }
         else if (! tuner.isRunning())
         {
-            finish (fail ("the audio input stopped: " + input + " went away (was its device unplugged, or its server "
-                          "stopped?)",
+            finish (fail ("the audio input stopped: " + input
+                              + " went away (was its device unplugged, or its server "
+                                "stopped?)",
                           kExitInputStopped));
         }
         else if (inputIsSilent())

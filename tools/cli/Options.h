@@ -21,7 +21,7 @@ struct Options
     // Live input
     bool live = false;
     bool listInputs = false;
-    juce::String device;              // empty: the default input
+    juce::String device;             // empty: the default input
     juce::Array<int> channels { 1 }; // 1-based; two are mixed
 };
 
