@@ -65,7 +65,8 @@ void LiveTunerView::openRememberedInput()
         auto setup = devices.getAudioDeviceSetup();
         setup.inputChannels = firstChannelOnly.inputChannels;
         setup.useDefaultInputChannels = false;
-        devices.setAudioDeviceSetup (setup, false);
+        if (const auto error = devices.setAudioDeviceSetup (setup, false); error.isNotEmpty())
+            startError = error;
     }
 }
 
@@ -106,24 +107,31 @@ void LiveTunerView::timerCallback() { updateStatus(); }
 
 void LiveTunerView::updateStatus()
 {
+    const auto now = juce::Time::getMillisecondCounter();
+    if (const auto callbacks = tuner.getCallbacks(); callbacks != lastCallbacks)
+    {
+        lastCallbacks = callbacks;
+        lastCallbackTime = now;
+    }
+    const auto silentForTwoSeconds = now - lastCallbackTime > 2000;
+
     auto* device = devices.getCurrentAudioDevice();
     if (device == nullptr)
     {
         const auto reason = startError.isNotEmpty() ? startError : juce::String ("no input is chosen");
         setStatus ("No audio input: " + reason
-                       + ". Start JACK or connect an interface, then choose it in Audio "
-                         "settings.",
+                       + ". Start JACK or connect an interface, then choose it in Audio settings.",
                    true);
     }
-    else if (! tuner.isRunning())
+    else if (tuner.isRunning() && tuner.getNumChannelsTuned() == 0)
+    {
+        setStatus ("No input channel is on: choose one in Audio settings.", true);
+    }
+    else if (! tuner.isRunning() || silentForTwoSeconds)
     {
         setStatus ("The audio input stopped: " + device->getName() + " (" + device->getTypeName()
                        + ") went away. Choose an input in Audio settings.",
                    true);
-    }
-    else if (tuner.getNumChannelsTuned() == 0)
-    {
-        setStatus ("No input channel is on: choose one in Audio settings.", true);
     }
     else
     {

@@ -21,10 +21,6 @@ public:
 
     static constexpr int kStatusHeight = 56; // three lines of status
 
-    /** What the status line says now. */
-    juce::String getStatus() const { return status.getText(); }
-    bool isShowingProblem() const noexcept { return showingProblem; }
-
     void paint (juce::Graphics& g) override;
     void resized() override;
 
@@ -48,6 +44,11 @@ private:
     juce::String startError;                                         // why no input could be opened at the start
     juce::String missingInput; // the remembered input, when the start had to take another
     bool showingProblem = false;
+
+    // The device's heartbeat: some devices (ALSA's, on a read error) stop calling back without
+    // saying so.
+    juce::int64 lastCallbacks = -1;
+    juce::uint32 lastCallbackTime = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LiveTunerView)
 };

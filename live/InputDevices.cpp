@@ -99,6 +99,9 @@ juce::String InputDeviceManager::openInput (const juce::String& deviceName, cons
         return "no audio input named \"" + deviceName + "\" (inputs: " + inputs.joinIntoString ("; ") + ")";
     }
 
+    // Asks for no channels first, so that switching the type opens no default device (the
+    // framework's default setup would include an output).
+    initialise (0, 0, nullptr, false);
     setCurrentAudioDeviceType (chosenType->getTypeName(), false);
     AudioDeviceSetup setup;
     setup.inputDeviceName = chosenName;

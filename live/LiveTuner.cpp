@@ -29,14 +29,17 @@ void LiveTuner::audioDeviceAboutToStart (juce::AudioIODevice* device)
     const auto blockSize = std::max (device->getCurrentBufferSizeSamples(), 1);
 
     // The processor mixes what its layout holds; with no input it is left as it was.
+    auto tuned = channels;
     if (channels > 0)
     {
         const auto layout = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
         juce::AudioProcessor::BusesLayout buses;
         buses.inputBuses.add (layout);
         buses.outputBuses.add (layout);
-        processor.setBusesLayout (buses);
-        processor.prepareToPlay (rate, blockSize);
+        if (processor.setBusesLayout (buses))
+            processor.prepareToPlay (rate, blockSize);
+        else
+            tuned = 0;
     }
 
     scratch.setSize (std::max (channels, 1), blockSize);
@@ -44,7 +47,7 @@ void LiveTuner::audioDeviceAboutToStart (juce::AudioIODevice* device)
     samplesSinceStart = 0;
     samplesTuned = 0;
     sampleRate = rate;
-    channelsTuned = channels;
+    channelsTuned = tuned;
     running = true;
 }
 
@@ -64,8 +67,7 @@ void LiveTuner::audioDeviceIOCallbackWithContext (const float* const* inputChann
         if (outputChannelData[channel] != nullptr)
             juce::FloatVectorOperations::clear (outputChannelData[channel], numSamples);
 
-    const auto channels = std::min (channelsTuned.load (std::memory_order_relaxed), numInputChannels);
-    if (channels <= 0 || numSamples <= 0)
+    if (channelsTuned.load (std::memory_order_relaxed) <= 0 || numInputChannels <= 0 || numSamples <= 0)
         return;
 
     // Pieces end where an analysis window ends, so that each analysis is read as it publishes.
@@ -73,18 +75,20 @@ void LiveTuner::audioDeviceIOCallbackWithContext (const float* const* inputChann
     {
         const auto toWindowEnd = kWindowSize - static_cast<int> (samplesSinceStart % kWindowSize);
         const auto count = std::min ({ numSamples - done, toWindowEnd, scratchCapacity });
-        tune (inputChannelData, channels, done, count);
+        tune (inputChannelData, numInputChannels, done, count);
         done += count;
     }
     samplesTuned.store (samplesSinceStart, std::memory_order_release);
 }
 
-void LiveTuner::tune (const float* const* inputs, int channels, int offset, int count) noexcept
+void LiveTuner::tune (const float* const* inputs, int available, int offset, int count) noexcept
 {
-    // The buffer was sized at the start, so this only narrows it.
+    // The buffer was sized at the start, so this only narrows it. A block with fewer channels
+    // than the layout (the device's count changing under a restart) repeats its last one.
+    const auto channels = channelsTuned.load (std::memory_order_relaxed);
     scratch.setSize (channels, count, false, false, true);
     for (int channel = 0; channel < channels; ++channel)
-        scratch.copyFrom (channel, 0, inputs[channel] + offset, count);
+        scratch.copyFrom (channel, 0, inputs[std::min (channel, available - 1)] + offset, count);
     processor.processBlock (scratch, noMidi);
 
     samplesSinceStart += count;
@@ -93,10 +97,7 @@ void LiveTuner::tune (const float* const* inputs, int channels, int offset, int 
 
     const auto scope = queueIndex.write (1);
     if (scope.blockSize1 == 0)
-    {
-        dropped.fetch_add (1, std::memory_order_relaxed);
-        return;
-    }
+        return; // full: nobody is reading
     queue[static_cast<size_t> (scope.startIndex1)] = { samplesSinceStart / kWindowSize, processor.getFrequency() };
 }
 

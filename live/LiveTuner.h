@@ -17,7 +17,8 @@ namespace vey::live
     always get silence, so a microphone never reaches the speakers.
 
     Each analysis's reading goes into a lock-free queue that one reader on another thread drains
-    with popReading(). Once the device has started, the callback allocates, locks and calls
+    with popReading(); when nobody drains it (the app reads the processor directly), readings
+    that find it full are dropped. Once the device has started, the callback allocates, locks and calls
     nothing: it copies the input into a buffer sized before the start and splits the device's
     block at the analysis windows' ends, so every analysis is read, whatever the block size.
 */
@@ -35,9 +36,6 @@ public:
 
     /** The oldest reading not yet taken; false when there is none. One reader at a time. */
     bool popReading (Reading& reading) noexcept;
-
-    /** Readings the queue had no room for, because the reader fell behind. */
-    juce::int64 getDroppedReadings() const noexcept { return dropped.load(); }
 
     /** Whether a device is between audioDeviceAboutToStart and audioDeviceStopped. */
     bool isRunning() const noexcept { return running.load(); }
@@ -60,7 +58,7 @@ public:
     void audioDeviceStopped() override;
 
 private:
-    void tune (const float* const* inputs, int channels, int offset, int count) noexcept;
+    void tune (const float* const* inputs, int available, int offset, int count) noexcept;
 
     static constexpr int kQueueSize = 256; // about five seconds of readings at 96 kHz
 
@@ -73,7 +71,7 @@ private:
     std::array<Reading, kQueueSize> queue {};
     juce::int64 samplesSinceStart = 0; // the callback's own count
 
-    std::atomic<juce::int64> samplesTuned { 0 }, dropped { 0 }, callbacks { 0 };
+    std::atomic<juce::int64> samplesTuned { 0 }, callbacks { 0 };
     std::atomic<double> sampleRate { 0.0 };
     std::atomic<int> channelsTuned { 0 };
     std::atomic<bool> running { false };

@@ -52,11 +52,12 @@ std::vector<std::string> ownErrors (const Subprocess& program, const std::string
 
 /** Stderr lines from anyone else: the JACK and ALSA libraries must stay quiet. A test build's
     framework logs as it goes, in lines of its own shape: its version, its JACK code's steps
-    (which pass on what the JACK library says once a client is open) and its assertions. */
+    (which pass on what the JACK library says once a client is open) and the JACK device's
+    assertion on the server's shutdown; any other assertion is stray. */
 std::vector<std::string> strayErrors (const Subprocess& program, const std::string& prefix)
 {
     const char* const frameworkLog[] = { "JUCE v",
-                                         "JUCE Assertion failure",
+                                         "JUCE Assertion failure in juce_JackAudio_linux.cpp",
                                          "JackAudioIODevice::",
                                          "Unable to connect to JACK server",
                                          "Shutting down with message:",
@@ -194,7 +195,8 @@ TEST_F (LiveTool, ReadsTheAStringWithinHalfASecondOfItsStartAndSumsUpOnCtrlC)
     RecordProperty ("latency_ms",
                     static_cast<int> (std::chrono::duration_cast<std::chrono::milliseconds> (latency).count()));
 
-    std::this_thread::sleep_for (500ms);
+    // A dozen more readings (about half a second), however busy the machine.
+    EXPECT_GE (tool.waitForLine (" s   ", 10s, static_cast<size_t> (first) + 12), 0);
     tool.signal (SIGINT);
     EXPECT_EQ (tool.waitForExit (5s), 0);
 
@@ -273,8 +275,8 @@ struct BadCase
 
 TEST_F (LiveTool, BadInputsAndOptionsEndAtOnceWithOneLine)
 {
-    const std::vector<std::string> noAudioAtAll { "JACK_DEFAULT_SERVER=vey-no-such-server",
-                                                  "ALSA_CONFIG_PATH=/nonexistent/alsa.conf" };
+    const std::string noCards = "ALSA_CONFIG_PATH=/nonexistent/alsa.conf"; // whatever this machine has
+    const std::vector<std::string> noAudioAtAll { "JACK_DEFAULT_SERVER=vey-no-such-server", noCards };
     const BadCase cases[] = {
         { "no server, no card",
           { "--live" },
@@ -333,7 +335,7 @@ TEST_F (LiveTool, BadInputsAndOptionsEndAtOnceWithOneLine)
 
 TEST_F (LiveTool, ListsEveryInput)
 {
-    auto tool = startTool ({ "--list-inputs" });
+    auto tool = startTool ({ "--list-inputs" }, { "ALSA_CONFIG_PATH=/nonexistent/alsa.conf" }); // JACK's alone
     ASSERT_EQ (tool.waitForExit (15s), 0) << joined (tool.errorLines());
     EXPECT_EQ (joined (tool.outputLines()), "JACK: system\nJACK: vey-tone\n");
 }
@@ -656,6 +658,39 @@ TEST (LiveCallback, EveryAnalysisIsReadOnceWhateverTheDeviceBlockAndTheOutputsSt
         EXPECT_EQ (again.analysis, 1);
         EXPECT_EQ (again.frequency, expected[0]);
     }
+}
+
+TEST (LiveCallback, ABlockWithFewerChannelsThanTheLayoutRepeatsItsLast)
+{
+    // Started with two channels, then handed one (a device's count changing under a restart):
+    // the stereo mix of a channel with itself is that channel, so the mono reading comes out.
+    const auto tone = vey::test::harmonicTone (110.0, 48000.0, vey::PitchDetector::kWindowSize);
+
+    TunerProcessor reference;
+    juce::AudioProcessor::BusesLayout mono;
+    mono.inputBuses.add (juce::AudioChannelSet::mono());
+    mono.outputBuses.add (juce::AudioChannelSet::mono());
+    ASSERT_TRUE (reference.setBusesLayout (mono));
+    reference.prepareToPlay (48000.0, vey::PitchDetector::kWindowSize);
+    juce::AudioBuffer<float> window (1, vey::PitchDetector::kWindowSize);
+    window.copyFrom (0, 0, tone.data(), window.getNumSamples());
+    juce::MidiBuffer midi;
+    reference.processBlock (window, midi);
+
+    TunerProcessor processor;
+    vey::live::LiveTuner tuner (processor);
+    StubDevice device (2, 512);
+    tuner.audioDeviceAboutToStart (&device);
+    ASSERT_EQ (tuner.getNumChannelsTuned(), 2);
+    for (int done = 0; done < vey::PitchDetector::kWindowSize; done += 512)
+    {
+        const float* inputs[] = { tone.data() + done };
+        tuner.audioDeviceIOCallbackWithContext (inputs, 1, nullptr, 0, 512, {});
+    }
+    vey::live::LiveTuner::Reading reading;
+    ASSERT_TRUE (tuner.popReading (reading));
+    EXPECT_GT (reading.frequency, 0.0f);
+    EXPECT_EQ (reading.frequency, reference.getFrequency());
 }
 
 /** Passes the device's callbacks on, with the real-time checker armed around the tuner's. */

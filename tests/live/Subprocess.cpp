@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,9 +14,16 @@ namespace vey::test
 
 Subprocess::Subprocess (std::vector<std::string> arguments, std::vector<std::string> environment)
 {
+    // Closed on exec, so that a later program does not hold this one's pipes open.
     int outPipe[2], errPipe[2];
-    if (pipe (outPipe) != 0 || pipe (errPipe) != 0)
+    if (pipe2 (outPipe, O_CLOEXEC) != 0)
         return;
+    if (pipe2 (errPipe, O_CLOEXEC) != 0)
+    {
+        close (outPipe[0]);
+        close (outPipe[1]);
+        return;
+    }
 
     // The parent's environment, with each extra setting replacing one of the same name.
     std::vector<std::string> settings;
@@ -57,6 +65,12 @@ Subprocess::Subprocess (std::vector<std::string> arguments, std::vector<std::str
     }
     close (outPipe[1]);
     close (errPipe[1]);
+    if (child < 0)
+    {
+        close (outPipe[0]);
+        close (errPipe[0]);
+        return;
+    }
     outReader = std::thread ([this, fd = outPipe[0]] { readLines (fd, true); });
     errReader = std::thread ([this, fd = errPipe[0]] { readLines (fd, false); });
 }
@@ -151,6 +165,8 @@ void Subprocess::signal (int signalNumber)
 
 int Subprocess::waitForExit (std::chrono::milliseconds timeout)
 {
+    if (child <= 0)
+        return 127; // never started
     const auto deadline = Clock::now() + timeout;
     while (exitStatus < 0)
     {

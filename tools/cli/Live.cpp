@@ -26,7 +26,7 @@ void catchInterrupts()
     {
     };
     action.sa_handler = onInterrupt;
-    action.sa_flags = static_cast<int> (SA_RESETHAND);
+    action.sa_flags = static_cast<int> (SA_RESETHAND | SA_RESTART); // a write it interrupts goes on
     sigemptyset (&action.sa_mask);
     sigaction (SIGINT, &action, nullptr);
     sigaction (SIGTERM, &action, nullptr);
@@ -189,6 +189,11 @@ int tuneLive (const Options& options)
     TunerProcessor processor;
     live::LiveTuner tuner (processor);
     devices.addAudioCallback (&tuner);
+    if (tuner.getNumChannelsTuned() == 0)
+    {
+        devices.removeAudioCallback (&tuner);
+        return fail ("none of the chosen channels could be connected: " + devices.describeOpenInput(), kExitBadInput);
+    }
 
     const auto code = LiveRun (options, tuner, devices.describeOpenInput()).run();
 
