@@ -453,7 +453,8 @@ TEST_F (LiveApp, ShowsTheRememberedInputsAStringInTheInTuneColourAndTheServerSto
     EXPECT_EQ (tone->waitForLine ("started b3", 0ms), -1) << "channel 1 was connected too";
 
     stopServer();
-    EXPECT_GE (app->waitForLine ("VEY TUNER: The audio input stopped: vey-tone (JACK) went away.", 5s), 0)
+    // Said as soon as the device reports it, well before two silent seconds would show it.
+    EXPECT_GE (app->waitForLine ("VEY TUNER: The audio input stopped: vey-tone (JACK) went away.", 1500ms), 0)
         << joined (app->outputLines());
     frame = waitForFrame ([&] (const juce::Image& image) { return countNear (image, kStatusArea, t.red, 40) > 20; });
     keepFrame (frame, "live-app-stopped.png");
