@@ -42,7 +42,6 @@ public:
     /** The exit status, or -1 if it still runs after `timeout`; a signal's death is 128 + signal. */
     int waitForExit (std::chrono::milliseconds timeout);
     bool isRunning();
-    int pid() const noexcept { return child; }
 
 private:
     void readLines (int fd, bool isOutput);

@@ -4,6 +4,7 @@
 #include "InputDevices.h"
 #include "LiveTuner.h"
 #include "NoteTally.h"
+#include "Readings.h"
 
 #include <atomic>
 #include <csignal>
@@ -130,25 +131,15 @@ private:
         live::LiveTuner::Reading reading;
         while (tuner.popReading (reading))
         {
-            const auto display = TunerDisplay::describe (reading.frequency, 460, 340, vey::ui::theme());
+            const auto display = describeReading (reading.frequency);
             tally.add (display);
             const auto seconds = static_cast<double> (reading.analysis) * secondsPerReading();
 
             if (options.json)
-            {
-                auto* object = new juce::DynamicObject();
-                object->setProperty ("time", seconds);
-                object->setProperty ("frequency", static_cast<double> (reading.frequency));
-                object->setProperty ("note", display.hasPitch ? juce::var (display.noteText) : juce::var());
-                object->setProperty ("cents", display.cents);
-                object->setProperty ("text", display.readout);
-                std::cout << juce::JSON::toString (juce::var (object), true) << std::endl;
-            }
+                std::cout << juce::JSON::toString (readingObject (seconds, reading.frequency, display), true)
+                          << std::endl;
             else
-            {
-                std::cout << juce::String (seconds, 3).paddedLeft (' ', 8) << " s   "
-                          << display.noteText.paddedRight (' ', 5) << display.readout << std::endl;
-            }
+                std::cout << readingLine (seconds, display) << std::endl;
         }
     }
 

@@ -6,6 +6,7 @@
 #include "NoteTally.h"
 #include "Options.h"
 #include "PluginEditor.h"
+#include "Readings.h"
 
 #include <iostream>
 
@@ -69,7 +70,7 @@ bool tune (TunerProcessor& processor, Input& input, int blockSize, Run& run, juc
         {
             const float frequency = processor.getFrequency();
             run.readings.push_back ({ static_cast<double> ((done / kWindowSize) * kWindowSize) / input.sampleRate,
-                                      frequency, TunerDisplay::describe (frequency, 460, 340, vey::ui::theme()) });
+                                      frequency, describeReading (frequency) });
             run.tally.add (run.readings.back().display);
         }
     }
@@ -91,8 +92,7 @@ void printText (const Input& input, const Options& options, const Run& run)
               << juce::String (static_cast<double> (input.length) / input.sampleRate, 2) << " s, blocks of "
               << options.blockSize << " samples\n";
     for (const auto& r : run.readings)
-        std::cout << juce::String (r.seconds, 3).paddedLeft (' ', 8) << " s   "
-                  << r.display.noteText.paddedRight (' ', 5) << r.display.readout << "\n";
+        std::cout << readingLine (r.seconds, r.display) << "\n";
     std::cout << summaryLine (run) << std::endl;
 }
 
@@ -100,15 +100,7 @@ void printJson (const Input& input, const Options& options, const Run& run)
 {
     juce::Array<juce::var> readings;
     for (const auto& r : run.readings)
-    {
-        auto* reading = new juce::DynamicObject();
-        reading->setProperty ("time", r.seconds);
-        reading->setProperty ("frequency", static_cast<double> (r.frequency));
-        reading->setProperty ("note", r.display.hasPitch ? juce::var (r.display.noteText) : juce::var());
-        reading->setProperty ("cents", r.display.cents);
-        reading->setProperty ("text", r.display.readout);
-        readings.add (juce::var (reading));
-    }
+        readings.add (readingObject (r.seconds, r.frequency, r.display));
 
     auto summary = run.tally.summaryObject (run.secondsPerReading);
     summary.getDynamicObject()->setProperty ("text", summaryLine (run));
