@@ -16,17 +16,29 @@ constexpr float kMeanSquareScale = 0.00048828125f; // 1 / 2048, exact
 constexpr float kSilenceGate = 1e-4f;              // RMS below this publishes 0
 constexpr double kEnergyBias = 1e-9;               // start of the zero-lag energy sum
 constexpr double kMinimumCorrelation = 0.3;        // a weaker best ratio is not a pitch
+
+/** A lag in samples, truncated as a cast would, but defined for any rate a host may pass: not a
+    number or not positive gives 0, beyond the window gives the window's length. */
+int lagFor (double samples) noexcept
+{
+    if (! (samples > 0.0))
+        return 0;
+    if (samples >= PitchDetector::kWindowSize)
+        return PitchDetector::kWindowSize;
+    return static_cast<int> (samples);
+}
 } // namespace
 
 void PitchDetector::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
 
-    minLag = static_cast<int> (sampleRate / kHighestFrequency);
+    // A rate that is not a number, infinite or out of range leaves the range empty: nothing published.
+    minLag = lagFor (sampleRate / kHighestFrequency);
     if (minLag < kShortestLagFloor)
         minLag = kShortestLagFloor;
 
-    maxLag = static_cast<int> (sampleRate / kLowestFrequency);
+    maxLag = lagFor (sampleRate / kLowestFrequency);
     if (maxLag > kLongestLag)
         maxLag = kLongestLag;
 

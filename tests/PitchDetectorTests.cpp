@@ -131,6 +131,10 @@ INSTANTIATE_TEST_SUITE_P (
         WindowCase { "AZeroRatePublishesNothing", 0, [] { return sig::constant (0.5f, kWindow); }, 0.0f },
         WindowCase { "ARateTooHighForTheWindowPublishesNothing", 3072000, [] { return sig::constant (0.5f, kWindow); },
                      0.0f },
+        WindowCase { "ANaNRatePublishesNothing", std::numeric_limits<double>::quiet_NaN(),
+                     [] { return sig::constant (0.5f, kWindow); }, 0.0f },
+        WindowCase { "AnInfiniteRatePublishesNothing", std::numeric_limits<double>::infinity(),
+                     [] { return sig::constant (0.5f, kWindow); }, 0.0f },
         WindowCase { "TheLongestLagAt100HzIsStillSearched", 100, [] { return sig::constant (0.5f, kWindow); }, 50.0f }),
     [] (const testing::TestParamInfo<WindowCase>& caseInfo) { return caseInfo.param.name; });
 
@@ -145,9 +149,24 @@ struct LagRange
 TEST (DetectorLagRange, FollowsTheSampleRate)
 {
     const LagRange cases[] = {
-        { 48000, 32, 960 },    { 44100, 29, 882 },    { 88200, 58, 1764 },  { 96000, 64, 1920 },
-        { 176400, 117, 2047 }, { 192000, 128, 2047 }, { 102400, 68, 2047 }, { 2999, 2, 59 },
-        { 100, 2, 2 },         { 99, 2, 1 },          { 0, 2, 0 },          { 3072000, 2048, 2047 },
+        { 48000, 32, 960 },
+        { 44100, 29, 882 },
+        { 88200, 58, 1764 },
+        { 96000, 64, 1920 },
+        { 176400, 117, 2047 },
+        { 192000, 128, 2047 },
+        { 102400, 68, 2047 },
+        { 2999, 2, 59 },
+        { 100, 2, 2 },
+        { 99, 2, 1 },
+        { 0, 2, 0 },
+        { 3072000, 2048, 2047 },
+        // What a host may pass that is no rate at all: an empty range, never an undefined cast.
+        { std::numeric_limits<double>::quiet_NaN(), 2, 0 },
+        { std::numeric_limits<double>::infinity(), 2048, 2047 },
+        { -std::numeric_limits<double>::infinity(), 2, 0 },
+        { 1e300, 2048, 2047 },
+        { -48000, 2, 0 },
     };
 
     for (const auto& c : cases)
