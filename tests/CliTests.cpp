@@ -7,6 +7,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace
 {
@@ -16,6 +18,7 @@ struct ToolResult
 {
     int exitCode;
     juce::StringArray out, err; // lines; the framework's debug banner is left out of err
+    juce::MemoryBlock rawOut;
 };
 
 class CliTest : public testing::Test
@@ -24,14 +27,17 @@ protected:
     void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
     void TearDown() override { folder.deleteRecursively(); }
 
-    ToolResult run (const juce::String& arguments) const
+    /** Runs the tool as a shell would, from `workingFolder` when one is given. */
+    ToolResult run (const juce::String& arguments, const juce::File& workingFolder = {}) const
     {
         const auto out = folder.getChildFile ("stdout.txt"), err = folder.getChildFile ("stderr.txt");
-        const auto command = juce::String ("\"") + VEY_TUNER_CLI + "\" " + arguments + " > \"" + out.getFullPathName()
+        const auto cd = workingFolder == juce::File() ? juce::String() : "cd " + quoted (workingFolder) + " && ";
+        const auto command = cd + "\"" + VEY_TUNER_CLI + "\" " + arguments + " > \"" + out.getFullPathName()
                              + "\" 2> \"" + err.getFullPathName() + "\"";
         const int status = std::system (command.toRawUTF8());
 
-        ToolResult result { WIFEXITED (status) ? WEXITSTATUS (status) : -1, {}, {} };
+        ToolResult result { WIFEXITED (status) ? WEXITSTATUS (status) : -1, {}, {}, {} };
+        out.loadFileAsData (result.rawOut);
         result.out.addLines (out.loadFileAsString());
         result.err.addLines (err.loadFileAsString());
         result.out.removeEmptyStrings();
@@ -46,6 +52,13 @@ protected:
     juce::File writeWav (const juce::String& name, const std::vector<std::vector<float>>& channels, double rate,
                          int bits) const
     {
+        return writeAudio (juce::WavAudioFormat(), name, channels, rate, bits);
+    }
+
+    /** Writes the given channels' samples in a format the framework writes. */
+    juce::File writeAudio (juce::AudioFormat&& format, const juce::String& name,
+                           const std::vector<std::vector<float>>& channels, double rate, int bits) const
+    {
         const auto file = folder.getChildFile (name);
         const auto numSamples = static_cast<int> (channels.front().size());
         juce::AudioBuffer<float> buffer (static_cast<int> (channels.size()), numSamples);
@@ -54,8 +67,8 @@ protected:
 
         file.deleteFile(); // a FileOutputStream appends
         auto stream = std::make_unique<juce::FileOutputStream> (file);
-        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
-            stream.release(), rate, static_cast<unsigned> (channels.size()), bits, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            format.createWriterFor (stream.release(), rate, static_cast<unsigned> (channels.size()), bits, {}, 0));
         EXPECT_NE (writer, nullptr);
         if (writer != nullptr)
             writer->writeFromAudioSampleBuffer (buffer, 0, numSamples);
@@ -212,9 +225,9 @@ TEST_F (CliTest, RefusesBadInputWithOneClearLine)
         { quoted (folder.getChildFile ("missing.wav")), 1, "no such file" },
         { quoted (folder), 1, "is a directory" },
         { quoted (empty), 1, "is empty" },
-        { quoted (truncated), 1, "is truncated" },
-        { quoted (corrupt), 1, "cannot decode" },
-        { quoted (text), 1, "cannot decode" },
+        { quoted (truncated), 1, "claims 8192 samples; the file can hold at most 6692" },
+        { quoted (corrupt), 1, "not a WAV, AIFF or FLAC file" },
+        { quoted (text), 1, "not a WAV, AIFF or FLAC file" },
         { quoted (threeChannels), 1, "has 3 channels" },
         { quoted (silentHeader), 1, "holds no audio" },
         { "--block-size 0", 2, "--block-size takes a number from 1 to 2048" },
@@ -225,6 +238,9 @@ TEST_F (CliTest, RefusesBadInputWithOneClearLine)
         { "--rate nan", 2, "--rate takes a number" },
         { "--seconds", 2, "--seconds needs a value" },
         { "--png", 2, "--png needs a value" },
+        { "--png --json " + quoted (wav), 2, "--png needs a value" },
+        { "--png \"\"", 2, "--png takes a file name" },
+        { "\"\"", 2, "an empty file name" },
         { "--frobnicate", 2, "unknown option --frobnicate" },
         { quoted (wav) + " " + quoted (wav), 2, "one audio file at a time" },
         { quoted (wav) + " --rate 44100", 2, "a file keeps its own rate" },
@@ -241,6 +257,313 @@ TEST_F (CliTest, RefusesBadInputWithOneClearLine)
         EXPECT_TRUE (result.err[0].contains (c.says)) << c.arguments << ": " << result.err[0];
         EXPECT_TRUE (result.out.isEmpty()) << c.arguments << ": " << result.out.joinIntoString ("\n");
     }
+}
+
+//==============================================================================
+// Damaged and unsupported files, each made from a good file of its format by a few bytes' change.
+class DamagedFileTest : public CliTest
+{
+protected:
+    void SetUp() override
+    {
+        CliTest::SetUp();
+        const auto tone = sig::harmonicTone (110.0, 48000.0, 48000);
+        wav = bytesOf (writeWav ("good.wav", { tone }, 48000, 16));
+        aiff = bytesOf (writeAudio (juce::AiffAudioFormat(), "good.aiff", { tone }, 48000, 16));
+        flac = bytesOf (writeAudio (juce::FlacAudioFormat(), "good.flac", { tone, tone }, 48000, 16));
+    }
+
+    static juce::MemoryBlock bytesOf (const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        return bytes;
+    }
+
+    /** Where a chunk's four-letter name starts in a RIFF or AIFF file's bytes. */
+    static size_t chunk (const juce::MemoryBlock& bytes, const char* name)
+    {
+        const auto* data = static_cast<const char*> (bytes.getData());
+        for (size_t i = 12; i + 4 <= bytes.getSize(); ++i)
+            if (std::memcmp (data + i, name, 4) == 0)
+                return i;
+        ADD_FAILURE() << "no " << name << " chunk";
+        return 0;
+    }
+
+    static juce::MemoryBlock with (juce::MemoryBlock bytes, size_t offset, std::initializer_list<int> values)
+    {
+        for (const auto value : values)
+            bytes[offset++] = static_cast<char> (value);
+        return bytes;
+    }
+    static juce::MemoryBlock little (juce::MemoryBlock bytes, size_t offset, juce::uint32 value, int size = 4)
+    {
+        for (int i = 0; i < size; ++i)
+            bytes[offset + static_cast<size_t> (i)] = static_cast<char> (value >> (8 * i));
+        return bytes;
+    }
+    static juce::MemoryBlock big (juce::MemoryBlock bytes, size_t offset, juce::uint32 value, int size = 4)
+    {
+        for (int i = 0; i < size; ++i)
+            bytes[offset + static_cast<size_t> (i)] = static_cast<char> (value >> (8 * (size - 1 - i)));
+        return bytes;
+    }
+    static juce::MemoryBlock cut (const juce::MemoryBlock& bytes, size_t length)
+    {
+        return { bytes.getData(), std::min (length, bytes.getSize()) };
+    }
+
+    juce::MemoryBlock wav, aiff, flac;
+};
+
+TEST_F (DamagedFileTest, EndsInOneLineAndExitOneNeverInAMadeUpReading)
+{
+    const auto fmt = chunk (wav, "fmt ") + 8, data = chunk (wav, "data");
+    const auto comm = chunk (aiff, "COMM") + 8, ssnd = chunk (aiff, "SSND");
+    constexpr size_t info = 8; // FLAC's stream description, after "fLaC" and its block header
+
+    // FLAC: its header alone, the last metadata block, claiming 2^36 - 1 samples.
+    auto flacHeader = cut (flac, 42);
+    flacHeader = with (flacHeader, 4, { 0x80, 0, 0, 34 });
+    flacHeader = with (flacHeader, info + 14, { 0xff, 0xff, 0xff, 0xff });
+    auto flacFlipped = flac;
+    flacFlipped[0x16] = static_cast<char> (flacFlipped[0x16] ^ 0x40);
+    auto flacDamagedFrame = flac;
+    for (size_t i = flac.getSize() / 2; i < flac.getSize() / 2 + 16; ++i)
+        flacDamagedFrame[i] = static_cast<char> (flacDamagedFrame[i] ^ 0x5a);
+    // The packed fields: rate (20 bits), channels - 1 (3), bits - 1 (5), total samples (36).
+    const auto bitsLow = static_cast<char> (flac[info + 13] & 0xf0);
+    auto flacThreeBits = with (flac, info + 13, { (flac[info + 13] & 0x0f) | 0x20 });
+    flacThreeBits[info + 12] = static_cast<char> (flac[info + 12] & 0xfe);
+    flacHeader[info + 13] = static_cast<char> (bitsLow | 0x0f);
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        const char* says;
+    };
+    const Case cases[] = {
+        { "flac-header-claims-2^36-samples.flac", flacHeader,
+          "claims 68719476735 samples; the file can hold at most 0" },
+        { "flac-flipped-0x16.flac", flacFlipped, "samples; the file can hold at most" },
+        { "flac-3-bits.flac", flacThreeBits, "3-bit samples; FLAC has 4 to 32" },
+        { "flac-damaged-frame.flac", flacDamagedFrame, "is damaged at" },
+        { "flac-no-length.flac", with (with (flac, info + 13, { bitsLow }), info + 14, { 0, 0, 0, 0 }),
+          "does not say how many samples it holds" },
+        { "aiff-huge-sample-size-no-sound.aiff", with (big (aiff, comm + 6, 0xfe10, 2), ssnd, { 'X', 'X', 'X', 'X' }),
+          "no sound data" },
+        { "aiff-sound-chunk-renamed.aiff", with (aiff, ssnd, { 'S', 'S', 'N', 'E' }), "no sound data" },
+        { "aiff-sound-offset-0xffffffff.aiff", big (aiff, ssnd + 8, 0xffffffff), "its samples start past its end" },
+        { "aiff-truncated.aiff", cut (aiff, aiff.getSize() / 2), "truncated" },
+        { "aiff-rate-1-hz.aiff", with (aiff, comm + 8, { 0x3f, 0xff, 0x80, 0, 0, 0, 0, 0, 0, 0 }), "1 Hz, is outside" },
+        { "wav-1-hz.wav", little (wav, fmt + 4, 1), "its sample rate, 1 Hz, is outside 100 to 768000 Hz" },
+        { "wav-1-mhz.wav", little (wav, fmt + 4, 1000000), "1000000 Hz, is outside" },
+        { "wav-float-24.wav", little (little (little (wav, fmt, 3, 2), fmt + 14, 24, 2), fmt + 12, 3, 2),
+          "24-bit float samples; float WAV has 32 bits" },
+        { "wav-float-64.wav", little (little (wav, fmt, 3, 2), fmt + 14, 64, 2), "64-bit float WAV is not supported" },
+        { "wav-u-law.wav", little (wav, fmt, 7, 2), "u-law WAV is not supported" },
+        { "wav-a-law.wav", little (wav, fmt, 6, 2), "a-law WAV is not supported" },
+        { "wav-adpcm.wav", little (wav, fmt, 2, 2), "ADPCM WAV is not supported" },
+        { "wav-gsm.wav", little (wav, fmt, 0x31, 2), "GSM WAV is not supported" },
+        { "wav-12-bit.wav", little (wav, fmt + 14, 12, 2), "12-bit samples; WAV has 8, 16, 24 or 32" },
+        { "wav-0-channels.wav", little (wav, fmt + 2, 0, 2), "claims 0 channels" },
+        { "wav-data-0x7fffffff.wav", little (wav, data + 4, 0x7fffffff), "claims 1073741823 samples" },
+        { "wav-data-0xffffffff.wav", little (wav, data + 4, 0xffffffff), "claims 2147483647 samples" },
+        { "wav-no-data.wav", with (wav, data, { 'd', 'a', 't', 'e' }), "no data chunk" },
+        { "vorbis.ogg", with (cut (wav, 200), 0, { 'O', 'g', 'g', 'S' }), "Ogg files are not supported" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = folder.getChildFile (c.name);
+        file.replaceWithData (c.bytes.getData(), c.bytes.getSize());
+        const auto result = run (quoted (file));
+        EXPECT_EQ (result.exitCode, 1);
+        ASSERT_EQ (result.err.size(), 1) << result.err.joinIntoString ("\n");
+        EXPECT_TRUE (result.err[0].contains (c.says)) << result.err[0];
+        EXPECT_TRUE (result.out.isEmpty()) << result.out.joinIntoString ("\n");
+    }
+}
+
+TEST_F (DamagedFileTest, EveryTruncationOfAFlacFileIsRefused)
+{
+    // Cut anywhere, a FLAC file no longer holds the samples its header announces.
+    for (size_t length = 42; length < flac.getSize(); length += flac.getSize() / 23)
+    {
+        SCOPED_TRACE (length);
+        const auto file = folder.getChildFile ("cut.flac");
+        file.replaceWithData (cut (flac, length).getData(), length);
+        const auto result = run (quoted (file));
+        EXPECT_EQ (result.exitCode, 1);
+        ASSERT_EQ (result.err.size(), 1) << result.err.joinIntoString ("\n");
+        EXPECT_TRUE (result.err[0].contains ("truncated") || result.err[0].contains ("the file can hold at most")
+                     || result.err[0].contains ("is damaged at"))
+            << result.err[0];
+        EXPECT_TRUE (result.out.isEmpty());
+    }
+}
+
+TEST_F (DamagedFileTest, FlacAndAiffReadAsTheSameSamplesInWav)
+{
+    const auto tone = sig::harmonicTone (110.0, 48000.0, 24000);
+    const auto reference = run (quoted (writeWav ("a.wav", { tone, tone }, 48000, 16)));
+    ASSERT_EQ (reference.exitCode, 0);
+
+    for (const auto& file : { writeAudio (juce::FlacAudioFormat(), "a.flac", { tone, tone }, 48000, 16),
+                              writeAudio (juce::AiffAudioFormat(), "a.aiff", { tone, tone }, 48000, 16) })
+    {
+        SCOPED_TRACE (file.getFileName());
+        const auto result = run (quoted (file));
+        ASSERT_EQ (result.exitCode, 0) << result.err.joinIntoString ("\n");
+        ASSERT_EQ (result.out.size(), reference.out.size());
+        EXPECT_TRUE (result.out[0].contains ("16-bit")) << result.out[0];
+        for (int i = 1; i < result.out.size(); ++i) // all but the header, which names the format
+            EXPECT_EQ (result.out[i], reference.out[i]);
+    }
+}
+
+TEST_F (CliTest, EveryFuzzedFileEndsInReadingsOrOneLine)
+{
+    // The file fuzzer's seeds and every input it ever found, through the tool as a user runs it.
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File (VEY_FUZZ_FILES), false))
+    {
+        SCOPED_TRACE (entry.getFile().getFileName());
+        const auto result = run (quoted (entry.getFile()));
+        EXPECT_TRUE (result.exitCode == 0 || result.exitCode == 1) << result.exitCode;
+        EXPECT_EQ (result.err.size(), result.exitCode == 0 ? 0 : 1) << result.err.joinIntoString ("\n");
+    }
+}
+
+TEST_F (CliTest, OptionsEndAtADoubleDash)
+{
+    writeWav ("-x.wav", { sig::harmonicTone (110.0, 48000.0, 4096) }, 48000, 16);
+
+    const auto asFile = run ("--block-size 256 -- -x.wav", folder);
+    ASSERT_EQ (asFile.exitCode, 0) << asFile.err.joinIntoString ("\n");
+    EXPECT_TRUE (asFile.out[0].contains ("-x.wav")) << asFile.out[0];
+
+    const auto asOption = run ("--block-size 256 -x.wav", folder);
+    EXPECT_EQ (asOption.exitCode, 2);
+    EXPECT_TRUE (asOption.err.joinIntoString ("\n").contains ("unknown option -x.wav"));
+}
+
+//==============================================================================
+// --png writes as a Unix tool does: through links, into FIFOs and devices, atomically over files.
+class PictureTest : public CliTest
+{
+protected:
+    static bool isPng (const juce::MemoryBlock& bytes)
+    {
+        return bytes.getSize() > 8 && std::memcmp (bytes.getData(), "\x89PNG", 4) == 0;
+    }
+    static bool isPng (const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+        return file.loadFileAsData (bytes) && isPng (bytes);
+    }
+    static int shell (const juce::String& command) { return std::system (command.toRawUTF8()); }
+};
+
+TEST_F (PictureTest, WritesThroughALinkAndKeepsAFilesPermissions)
+{
+    const auto target = folder.getChildFile ("target.png"), link = folder.getChildFile ("link.png");
+    target.replaceWithText ("old");
+    ASSERT_EQ (shell ("chmod 640 " + quoted (target) + " && ln -s target.png " + quoted (link)), 0);
+
+    const auto result = run ("--seconds 0.1 --png " + quoted (link));
+    ASSERT_EQ (result.exitCode, 0) << result.err.joinIntoString ("\n");
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_TRUE (isPng (target));
+    struct stat status
+    {
+    };
+    ASSERT_EQ (::stat (target.getFullPathName().toRawUTF8(), &status), 0);
+    EXPECT_EQ (status.st_mode & 0777, 0640u);
+    // stdout.txt, stderr.txt, the link and its target: no temporary left behind.
+    EXPECT_EQ (
+        folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no).size(),
+        4);
+
+    // A link to nowhere yet: the file it names is created.
+    const auto dangling = folder.getChildFile ("dangling.png");
+    ASSERT_EQ (shell ("ln -s new.png " + quoted (dangling)), 0);
+    ASSERT_EQ (run ("--seconds 0.1 --png " + quoted (dangling)).exitCode, 0);
+    EXPECT_TRUE (dangling.isSymbolicLink());
+    EXPECT_TRUE (isPng (folder.getChildFile ("new.png")));
+}
+
+TEST_F (PictureTest, WritesIntoAFifoAndToStandardOutput)
+{
+    const auto fifo = folder.getChildFile ("pipe");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto copy = folder.getChildFile ("from-pipe.png");
+    // A reader on the other end, as an image viewer would be.
+    ASSERT_EQ (shell ("cat " + quoted (fifo) + " > " + quoted (copy) + " &"), 0);
+    const auto result = run ("--seconds 0.1 --png " + quoted (fifo));
+    ASSERT_EQ (result.exitCode, 0) << result.err.joinIntoString ("\n");
+    for (int i = 0; i < 100 && ! isPng (copy); ++i)
+        juce::Thread::sleep (20);
+    EXPECT_TRUE (isPng (copy));
+    struct stat status
+    {
+    };
+    ASSERT_EQ (::lstat (fifo.getFullPathName().toRawUTF8(), &status), 0);
+    EXPECT_TRUE (S_ISFIFO (status.st_mode));
+
+    // To standard output: the picture alone there, the readings on stderr.
+    const auto toStdout = run ("--seconds 0.1 --png /dev/stdout");
+    ASSERT_EQ (toStdout.exitCode, 0) << toStdout.err.joinIntoString ("\n");
+    EXPECT_TRUE (isPng (toStdout.rawOut));
+    EXPECT_TRUE (toStdout.err.joinIntoString ("\n").contains ("Shown most: A2"));
+}
+
+TEST_F (PictureTest, AFailedWriteLeavesWhatWasThere)
+{
+    const auto subfolder = folder.getChildFile ("folder.png");
+    ASSERT_TRUE (subfolder.createDirectory());
+    const auto onDirectory = run ("--seconds 0.1 --png " + quoted (subfolder));
+    EXPECT_EQ (onDirectory.exitCode, 1);
+    ASSERT_EQ (onDirectory.err.size(), 1);
+    EXPECT_TRUE (onDirectory.err[0].contains ("is a directory")) << onDirectory.err[0];
+    EXPECT_TRUE (subfolder.isDirectory());
+
+    // A device that is always full: an error, and the device is still a device.
+    const auto full = run ("--seconds 0.1 --png /dev/full");
+    EXPECT_EQ (full.exitCode, 1);
+    ASSERT_EQ (full.err.size(), 1);
+    EXPECT_TRUE (full.err[0].contains ("No space left on device")) << full.err[0];
+    EXPECT_TRUE (full.out.isEmpty());
+    struct stat status
+    {
+    };
+    ASSERT_EQ (::lstat ("/dev/full", &status), 0);
+    EXPECT_TRUE (S_ISCHR (status.st_mode));
+
+    // A full disk: a one-page tmpfs in a mount namespace of its own, where the system allows one.
+    const auto disk = folder.getChildFile ("disk");
+    ASSERT_TRUE (disk.createDirectory());
+    const auto log = folder.getChildFile ("full-disk.txt");
+    const auto script = "mount -t tmpfs -o size=4k tmpfs " + quoted (disk) + " || exit 99; printf old > "
+                        + quoted (disk.getChildFile ("w.png")) + "; \"" + VEY_TUNER_CLI + "\" --seconds 0.1 --png "
+                        + quoted (disk.getChildFile ("w.png")) + " >/dev/null 2>" + quoted (log)
+                        + "; echo \"exit $?\" >> " + quoted (log) + "; cat " + quoted (disk.getChildFile ("w.png"))
+                        + " >> " + quoted (log) + "; ls -A " + quoted (disk) + " >> " + quoted (log);
+    const auto mounted = shell ("unshare -m sh -c '" + script.replace ("'", "'\\''") + "' 2>/dev/null");
+    if (! WIFEXITED (mounted) || WEXITSTATUS (mounted) != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    juce::StringArray lines;
+    lines.addLines (log.loadFileAsString());
+    lines.removeEmptyStrings();
+    for (int i = lines.size(); --i >= 0;)
+        if (lines[i].startsWith ("JUCE v"))
+            lines.remove (i);
+    ASSERT_EQ (lines.size(), 3) << lines.joinIntoString ("\n"); // the error, the exit, the old file and the listing
+    EXPECT_TRUE (lines[0].contains ("No space left on device")) << lines[0];
+    EXPECT_EQ (lines[1], "exit 1");
+    EXPECT_EQ (lines[2], "oldw.png"); // "old" without a newline, then the folder's only entry
 }
 
 } // namespace

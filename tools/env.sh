@@ -5,11 +5,11 @@ VEY_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 VEY_JUCE_VERSION=8.0.4
 
 # Debian packages the build and the tests need (a font too: the framework cannot paint text without one;
-# ALSA's and JACK's headers for the live input).
+# ALSA's and JACK's headers for the live input, libFLAC's for reading FLAC files).
 VEY_PACKAGES=(cmake ninja-build g++ pkgconf git
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libfreetype-dev libfontconfig1-dev libpng-dev
     fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev ccache
-    libasound2-dev libjack-jackd2-dev)
+    libasound2-dev libjack-jackd2-dev libflac-dev)
 
 vey_install_packages()
 {
@@ -26,8 +26,10 @@ vey_install_packages()
         command -v sudo >/dev/null || { echo "error: missing packages (${missing[*]}) and not root; install them first" >&2; return 1; }
         sudo=sudo
     fi
-    $sudo apt-get update -qq || return 1
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null || return 1
+    # Another apt (unattended upgrades) may hold the lock: wait for it rather than fail.
+    local wait=(-o DPkg::Lock::Timeout=600)
+    $sudo apt-get "${wait[@]}" update -qq || return 1
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get "${wait[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null || return 1
 }
 
 VEY_PLUGINVAL_VERSION=1.0.3

@@ -1,5 +1,8 @@
 #include "Input.h"
 
+#include "AudioFileHeader.h"
+#include "FlacDecoder.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 namespace vey::cli
@@ -67,59 +70,74 @@ private:
     std::unique_ptr<juce::InputStream> stream;
 };
 
+/** An audio file, its header checked before any decoder sees it. WAV and AIFF are read by the
+    framework's readers, FLAC by the tool's own decoder, which reports damage and early ends. */
 class FileInput final : public Input
 {
 public:
-    bool open (const juce::File& file, juce::String& error)
+    bool open (std::unique_ptr<juce::InputStream> source, const juce::String& name, juce::String& error)
     {
-        const auto path = file.getFullPathName();
-        if (file.isDirectory())
-            return fail (error, path + " is a directory, not an audio file");
-        if (! file.existsAsFile())
-            return fail (error, "no such file: " + path);
+        stream = std::move (source);
+        const auto header = readAudioFileHeader (*stream, error);
+        if (! header)
+            return fail (error, "cannot read " + name + ": " + error);
 
-        auto stream = std::make_unique<juce::FileInputStream> (file);
-        if (stream->failedToOpen())
-            return fail (error, "cannot read " + path + ": " + stream->getStatus().getErrorMessage());
-        if (stream->getTotalLength() == 0)
-            return fail (error, path + " is empty");
-
-        formats.registerBasicFormats();
-        auto detector = std::make_unique<ShortReadDetector> (std::move (stream));
-        shortReads = detector.get();
-        reader.reset (formats.createReaderFor (std::move (detector)));
-        if (reader == nullptr)
-            return fail (error, "cannot decode " + path + ": not a WAV, AIFF or FLAC file, or damaged");
-
-        // Uncompressed formats read exactly the bytes their header announces, so a short read
-        // means the file was cut off; a compressed decoder reads ahead and may legitimately fall short.
-        const auto format = reader->getFormatName();
-        checksShortReads = format.startsWith ("WAV") || format.startsWith ("AIFF");
-        shortReads->shortRead = false;
-
-        description = file.getFileName() + " (" + format + ", " + juce::String (reader->bitsPerSample) + "-bit"
-                      + (reader->usesFloatingPointData ? " float" : "") + ")";
-        sampleRate = reader->sampleRate;
-        numChannels = static_cast<int> (reader->numChannels);
-        length = reader->lengthInSamples;
+        format = header->format;
+        description = juce::File::createFileWithoutCheckingPath (name).getFileName() + " (" + header->formatName + ", "
+                      + juce::String (header->bitsPerSample) + "-bit" + (header->isFloat ? " float" : "") + ")";
+        sampleRate = header->sampleRate;
+        numChannels = header->numChannels;
+        length = header->numFrames;
 
         if (numChannels > 2)
             return fail (error,
-                         path + " has " + juce::String (numChannels) + " channels; the tuner takes mono or stereo");
-        if (numChannels < 1 || ! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
-            return fail (error, "cannot decode " + path + ": its header is damaged");
+                         name + " has " + juce::String (numChannels) + " channels; the tuner takes mono or stereo");
         if (length <= 0)
-            return fail (error, path + " holds no audio");
+            return fail (error, name + " holds no audio");
+
+        if (format == AudioFileHeader::Format::flac)
+        {
+            flac = std::make_unique<FlacDecoder> (*stream, *header);
+            return true;
+        }
+
+        // The framework's reader takes the stream; what it reads must agree with the check.
+        if (! stream->setPosition (0))
+            return fail (error, "cannot read " + name);
+        auto detector = std::make_unique<ShortReadDetector> (std::move (stream));
+        shortReads = detector.get();
+        std::unique_ptr<juce::AudioFormat> decoder;
+        if (format == AudioFileHeader::Format::wav)
+            decoder = std::make_unique<juce::WavAudioFormat>();
+        else
+            decoder = std::make_unique<juce::AiffAudioFormat>();
+        reader.reset (decoder->createReaderFor (detector.release(), true));
+        if (reader == nullptr || static_cast<int> (reader->numChannels) != numChannels
+            || static_cast<int> (reader->bitsPerSample) != header->bitsPerSample
+            || reader->usesFloatingPointData != header->isFloat || reader->lengthInSamples != length)
+            return fail (error, "cannot read " + name + ": its " + header->formatName + " header is inconsistent");
+        sampleRate = reader->sampleRate;
+        shortReads->shortRead = false;
         return true;
     }
 
     bool read (juce::AudioBuffer<float>& buffer, int numSamples, juce::String& error) override
     {
-        if (! reader->read (&buffer, 0, numSamples, position, true, numChannels > 1))
-            return fail (error, description + " is damaged: decoding failed at sample " + juce::String (position));
-        if (checksShortReads && shortReads->shortRead)
-            return fail (error, description + " is truncated: it ends before the " + juce::String (length)
-                                    + " samples its header announces");
+        if (flac != nullptr)
+        {
+            if (! flac->read (buffer, numSamples, error))
+                return fail (error, description + " is " + error);
+        }
+        else
+        {
+            if (! reader->read (&buffer, 0, numSamples, position, true, numChannels > 1))
+                return fail (error, description + " is damaged: decoding failed at sample " + juce::String (position));
+            // The header was held to the file's length, so a short read means the file shrank
+            // while it was being read.
+            if (shortReads->shortRead)
+                return fail (error, description + " is truncated after "
+                                        + juce::String (static_cast<double> (position) / sampleRate, 2) + " s");
+        }
         position += numSamples;
         return true;
     }
@@ -131,10 +149,11 @@ private:
         return false;
     }
 
-    juce::AudioFormatManager formats;
+    AudioFileHeader::Format format = AudioFileHeader::Format::wav;
+    std::unique_ptr<juce::InputStream> stream; // the FLAC decoder's; the framework's reader owns its own
+    std::unique_ptr<FlacDecoder> flac;
     std::unique_ptr<juce::AudioFormatReader> reader;
     ShortReadDetector* shortReads = nullptr; // owned by the reader
-    bool checksShortReads = false;
     juce::int64 position = 0;
 };
 } // namespace
@@ -145,10 +164,40 @@ std::unique_ptr<Input> Input::open (const Options& options, juce::String& error)
     if (options.input == juce::File())
         return std::make_unique<DemonstrationInput> (options);
 
-    auto file = std::make_unique<FileInput>();
-    if (! file->open (options.input, error))
+    const auto& file = options.input;
+    const auto path = file.getFullPathName();
+    if (file.isDirectory())
+    {
+        error = path + " is a directory, not an audio file";
         return nullptr;
-    return file;
+    }
+    if (! file.existsAsFile())
+    {
+        error = "no such file: " + path;
+        return nullptr;
+    }
+
+    auto stream = std::make_unique<juce::FileInputStream> (file);
+    if (stream->failedToOpen())
+    {
+        error = "cannot read " + path + ": " + stream->getStatus().getErrorMessage();
+        return nullptr;
+    }
+    if (stream->getTotalLength() == 0)
+    {
+        error = path + " is empty";
+        return nullptr;
+    }
+    return openStream (std::move (stream), path, error);
+}
+
+std::unique_ptr<Input> Input::openStream (std::unique_ptr<juce::InputStream> stream, const juce::String& name,
+                                          juce::String& error)
+{
+    auto input = std::make_unique<FileInput>();
+    if (! input->open (std::move (stream), name, error))
+        return nullptr;
+    return input;
 }
 
 } // namespace vey::cli

@@ -16,6 +16,10 @@ public:
     /** Opens what the options name; on failure, says why in `error` and returns null. */
     static std::unique_ptr<Input> open (const Options& options, juce::String& error);
 
+    /** An audio file's bytes, from any stream; `name` is what the messages call it. */
+    static std::unique_ptr<Input> openStream (std::unique_ptr<juce::InputStream> stream, const juce::String& name,
+                                              juce::String& error);
+
     virtual ~Input() = default;
 
     /** Fills the first `numSamples` samples of every channel of `buffer` with the next audio;

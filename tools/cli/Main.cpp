@@ -5,6 +5,7 @@
 #include "Live.h"
 #include "NoteTally.h"
 #include "Options.h"
+#include "OutputFile.h"
 #include "PluginEditor.h"
 #include "Readings.h"
 
@@ -85,18 +86,18 @@ juce::String summaryLine (const Run& run)
     return run.tally.summaryLine (run.secondsPerReading);
 }
 
-void printText (const Input& input, const Options& options, const Run& run)
+void printText (std::ostream& out, const Input& input, const Options& options, const Run& run)
 {
-    std::cout << "VEY TUNER: " << input.description << ", " << input.sampleRate << " Hz, "
-              << (input.numChannels == 1 ? "mono" : "stereo") << ", "
-              << juce::String (static_cast<double> (input.length) / input.sampleRate, 2) << " s, blocks of "
-              << options.blockSize << " samples\n";
+    out << "VEY TUNER: " << input.description << ", " << input.sampleRate << " Hz, "
+        << (input.numChannels == 1 ? "mono" : "stereo") << ", "
+        << juce::String (static_cast<double> (input.length) / input.sampleRate, 2) << " s, blocks of "
+        << options.blockSize << " samples\n";
     for (const auto& r : run.readings)
-        std::cout << readingLine (r.seconds, r.display) << "\n";
-    std::cout << summaryLine (run) << std::endl;
+        out << readingLine (r.seconds, r.display) << "\n";
+    out << summaryLine (run) << std::endl;
 }
 
-void printJson (const Input& input, const Options& options, const Run& run)
+void printJson (std::ostream& out, const Input& input, const Options& options, const Run& run)
 {
     juce::Array<juce::var> readings;
     for (const auto& r : run.readings)
@@ -115,7 +116,7 @@ void printJson (const Input& input, const Options& options, const Run& run)
     document->setProperty ("blockSize", options.blockSize);
     document->setProperty ("readings", readings);
     document->setProperty ("summary", summary);
-    std::cout << juce::JSON::toString (juce::var (document)) << std::endl;
+    out << juce::JSON::toString (juce::var (document)) << std::endl;
 }
 
 /** The plug-in's window for the last reading, painted by the editor itself. */
@@ -125,14 +126,13 @@ bool writePicture (TunerProcessor& processor, const juce::File& file, juce::Stri
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
     processor.editorBeingDeleted (editor.get());
 
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    if (out.failedToOpen() || ! juce::PNGImageFormat().writeImageToStream (image, out))
+    juce::MemoryOutputStream png;
+    if (! juce::PNGImageFormat().writeImageToStream (image, png))
     {
-        error = "cannot write " + file.getFullPathName() + ": " + out.getStatus().getErrorMessage();
+        error = "cannot encode the window for " + file.getFullPathName();
         return false;
     }
-    return true;
+    return writeOutputFile (file, png.getData(), png.getDataSize(), error);
 }
 } // namespace
 
@@ -153,6 +153,11 @@ int main (int argc, char** argv)
         std::cout << usage();
         return 0;
     }
+    if (options->version)
+    {
+        std::cout << "vey-tuner " << VEY_TUNER_VERSION << std::endl;
+        return 0;
+    }
     if (options->listInputs)
         return listInputs();
     if (options->live)
@@ -167,15 +172,19 @@ int main (int argc, char** argv)
     if (! tune (processor, *input, options->blockSize, run, error))
         return fail (error, kExitBadInput);
 
-    if (options->png != juce::File() && ! writePicture (processor, options->png, error))
+    // A picture written to the standard output keeps it to itself: the readings go to stderr.
+    const auto hasPicture = options->png != juce::File();
+    const bool pictureOnStdout = hasPicture && isStandardOutput (options->png);
+    if (hasPicture && ! writePicture (processor, options->png, error))
         return fail (error, kExitBadInput);
 
+    auto& out = pictureOnStdout ? std::cerr : std::cout;
     if (options->json)
-        printJson (*input, *options, run);
+        printJson (out, *input, *options, run);
     else
-        printText (*input, *options, run);
+        printText (out, *input, *options, run);
 
-    if (options->png != juce::File() && ! options->json)
-        std::cout << "Window for the last reading: " << options->png.getFullPathName() << std::endl;
+    if (hasPicture && ! options->json)
+        out << "Window for the last reading: " << options->png.getFullPathName() << std::endl;
     return 0;
 }

@@ -42,13 +42,15 @@ std::optional<Options> parseOptions (const juce::StringArray& arguments, juce::S
 {
     Options options;
     bool haveInput = false;
+    bool optionsEnded = false; // after "--", every argument is a file name
 
     for (int i = 0; i < arguments.size(); ++i)
     {
         const auto& argument = arguments[i];
         const auto value = [&]() -> std::optional<juce::String>
         {
-            if (i + 1 >= arguments.size())
+            // An option in a value's place is a forgotten value, not a name to write to.
+            if (i + 1 >= arguments.size() || arguments[i + 1].startsWith ("--"))
             {
                 error = argument + " needs a value";
                 return std::nullopt;
@@ -70,9 +72,33 @@ std::optional<Options> parseOptions (const juce::StringArray& arguments, juce::S
             return parsed;
         };
 
-        if (argument == "--help" || argument == "-h")
+        if (optionsEnded || ! argument.startsWith ("-") || argument == "-")
+        {
+            if (argument.isEmpty())
+            {
+                error = "an empty file name";
+                return std::nullopt;
+            }
+            if (haveInput)
+            {
+                error =
+                    "one audio file at a time (got \"" + options.input.getFileName() + "\" and \"" + argument + "\")";
+                return std::nullopt;
+            }
+            options.input = juce::File::getCurrentWorkingDirectory().getChildFile (argument);
+            haveInput = true;
+        }
+        else if (argument == "--")
+        {
+            optionsEnded = true;
+        }
+        else if (argument == "--help" || argument == "-h")
         {
             options.help = true;
+        }
+        else if (argument == "--version")
+        {
+            options.version = true;
         }
         else if (argument == "--json")
         {
@@ -92,7 +118,7 @@ std::optional<Options> parseOptions (const juce::StringArray& arguments, juce::S
         }
         else if (argument == "--rate")
         {
-            const auto n = number (100, 768000);
+            const auto n = number (kLowestRate, kHighestRate);
             if (! n)
                 return std::nullopt;
             options.demoRate = *n;
@@ -142,39 +168,39 @@ std::optional<Options> parseOptions (const juce::StringArray& arguments, juce::S
             const auto path = value();
             if (! path)
                 return std::nullopt;
+            if (path->isEmpty())
+            {
+                error = "--png takes a file name, not an empty one";
+                return std::nullopt;
+            }
             options.png = juce::File::getCurrentWorkingDirectory().getChildFile (*path);
         }
-        else if (argument.startsWith ("-") && argument != "-")
+        else
         {
             error = "unknown option " + argument + " (see --help)";
             return std::nullopt;
         }
-        else if (haveInput)
-        {
-            error = "one audio file at a time (got \"" + options.input.getFileName() + "\" and \"" + argument + "\")";
-            return std::nullopt;
-        }
-        else
-        {
-            options.input = juce::File::getCurrentWorkingDirectory().getChildFile (argument);
-            haveInput = true;
-        }
     }
 
-    const auto liveOnly = arguments.contains ("--device") || arguments.contains ("--channel");
+    // The options given, not file names after "--" that look like them.
+    auto given = arguments;
+    if (const auto end = arguments.indexOf ("--"); end >= 0)
+        given.removeRange (end, arguments.size());
+
+    const auto liveOnly = given.contains ("--device") || given.contains ("--channel");
     if (liveOnly && ! options.live)
     {
         error = "--device and --channel choose the live input; add --live";
         return std::nullopt;
     }
     if (options.live
-        && (haveInput || arguments.contains ("--rate") || arguments.contains ("--seconds")
-            || arguments.contains ("--block-size") || arguments.contains ("--png")))
+        && (haveInput || given.contains ("--rate") || given.contains ("--seconds") || given.contains ("--block-size")
+            || given.contains ("--png")))
     {
         error = "--live tunes the audio input as it comes; it takes no file, --rate, --seconds, --block-size or --png";
         return std::nullopt;
     }
-    if (haveInput && (arguments.contains ("--rate") || arguments.contains ("--seconds")))
+    if (haveInput && (given.contains ("--rate") || given.contains ("--seconds")))
     {
         error = "--rate and --seconds are for the demonstration; a file keeps its own rate and length";
         return std::nullopt;
@@ -184,29 +210,45 @@ std::optional<Options> parseOptions (const juce::StringArray& arguments, juce::S
 
 juce::String usage()
 {
-    return "usage: vey-tuner [options] [FILE]\n"
+    return "usage: vey-tuner [options] [--] [FILE]\n"
            "       vey-tuner --live [--device NAME] [--channel N[,M]] [--json]\n"
-           "       vey-tuner --list-inputs\n"
+           "       vey-tuner --list-inputs | --help | --version\n"
            "\n"
-           "Tunes an audio file (WAV, AIFF or FLAC; mono or stereo) the way the VEY TUNER plug-in does,\n"
-           "printing what its window shows after every analysis. With no file, plays the built-in\n"
+           "Tunes an audio file the way the VEY TUNER plug-in does, printing what its window shows\n"
+           "after every analysis (one per 2048 samples). With no file, plays the built-in\n"
            "demonstration: an A string (110 Hz, ten harmonics) in both channels.\n"
            "\n"
+           "Files: WAV (8, 16, 24 or 32-bit integer, or 32-bit float; RF64 too), AIFF and AIFF-C\n"
+           "(8, 16, 24 or 32-bit, big or little-endian, or 32-bit float) and FLAC (4 to 32-bit);\n"
+           "mono or stereo, 100 to 768000 Hz. Compressed WAV (u-law, a-law, ADPCM, GSM), 64-bit\n"
+           "float and Ogg Vorbis are refused, as is a file whose header claims more than it holds.\n"
+           "\n"
            "  --block-size N   samples per block handed to the tuner, 1 to 2048 (default 512)\n"
-           "  --rate HZ        sample rate of the demonstration (default 48000)\n"
-           "  --seconds S      length of the demonstration (default 1)\n"
+           "  --rate HZ        sample rate of the demonstration, 100 to 768000 (default 48000)\n"
+           "  --seconds S      length of the demonstration, 0.05 to 600 (default 1)\n"
            "  --json           print one JSON document instead of lines\n"
-           "  --png FILE       write the tuner's window for the last reading as a PNG\n"
+           "  --png FILE       write the tuner's window for the last reading as a PNG; a file is\n"
+           "                   replaced whole or not at all, a link is followed, a FIFO or\n"
+           "                   /dev/stdout is written as it is (the readings then go to stderr)\n"
+           "  --               end of the options: what follows is the file's name\n"
            "\n"
            "Live, from an audio input (JACK when its server runs, else ALSA), one reading per\n"
-           "analysis until Ctrl-C, then the note shown most:\n"
-           "  --live           tune the audio input; nothing is sent to any output\n"
+           "analysis until Ctrl-C, then the note shown most. On JACK the tuner is the client\n"
+           "\"VEY TUNER\" with input ports in_1, in_2, ...; it never opens an output.\n"
+           "  --live           tune the audio input\n"
            "  --device NAME    the input to use, as --list-inputs names it (default: the first)\n"
            "  --channel N[,M]  its channel, or two channels to mix, counted from 1 (default 1)\n"
            "  --json           one JSON object per reading, and one for the summary\n"
            "  --list-inputs    print the inputs found and exit\n"
            "\n"
            "  --help           this text\n"
+           "  --version        the tool's version\n"
+           "\n"
+           "Pitch: 50 to 1500 Hz (the longest and shortest period searched), read as a whole\n"
+           "number of samples, so the frequency steps by the rate over the period (110.1 Hz, then\n"
+           "110.3 Hz at 48 kHz). Above 102400 Hz the lowest pitch rises to the rate over 2047\n"
+           "(93.8 Hz at 192 kHz). The strongest repetition wins, with no octave correction: a\n"
+           "pure low sine may read the top of the range, a tone above it a lower octave.\n"
            "\n"
            "Exit status: 0 done (or stopped by Ctrl-C); 1 input that cannot be read or opened;\n"
            "2 a bad option; 3 the live input stopped while running.\n";

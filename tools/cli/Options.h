@@ -17,6 +17,7 @@ struct Options
     bool json = false;
     juce::File png; // none: no picture
     bool help = false;
+    bool version = false;
 
     // Live input
     bool live = false;
@@ -29,6 +30,9 @@ struct Options
 constexpr int kExitBadInput = 1, kExitBadUsage = 2, kExitInputStopped = 3;
 
 constexpr int kMaxBlockSize = 2048; // at most one analysis per block, so every reading shows
+
+/** The sample rates the tool takes, for the demonstration and in a file's header alike. */
+constexpr double kLowestRate = 100.0, kHighestRate = 768000.0;
 
 /** Parses the arguments after the program name; on a bad option, says why in `error`. */
 std::optional<Options> parseOptions (const juce::StringArray& arguments, juce::String& error);
