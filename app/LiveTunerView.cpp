@@ -1,5 +1,6 @@
 #include "LiveTunerView.h"
 
+#include "Interrupts.h"
 #include "SettingsFile.h"
 #include "Theme.h"
 
@@ -27,8 +28,9 @@ LiveTunerView::LiveTunerView()
     openRememberedInput();
     devices.addAudioCallback (&tuner);
     devices.addChangeListener (this);
+    watchdog.followDevice (devices.getCurrentAudioDevice());
     updateStatus();
-    startTimer (250);
+    startTimer (kPollMilliseconds);
 }
 
 LiveTunerView::~LiveTunerView()
@@ -36,8 +38,13 @@ LiveTunerView::~LiveTunerView()
     settingsWindow.deleteAndZero(); // it works on the device manager below
     stopTimer();
     devices.removeChangeListener (this);
-    devices.removeAudioCallback (&tuner);
-    devices.closeAudioDevice();
+    {
+        // A stalled server would hold the close (and with it the quit) until it resumes.
+        const live::ExitDeadline deadline (0, live::ExitDeadline::kCloseLimit);
+        devices.removeAudioCallback (&tuner);
+        devices.closeAudioDevice();
+        watchdog.followDevice (nullptr);
+    }
     processor.editorBeingDeleted (editor.get());
 }
 
@@ -70,8 +77,30 @@ void LiveTunerView::openRememberedInput()
     }
 }
 
+void LiveTunerView::lookForInput()
+{
+    // The framework lists a type's devices as its last scan found them.
+    for (auto* type : devices.getAvailableDeviceTypes())
+        type->scanForDevices();
+    if (devices.describeInputs().isEmpty())
+        return;
+
+    // A device whose server quit stays open in name; the framework would keep it for a setup
+    // that names it again, so it goes first.
+    devices.closeAudioDevice();
+    startError.clear();
+    missingInput.clear();
+    openRememberedInput();
+    watchdog.followDevice (devices.getCurrentAudioDevice());
+}
+
 void LiveTunerView::showSettings()
 {
+    // With no device at all the framework has no type chosen yet: the settings open on the first.
+    if (devices.getCurrentAudioDeviceType().isEmpty())
+        if (auto* type = devices.getAvailableDeviceTypes().getFirst())
+            devices.setCurrentAudioDeviceType (type->getTypeName(), true);
+
     auto selector =
         std::make_unique<juce::AudioDeviceSelectorComponent> (devices, 1, 2, 0, 0, false, false, false, false);
     selector->setSize (480, 260);
@@ -100,22 +129,51 @@ void LiveTunerView::changeListenerCallback (juce::ChangeBroadcaster*)
         startError.clear();
     if (settingsWindow != nullptr)
         missingInput.clear();
+    watchdog.followDevice (devices.getCurrentAudioDevice());
     updateStatus();
 }
 
-void LiveTunerView::timerCallback() { updateStatus(); }
+void LiveTunerView::timerCallback()
+{
+    updateStatus();
+
+    // No input, or one that went away: look again now and then. Never while an input is only
+    // stalled: scanning JACK would wait for the stalled server.
+    const auto stopped = devices.getCurrentAudioDevice() == nullptr || ! tuner.isRunning();
+    ticksWithoutInput = stopped ? ticksWithoutInput + 1 : 0;
+    if (ticksWithoutInput >= kTicksPerLook)
+    {
+        ticksWithoutInput = 0;
+        lookForInput();
+        updateStatus();
+    }
+}
+
+namespace
+{
+/** A number and its unit, joined so that the status line never wraps between them. */
+juce::String withUnit (int number, const char* unit)
+{
+    return juce::String (number) + juce::String::charToString (0x00a0) + unit;
+}
+} // namespace
 
 void LiveTunerView::updateStatus()
 {
-    const auto now = juce::Time::getMillisecondCounter();
-    if (const auto callbacks = tuner.getCallbacks(); callbacks != lastCallbacks)
-    {
-        lastCallbacks = callbacks;
-        lastCallbackTime = now;
-    }
-    const auto silentForTwoSeconds = now - lastCallbackTime > 2000;
-
+    using State = live::InputWatchdog::State;
     auto* device = devices.getCurrentAudioDevice();
+    const auto state = device == nullptr ? State::stopped : watchdog.check();
+
+    // The tuner shows a reading only while its input delivers.
+    if (state != State::delivering && delivering)
+        delivering = ! tuner.clearReading(); // tried again on the next tick if a callback was running
+    else if (state == State::delivering)
+        delivering = true;
+
+    // A JACK device's channels are its connected ports (the framework keeps its setup to them),
+    // so with JACK no channel is a disconnection; with any other, no channel chosen.
+    const auto noChannelChosen =
+        device != nullptr && device->getTypeName() != "JACK" && tuner.isRunning() && tuner.getNumChannelsTuned() == 0;
     if (device == nullptr)
     {
         const auto reason = startError.isNotEmpty() ? startError : juce::String ("no input is chosen");
@@ -123,22 +181,35 @@ void LiveTunerView::updateStatus()
                        + ". Start JACK or connect an interface, then choose it in Audio settings.",
                    true);
     }
-    else if (tuner.isRunning() && tuner.getNumChannelsTuned() == 0)
-    {
-        setStatus ("No input channel is on: choose one in Audio settings.", true);
-    }
-    else if (! tuner.isRunning() || silentForTwoSeconds)
+    else if (state == State::stopped)
     {
         setStatus ("The audio input stopped: " + device->getName() + " (" + device->getTypeName()
                        + ") went away. Choose an input in Audio settings.",
                    true);
+    }
+    else if (noChannelChosen)
+    {
+        setStatus ("No input channel is on: choose one in Audio settings.", true);
+    }
+    else if (state == State::stalled)
+    {
+        setStatus ("The audio input stopped: " + device->getName() + " (" + device->getTypeName()
+                       + ") has sent nothing for " + withUnit (live::InputWatchdog::kStallMilliseconds / 1000, "s")
+                       + ". Choose an input in Audio settings.",
+                   true);
+    }
+    else if (state == State::disconnected)
+    {
+        setStatus ("No signal: nothing is connected to the tuner's input from " + device->getName() + " ("
+                       + device->getTypeName() + "). Connect it again, or choose it in Audio settings.",
+                   false);
     }
     else
     {
         const auto fallback =
             missingInput.isEmpty() ? juce::String() : ". The remembered input \"" + missingInput + "\" is not there";
         setStatus ("Input: " + devices.describeOpenInput() + ", "
-                       + juce::String (juce::roundToInt (tuner.getSampleRate())) + " Hz" + fallback,
+                       + withUnit (juce::roundToInt (tuner.getSampleRate()), "Hz") + fallback,
                    false);
     }
 }

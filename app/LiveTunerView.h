@@ -1,6 +1,7 @@
 #pragma once
 
 #include "InputDevices.h"
+#include "InputWatchdog.h"
 #include "LiveTuner.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -11,7 +12,10 @@ namespace vey::app
 /** The desktop app's whole window: the plug-in's own editor on a live input, with a status line
     below it that names the input or says what is wrong, and a button for the audio settings.
 
-    The input is remembered between runs; the outputs are never opened.
+    The input is remembered between runs; the outputs are never opened. While the input does not
+    deliver (stopped, stalled, or nothing connected to it) the tuner shows its idle display, never
+    the last reading. While there is no input, or it stopped, the app looks for one every second,
+    so that a JACK server or an interface that comes later is taken without a restart.
 */
 class LiveTunerView final : public juce::Component, private juce::ChangeListener, private juce::Timer
 {
@@ -20,6 +24,8 @@ public:
     ~LiveTunerView() override;
 
     static constexpr int kStatusHeight = 56; // three lines of status
+    static constexpr int kPollMilliseconds = 250;
+    static constexpr int kTicksPerLook = 4; // a look for an input every second while there is none
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -29,6 +35,7 @@ private:
     void timerCallback() override;
 
     void openRememberedInput();
+    void lookForInput();
     void showSettings();
     void updateStatus();
     void setStatus (const juce::String& text, bool isProblem);
@@ -45,10 +52,11 @@ private:
     juce::String missingInput; // the remembered input, when the start had to take another
     bool showingProblem = false;
 
-    // The device's heartbeat: some devices (ALSA's, on a read error) stop calling back without
-    // saying so.
-    juce::int64 lastCallbacks = -1;
-    juce::uint32 lastCallbackTime = 0;
+    // Some devices (ALSA's on a read error, JACK's on a stalled server) stop calling back
+    // without saying so.
+    live::InputWatchdog watchdog { tuner };
+    bool delivering = false; // as the last status showed it
+    int ticksWithoutInput = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LiveTunerView)
 };

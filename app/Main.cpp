@@ -1,10 +1,8 @@
 // VEY TUNER as a desktop program: the plug-in's tuner on a live audio input, without a host.
+#include "Interrupts.h"
 #include "LiveTunerView.h"
-
 #include "Theme.h"
 
-#include <atomic>
-#include <csignal>
 #include <iostream>
 
 namespace vey::app
@@ -29,29 +27,6 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };
 
-/** Ctrl-C or SIGTERM, from the terminal that started the app: quits as the close button does. */
-class QuitOnSignal final : private juce::Timer
-{
-public:
-    QuitOnSignal()
-    {
-        std::signal (SIGINT, onSignal);
-        std::signal (SIGTERM, onSignal);
-        startTimer (100);
-    }
-
-private:
-    static void onSignal (int) { requested.store (true); }
-
-    void timerCallback() override
-    {
-        if (requested.exchange (false))
-            juce::JUCEApplication::getInstance()->systemRequestedQuit();
-    }
-
-    static inline std::atomic<bool> requested { false };
-};
-
 class TunerApplication final : public juce::JUCEApplication
 {
 public:
@@ -69,7 +44,8 @@ public:
             return;
         }
         window = std::make_unique<MainWindow> (getApplicationName());
-        quitOnSignal = std::make_unique<QuitOnSignal>();
+        // Ctrl-C or SIGTERM, from the terminal that started the app: quits as the close button does.
+        quitOnSignal = std::make_unique<live::Interrupts> ([this] { systemRequestedQuit(); });
     }
     void shutdown() override
     {
@@ -79,7 +55,7 @@ public:
 
 private:
     std::unique_ptr<MainWindow> window;
-    std::unique_ptr<QuitOnSignal> quitOnSignal;
+    std::unique_ptr<live::Interrupts> quitOnSignal;
 };
 
 } // namespace vey::app

@@ -11,6 +11,7 @@ constexpr int kWindowSize = PitchDetector::kWindowSize;
 LiveTuner::LiveTuner (TunerProcessor& processorToFeed)
     : processor (processorToFeed)
 {
+    silence.clear();
 }
 
 bool LiveTuner::popReading (Reading& reading) noexcept
@@ -47,8 +48,29 @@ void LiveTuner::audioDeviceAboutToStart (juce::AudioIODevice* device)
     samplesSinceStart = 0;
     samplesTuned = 0;
     sampleRate = rate;
+    // The callback is not running here: the device calls this before it sets the callback.
+    publishSilence();
     channelsTuned = tuned;
     running = true;
+}
+
+bool LiveTuner::clearReading() noexcept
+{
+    if (busy.exchange (true, std::memory_order_acquire))
+        return false;
+    publishSilence();
+    samplesSinceStart = 0; // the callback's windows start again with the detector's
+    busy.store (false, std::memory_order_release);
+    return true;
+}
+
+void LiveTuner::publishSilence() noexcept
+{
+    // A new window, filled with zeros, publishes "no pitch" and leaves the next window empty. (The
+    // zeros must not finish a window begun with the input: that would read as a made-up note.)
+    const auto rate = sampleRate.load();
+    processor.prepareToPlay (rate > 0.0 ? rate : 48000.0, kWindowSize);
+    processor.processBlock (silence, noMidi);
 }
 
 void LiveTuner::audioDeviceStopped()
@@ -69,6 +91,8 @@ void LiveTuner::audioDeviceIOCallbackWithContext (const float* const* inputChann
 
     if (channelsTuned.load (std::memory_order_relaxed) <= 0 || numInputChannels <= 0 || numSamples <= 0)
         return;
+    if (busy.exchange (true, std::memory_order_acquire))
+        return; // clearReading() is at work: this block is dropped
 
     // Pieces end where an analysis window ends, so that each analysis is read as it publishes.
     for (int done = 0; done < numSamples;)
@@ -79,6 +103,7 @@ void LiveTuner::audioDeviceIOCallbackWithContext (const float* const* inputChann
         done += count;
     }
     samplesTuned.store (samplesSinceStart, std::memory_order_release);
+    busy.store (false, std::memory_order_release);
 }
 
 void LiveTuner::tune (const float* const* inputs, int available, int offset, int count) noexcept

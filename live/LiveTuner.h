@@ -21,6 +21,9 @@ namespace vey::live
     that find it full are dropped. Once the device has started, the callback allocates, locks and calls
     nothing: it copies the input into a buffer sized before the start and splits the device's
     block at the analysis windows' ends, so every analysis is read, whatever the block size.
+
+    Every start (a JACK device restarts its callback on each connection change) begins from
+    silence: the last run's reading is not shown as this one's.
 */
 class LiveTuner final : public juce::AudioIODeviceCallback
 {
@@ -46,6 +49,12 @@ public:
     /** Device callbacks so far, whether or not they carried input: the device's heartbeat. */
     juce::int64 getCallbacks() const noexcept { return callbacks.load(); }
 
+    /** Returns the published reading to silence (the idle display) and starts a new window, for
+        an input that stopped delivering. From any thread but the callback's; it never waits for
+        the callback: while one runs it does nothing and returns false, and a callback that comes
+        while it runs skips its block. */
+    bool clearReading() noexcept;
+
     /** What the running device gives the tuner: its rate, and the channels mixed (0, 1 or 2). */
     double getSampleRate() const noexcept { return sampleRate.load(); }
     int getNumChannelsTuned() const noexcept { return channelsTuned.load(); }
@@ -59,12 +68,14 @@ public:
 
 private:
     void tune (const float* const* inputs, int available, int offset, int count) noexcept;
+    void publishSilence() noexcept;
 
     static constexpr int kQueueSize = 256; // about five seconds of readings at 96 kHz
 
     TunerProcessor& processor;
     juce::AudioBuffer<float> scratch; // the input copied for the processor, sized at the start
     int scratchCapacity = 0;          // its samples per channel as allocated
+    juce::AudioBuffer<float> silence { 2, PitchDetector::kWindowSize }; // one window of zeros
     juce::MidiBuffer noMidi;
 
     juce::AbstractFifo queueIndex { kQueueSize };
@@ -75,6 +86,8 @@ private:
     std::atomic<double> sampleRate { 0.0 };
     std::atomic<int> channelsTuned { 0 };
     std::atomic<bool> running { false };
+    // Held by the callback while it tunes and by clearReading(); neither side waits for the other.
+    std::atomic<bool> busy { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LiveTuner)
 };

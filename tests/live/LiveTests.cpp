@@ -4,6 +4,7 @@
 #include "../RealtimeGuard.h"
 #include "../TestSignals.h"
 #include "InputDevices.h"
+#include "InputWatchdog.h"
 #include "LiveTuner.h"
 #include "SettingsFile.h"
 #include "Subprocess.h"
@@ -14,6 +15,7 @@
 #include <jack/jack.h>
 
 #include <csignal>
+#include <functional>
 #include <unistd.h>
 
 namespace
@@ -23,6 +25,7 @@ using vey::test::Subprocess;
 
 const std::string kARead = "A2   110.1 Hz   +1 cents"; // the a2 output, as the window shows it
 const std::string kToneClient = "vey-tone";
+const std::string kNbsp = "\u00a0"; // the status line keeps a number and its unit together
 
 std::string joined (const std::vector<std::string>& lines)
 {
@@ -82,24 +85,9 @@ protected:
     {
         jack_set_error_function (ignoreJack);
         jack_set_info_function (ignoreJack);
-        // The server takes the first free name of a small pool. The JACK library keeps a slot per
-        // server name until a server of that name starts again, so a name per test would run out
-        // of slots after a few servers that did not stop cleanly; one fixed name would clash
-        // with a second test run on the same machine.
-        for (int i = 0; i < 8 && server == nullptr; ++i)
-        {
-            serverName = "vey-live-tests-" + std::to_string (i);
-            setenv ("JACK_DEFAULT_SERVER", serverName.c_str(), 1);
-            if (serverAnswers())
-                continue; // another run's
-            server = std::make_unique<Subprocess> (std::vector<std::string> {
-                "jackd", "--no-realtime", "--name", serverName, "-d", "dummy", "-r", "48000", "-p", "256" });
-            if (! waitForServer())
-                server.reset();
-        }
+        startServer();
         ASSERT_NE (server, nullptr) << "no JACK server would start";
-        tone = std::make_unique<Subprocess> (std::vector<std::string> { VEY_TONE_CLIENT, kToneClient });
-        ASSERT_GE (tone->waitForLine ("ready", 10s), 0) << joined (tone->errorLines());
+        startTone();
     }
 
     void TearDown() override
@@ -107,6 +95,36 @@ protected:
         tone.reset();
         stopServer();
         unsetenv ("JACK_DEFAULT_SERVER");
+    }
+
+    /** Starts the server; under the name it had when there was one before (a restart). */
+    void startServer()
+    {
+        // The server takes the first free name of a small pool. The JACK library keeps a slot per
+        // server name until a server of that name starts again, so a name per test would run out
+        // of slots after a few servers that did not stop cleanly; one fixed name would clash
+        // with a second test run on the same machine.
+        const auto restart = ! serverName.empty();
+        for (int i = 0; i < 8 && server == nullptr; ++i)
+        {
+            if (! restart)
+            {
+                serverName = "vey-live-tests-" + std::to_string (i);
+                setenv ("JACK_DEFAULT_SERVER", serverName.c_str(), 1);
+                if (serverAnswers())
+                    continue; // another run's
+            }
+            server = std::make_unique<Subprocess> (std::vector<std::string> {
+                "jackd", "--no-realtime", "--name", serverName, "-d", "dummy", "-r", "48000", "-p", "256" });
+            if (! waitForServer())
+                server.reset();
+        }
+    }
+
+    void startTone()
+    {
+        tone = std::make_unique<Subprocess> (std::vector<std::string> { VEY_TONE_CLIENT, kToneClient });
+        ASSERT_GE (tone->waitForLine ("ready", 10s), 0) << joined (tone->errorLines());
     }
 
     static bool serverAnswers()
@@ -136,6 +154,7 @@ protected:
     {
         if (server == nullptr)
             return;
+        server->signal (SIGCONT); // in case a test left it stalled
         server->signal (SIGTERM);
         // It may die of a broken pipe to a client it was telling (its own signal handling
         // restores that signal's default): stopped either way.
@@ -263,6 +282,152 @@ TEST_F (LiveTool, TheServerStoppingMidRunIsOneLineAndExitThree)
     EXPECT_EQ (own.front(), "vey-tuner: the audio input stopped: vey-tone (JACK), channel 2 went away (was its device "
                             "unplugged, or its server stopped?)");
     EXPECT_TRUE (strayErrors (tool, "vey-tuner:").empty()) << joined (tool.errorLines());
+}
+
+/** Stops the server's process (SIGSTOP) for as long as it lives: a stalled server, which neither
+    runs a cycle nor answers its clients. */
+class StalledServer
+{
+public:
+    explicit StalledServer (Subprocess& serverToStall)
+        : server (serverToStall)
+    {
+        server.signal (SIGSTOP);
+    }
+    ~StalledServer() { server.signal (SIGCONT); }
+
+private:
+    Subprocess& server;
+};
+
+/** The tool's summary: the last line, as text or as the JSON summary object. */
+std::string summaryOf (const std::vector<Subprocess::Line>& lines, bool json)
+{
+    if (lines.empty())
+        return {};
+    if (! json)
+        return lines.back().text;
+    return juce::JSON::parse (lines.back().text)["summary"]["text"].toString().toStdString();
+}
+
+TEST_F (LiveTool, AStalledServerEndsTheRunWithOneLineAndTheSummaryAndCtrlCAlwaysEndsIt)
+{
+    struct Case
+    {
+        const char* what;
+        bool json;
+        int signal; // sent at once into the stall; 0: none, the tool must notice the stall itself
+        int exitCode;
+        std::string error;
+    };
+    const std::string stalled = "vey-tuner: no audio from vey-tone (JACK), channel 2 for 2 s: its device or server "
+                                "stopped delivering";
+    const Case cases[] = {
+        { "noticed", false, 0, 3, stalled },
+        { "noticed, JSON", true, 0, 3, stalled },
+        { "Ctrl-C", false, SIGINT, 0, "" },
+        { "SIGTERM, JSON", true, SIGTERM, 0, "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        if (server == nullptr) // the last case's server, restarted
+        {
+            startServer();
+            ASSERT_NE (server, nullptr);
+            startTone();
+        }
+
+        std::vector<std::string> arguments { "--live", "--device", kToneClient, "--channel", "2" };
+        if (c.json)
+            arguments.push_back ("--json");
+        auto tool = startTool (arguments);
+        ASSERT_GE (tool.waitForLine (c.json ? "\"note\": \"A2\"" : kARead, 15s), 0)
+            << joined (tool.outputLines()) << joined (tool.errorLines());
+
+        {
+            const StalledServer stall (*server);
+            if (c.signal != 0)
+                tool.signal (c.signal);
+            // Two seconds to notice, and the close is not waited for: well within ten.
+            EXPECT_EQ (tool.waitForExit (10s), c.exitCode) << joined (tool.errorLines());
+        }
+
+        const auto own = ownErrors (tool, "vey-tuner:");
+        if (c.error.empty())
+            EXPECT_TRUE (own.empty()) << joined (tool.errorLines());
+        else
+            EXPECT_EQ (own, std::vector<std::string> { c.error }) << joined (tool.errorLines());
+        EXPECT_EQ (summaryOf (tool.outputLines(), c.json).rfind ("Shown most: A2, for ", 0), 0u)
+            << joined (tool.outputLines());
+
+        tone.reset();
+        stopServer(); // a server that was stalled may have dropped its clients: a fresh one
+    }
+}
+
+/** A JACK client of the test's own, to connect and disconnect other clients' ports. */
+class Patchbay
+{
+public:
+    Patchbay()
+    {
+        jack_status_t status {};
+        client = jack_client_open ("vey-patchbay", JackNoStartServer, &status);
+    }
+    ~Patchbay()
+    {
+        if (client != nullptr)
+            jack_client_close (client);
+    }
+
+    bool connect (const std::string& from, const std::string& to)
+    {
+        return client != nullptr && jack_connect (client, from.c_str(), to.c_str()) == 0;
+    }
+    bool disconnect (const std::string& from, const std::string& to)
+    {
+        return client != nullptr && jack_disconnect (client, from.c_str(), to.c_str()) == 0;
+    }
+
+private:
+    jack_client_t* client = nullptr;
+};
+
+const std::string kTunerPort2 = "VEY TUNER:in_2"; // the tuner's port for the device's second channel
+const std::string kNoNote = " s   --   ";         // a reading without pitch, as silence reads
+
+TEST_F (LiveTool, ADisconnectedInputReadsAsSilenceUntilItIsConnectedAgain)
+{
+    auto tool = startTool ({ "--live", "--device", kToneClient, "--channel", "2" });
+    ASSERT_GE (tool.waitForLine (kARead, 15s), 0) << joined (tool.outputLines()) << joined (tool.errorLines());
+
+    Patchbay patchbay;
+    ASSERT_TRUE (patchbay.disconnect (kToneClient + ":a2", kTunerPort2));
+    const auto disconnectedAt = tool.outputLines().size();
+    // Readings go on, without a note, past the two seconds a stalled input gets (about 70).
+    const auto silent = tool.waitForLine (kNoNote, 10s, disconnectedAt);
+    ASSERT_GE (silent, 0) << joined (tool.outputLines());
+    ASSERT_GE (tool.waitForLine (" s   ", 15s, static_cast<size_t> (silent) + 70), 0) << joined (tool.outputLines());
+    EXPECT_TRUE (tool.isRunning()) << joined (tool.errorLines());
+    const auto whileDisconnected = tool.outputLines().size();
+
+    ASSERT_TRUE (patchbay.connect (kToneClient + ":a2", kTunerPort2));
+    const auto again = tool.waitForLine (kARead, 10s, whileDisconnected);
+    ASSERT_GE (again, 0) << joined (tool.outputLines());
+    tool.signal (SIGINT);
+    EXPECT_EQ (tool.waitForExit (5s), 0) << joined (tool.errorLines());
+
+    // From the first silent reading until the tone was back, nothing but silence. (The window
+    // that the disconnect cut in two, before it, may read anything.)
+    const auto lines = tool.outputLines();
+    for (auto i = static_cast<size_t> (silent); i < whileDisconnected; ++i)
+        EXPECT_NE (lines[i].text.find (kNoNote), std::string::npos) << lines[i].text;
+    // Times go on across the disconnection.
+    for (size_t i = 2; i + 1 < lines.size(); ++i)
+        EXPECT_LT (std::stod (lines[i - 1].text), std::stod (lines[i].text)) << lines[i].text;
+    EXPECT_TRUE (ownErrors (tool, "vey-tuner:").empty()) << joined (tool.errorLines());
+    EXPECT_EQ (lines.back().text.rfind ("Shown most: ", 0), 0u) << lines.back().text;
 }
 
 struct BadCase
@@ -438,7 +603,7 @@ TEST_F (LiveApp, ShowsTheRememberedInputsAStringInTheInTuneColourAndTheServerSto
     }
 
     const auto app = startApp();
-    ASSERT_GE (app->waitForLine ("VEY TUNER: Input: vey-tone (JACK), channel 2, 48000 Hz", 15s), 0)
+    ASSERT_GE (app->waitForLine ("VEY TUNER: Input: vey-tone (JACK), channel 2, 48000" + kNbsp + "Hz", 15s), 0)
         << joined (app->outputLines()) << joined (app->errorLines());
     ASSERT_TRUE (window.find ("VEY TUNER"));
 
@@ -459,7 +624,59 @@ TEST_F (LiveApp, ShowsTheRememberedInputsAStringInTheInTuneColourAndTheServerSto
     frame = waitForFrame ([&] (const juce::Image& image) { return countNear (image, kStatusArea, t.red, 40) > 20; });
     keepFrame (frame, "live-app-stopped.png");
     EXPECT_GT (countNear (frame, kStatusArea, t.red, 40), 20) << "the message, in red";
+    frame = waitForFrame ([&] (const juce::Image& image) { return countNear (image, kNoteArea, t.teal) == 0; });
+    EXPECT_EQ (countNear (frame, kNoteArea, t.teal), 0) << "the last reading, still shown";
+    EXPECT_GT (countNear (frame, kNoteArea, t.text), 50) << "the idle placeholder";
     EXPECT_TRUE (app->isRunning());
+    closeApp (*app);
+}
+
+TEST_F (LiveApp, TakesAServerThatStartsLaterAndShowsTheIdleDisplayWhileItsInputDeliversNothing)
+{
+    tone.reset();
+    stopServer();
+    const auto app = startApp ({ "ALSA_CONFIG_PATH=/nonexistent/alsa.conf" });
+    ASSERT_GE (app->waitForLine ("VEY TUNER: No audio input: no JACK server is running", 15s), 0)
+        << joined (app->outputLines()) << joined (app->errorLines());
+
+    startServer();
+    ASSERT_NE (server, nullptr);
+    startTone();
+    ASSERT_GE (app->waitForLine ("VEY TUNER: Input: system (JACK), channel 1, 48000" + kNbsp + "Hz", 15s), 0)
+        << joined (app->outputLines()) << joined (app->errorLines());
+
+    const auto& t = vey::ui::theme();
+    const auto showsA = [&] (const juce::Image& image) { return countNear (image, kNoteArea, t.teal) > 200; };
+    const auto idle = [&] (const juce::Image& image)
+    { return countNear (image, kNoteArea, t.teal) == 0 && countNear (image, kNoteArea, t.text) > 50; };
+
+    Patchbay patchbay;
+    const std::string a = kToneClient + ":a2", capture = "system:capture_1", port = "VEY TUNER:in_1";
+    ASSERT_TRUE (patchbay.connect (a, port));
+    EXPECT_TRUE (showsA (waitForFrame (showsA))) << "the A string, once connected";
+
+    // Nothing connected: the server still runs, the app says so quietly and shows no note.
+    ASSERT_TRUE (patchbay.disconnect (a, port));
+    ASSERT_TRUE (patchbay.disconnect (capture, port));
+    EXPECT_GE (
+        app->waitForLine ("VEY TUNER: No signal: nothing is connected to the tuner's input from system (JACK).", 10s),
+        0)
+        << joined (app->outputLines());
+    EXPECT_TRUE (idle (waitForFrame (idle))) << "a reading shown while nothing is connected";
+    ASSERT_TRUE (patchbay.connect (a, port));
+    EXPECT_TRUE (showsA (waitForFrame (showsA))) << "the A string, connected again";
+
+    {
+        const StalledServer stall (*server);
+        EXPECT_GE (app->waitForLine (
+                       "VEY TUNER: The audio input stopped: system (JACK) has sent nothing for 2" + kNbsp + "s.", 10s),
+                   0)
+            << joined (app->outputLines());
+        const auto frame = waitForFrame (idle);
+        keepFrame (frame, "live-app-stalled.png");
+        EXPECT_TRUE (idle (frame)) << "the last reading, under the message";
+        EXPECT_GT (countNear (frame, kStatusArea, t.red, 40), 20) << "the message, in red";
+    }
     closeApp (*app);
 }
 
@@ -475,8 +692,8 @@ TEST_F (LiveApp, AnInputMissingAtTheStartIsStillRememberedAfterTheFallback)
     }
 
     const auto app = startApp();
-    ASSERT_GE (app->waitForLine ("VEY TUNER: Input: system (JACK), channel 1, 48000 Hz. The remembered input "
-                                 "\"Studio 68\" is not there",
+    ASSERT_GE (app->waitForLine ("VEY TUNER: Input: system (JACK), channel 1, 48000" + kNbsp
+                                     + "Hz. The remembered input \"Studio 68\" is not there",
                                  15s),
                0)
         << joined (app->outputLines()) << joined (app->errorLines());
@@ -692,6 +909,89 @@ TEST (LiveCallback, ABlockWithFewerChannelsThanTheLayoutRepeatsItsLast)
     ASSERT_TRUE (tuner.popReading (reading));
     EXPECT_GT (reading.frequency, 0.0f);
     EXPECT_EQ (reading.frequency, reference.getFrequency());
+}
+
+/** Feeds `windows` whole windows of the A string to a started tuner, a device block at a time. */
+void feedTheAString (vey::live::LiveTuner& tuner, int windows)
+{
+    const auto tone = vey::test::harmonicTone (110.0, 48000.0, windows * vey::PitchDetector::kWindowSize);
+    for (size_t done = 0; done < tone.size(); done += 512)
+    {
+        const float* inputs[] = { tone.data() + done };
+        tuner.audioDeviceIOCallbackWithContext (inputs, 1, nullptr, 0, 512, {});
+    }
+}
+
+TEST (LiveCallback, ARestartOrAClearShowsSilenceNotTheLastReading)
+{
+    TunerProcessor processor;
+    vey::live::LiveTuner tuner (processor);
+    StubDevice connected (1, 512), nothingConnected (0, 512);
+
+    // Each way the input can stop delivering, after a window of the A string.
+    const std::function<void()> stops[] = {
+        [&] { EXPECT_TRUE (tuner.clearReading()); },                // stalled: the app clears it
+        [&] { tuner.audioDeviceAboutToStart (&nothingConnected); }, // a JACK disconnection's restart
+        [&] { tuner.audioDeviceAboutToStart (&connected); },        // any restart
+    };
+    for (size_t i = 0; i < std::size (stops); ++i)
+    {
+        SCOPED_TRACE ("way " + std::to_string (i));
+        tuner.audioDeviceAboutToStart (&connected);
+        feedTheAString (tuner, 1);
+        ASSERT_NEAR (processor.getFrequency(), 110.1, 0.05);
+        stops[i]();
+        EXPECT_EQ (processor.getFrequency(), 0.0f);
+        for (vey::live::LiveTuner::Reading r; tuner.popReading (r);)
+        {
+        }
+
+        // Half a window of the string, then the clear, then a whole one: the first reading after
+        // is the string's, from a whole window (not one that the clear's zeros finished).
+        tuner.audioDeviceAboutToStart (&connected);
+        const auto half = vey::test::harmonicTone (440.0, 48000.0, vey::PitchDetector::kWindowSize / 2);
+        const float* inputs[] = { half.data() };
+        tuner.audioDeviceIOCallbackWithContext (inputs, 1, nullptr, 0, static_cast<int> (half.size()), {});
+        ASSERT_TRUE (tuner.clearReading());
+        for (vey::live::LiveTuner::Reading r; tuner.popReading (r);)
+            ADD_FAILURE() << "a reading from the window the clear cut off: " << r.frequency;
+        feedTheAString (tuner, 1);
+        vey::live::LiveTuner::Reading reading;
+        ASSERT_TRUE (tuner.popReading (reading));
+        EXPECT_NEAR (reading.frequency, 110.1, 0.05);
+        EXPECT_FALSE (tuner.popReading (reading));
+        tuner.audioDeviceStopped();
+    }
+}
+
+TEST (LiveCallback, TheWatchdogTellsAStalledInputFromADisconnectedOne)
+{
+    using State = vey::live::InputWatchdog::State;
+    constexpr auto stall = vey::live::InputWatchdog::kStallMilliseconds;
+
+    TunerProcessor processor;
+    vey::live::LiveTuner tuner (processor);
+    vey::live::InputWatchdog watchdog (tuner);
+    EXPECT_EQ (watchdog.check (1000), State::stopped);
+
+    StubDevice connected (1, 512), nothingConnected (0, 512);
+    tuner.audioDeviceAboutToStart (&connected);
+    EXPECT_EQ (watchdog.check (1000), State::delivering);
+    feedTheAString (tuner, 1);
+    EXPECT_EQ (watchdog.check (1000 + stall), State::delivering) << "callbacks came: the time starts again";
+    EXPECT_EQ (watchdog.check (1000 + 2 * stall), State::delivering);
+    EXPECT_EQ (watchdog.check (1001 + 2 * stall), State::stalled);
+    feedTheAString (tuner, 1);
+    EXPECT_EQ (watchdog.check (1002 + 2 * stall), State::delivering) << "and resumed";
+
+    // Nothing connected, and no server to hear from (not JACK): the silence is not taken for
+    // an input that runs.
+    tuner.audioDeviceAboutToStart (&nothingConnected);
+    EXPECT_EQ (watchdog.check (5000 + 2 * stall), State::disconnected);
+    EXPECT_EQ (watchdog.check (5001 + 3 * stall), State::stalled);
+
+    tuner.audioDeviceStopped();
+    EXPECT_EQ (watchdog.check (5002 + 3 * stall), State::stopped);
 }
 
 /** Passes the device's callbacks on, with the real-time checker armed around the tuner's. */

@@ -2,12 +2,12 @@
 #include "Live.h"
 
 #include "InputDevices.h"
+#include "InputWatchdog.h"
+#include "Interrupts.h"
 #include "LiveTuner.h"
 #include "NoteTally.h"
 #include "Readings.h"
 
-#include <atomic>
-#include <csignal>
 #include <iostream>
 
 namespace vey::cli
@@ -15,37 +15,23 @@ namespace vey::cli
 
 namespace
 {
-std::atomic<bool> interrupted { false };
-static_assert (std::atomic<bool>::is_always_lock_free, "set from a signal handler");
-
-void onInterrupt (int) { interrupted.store (true); }
-
-/** The first Ctrl-C (or SIGTERM) ends the run cleanly; a second one ends the program at once. */
-void catchInterrupts()
-{
-    struct sigaction action
-    {
-    };
-    action.sa_handler = onInterrupt;
-    action.sa_flags = static_cast<int> (SA_RESETHAND | SA_RESTART); // a write it interrupts goes on
-    sigemptyset (&action.sa_mask);
-    sigaction (SIGINT, &action, nullptr);
-    sigaction (SIGTERM, &action, nullptr);
-}
-
 int fail (const juce::String& message, int exitCode)
 {
     std::cerr << "vey-tuner: " << message << std::endl;
     return exitCode;
 }
 
-/** Drains the tuner's readings on the message thread and watches the input until the run ends. */
+/** Drains the tuner's readings on the message thread and watches the input until the run ends.
+    While nothing is connected to the input (the device runs, with no channel), the readings
+    go on as silence reads, one per window of the server's frames. */
 class LiveRun final : private juce::Timer
 {
 public:
-    LiveRun (const Options& optionsToUse, live::LiveTuner& tunerToRead, juce::String inputDescription)
+    LiveRun (const Options& optionsToUse, live::LiveTuner& tunerToRead, live::InputWatchdog& inputWatchdog,
+             juce::String inputDescription)
         : options (optionsToUse)
         , tuner (tunerToRead)
+        , watchdog (inputWatchdog)
         , input (std::move (inputDescription))
     {
     }
@@ -53,7 +39,13 @@ public:
     int run()
     {
         printHeader();
-        lastHeartbeatTime = juce::Time::getMillisecondCounter();
+        const live::Interrupts interrupts (
+            [this]
+            {
+                printReadings();
+                printSummary();
+                finish (0);
+            });
         startTimer (kPollMilliseconds);
         juce::MessageManager::getInstance()->runDispatchLoop();
         return exitCode;
@@ -61,42 +53,44 @@ public:
 
 private:
     static constexpr int kPollMilliseconds = 10;
-    static constexpr juce::uint32 kSilentDeviceMilliseconds = 2000;
 
     void timerCallback() override
     {
         printReadings();
 
-        if (interrupted.load())
-        {
-            printSummary();
-            finish (0);
-        }
-        else if (! tuner.isRunning())
-        {
-            finish (fail ("the audio input stopped: " + input
-                              + " went away (was its device unplugged, or its server "
-                                "stopped?)",
-                          kExitInputStopped));
-        }
-        else if (inputIsSilent())
-        {
-            finish (fail ("no audio from " + input + " for " + juce::String (kSilentDeviceMilliseconds / 1000)
-                              + " s: its device or server stopped delivering",
-                          kExitInputStopped));
-        }
+        using State = live::InputWatchdog::State;
+        const auto state = watchdog.check();
+        printSilence (state == State::disconnected);
+        if (state == State::stopped)
+            stop ("the audio input stopped: " + input
+                  + " went away (was its device unplugged, or its server stopped?)");
+        else if (state == State::stalled)
+            stop ("no audio from " + input + " for " + juce::String (live::InputWatchdog::kStallMilliseconds / 1000)
+                  + " s: its device or server stopped delivering");
     }
 
-    /** True once the device's callback has not run for a while. */
-    bool inputIsSilent()
+    /** The input failed: the readings so far, the summary, one line on stderr and exit 3. */
+    void stop (const juce::String& why)
     {
-        const auto now = juce::Time::getMillisecondCounter();
-        if (const auto beats = tuner.getCallbacks(); beats != lastHeartbeat)
+        printSummary();
+        finish (fail (why, kExitInputStopped));
+    }
+
+    void printSilence (bool disconnected)
+    {
+        if (! disconnected)
         {
-            lastHeartbeat = beats;
-            lastHeartbeatTime = now;
+            silentFrom = -1;
+            return;
         }
-        return now - lastHeartbeatTime > kSilentDeviceMilliseconds;
+        const auto frames = watchdog.getServerFrames();
+        if (silentFrom < 0)
+        {
+            silentFrom = frames;
+            silentReadings = 0;
+        }
+        for (; silentReadings < (frames - silentFrom) / PitchDetector::kWindowSize; ++silentReadings)
+            printReading (0.0f);
     }
 
     void finish (int code)
@@ -128,19 +122,22 @@ private:
 
     void printReadings()
     {
-        live::LiveTuner::Reading reading;
-        while (tuner.popReading (reading))
-        {
-            const auto display = describeReading (reading.frequency);
-            tally.add (display);
-            const auto seconds = static_cast<double> (reading.analysis) * secondsPerReading();
+        for (live::LiveTuner::Reading reading; tuner.popReading (reading);)
+            printReading (reading.frequency);
+    }
 
-            if (options.json)
-                std::cout << juce::JSON::toString (readingObject (seconds, reading.frequency, display), true)
-                          << std::endl;
-            else
-                std::cout << readingLine (seconds, display) << std::endl;
-        }
+    /** One reading, timed by the readings before it: the device's count starts again whenever
+        it restarts (a JACK device does on every connection change). */
+    void printReading (float frequency)
+    {
+        const auto display = describeReading (frequency);
+        tally.add (display);
+        const auto seconds = static_cast<double> (++readings) * secondsPerReading();
+
+        if (options.json)
+            std::cout << juce::JSON::toString (readingObject (seconds, frequency, display), true) << std::endl;
+        else
+            std::cout << readingLine (seconds, display) << std::endl;
     }
 
     void printSummary() const
@@ -161,18 +158,17 @@ private:
 
     const Options& options;
     live::LiveTuner& tuner;
+    live::InputWatchdog& watchdog;
     const juce::String input;
     NoteTally tally;
-    juce::int64 lastHeartbeat = -1;
-    juce::uint32 lastHeartbeatTime = 0;
+    juce::int64 readings = 0;
+    juce::int64 silentFrom = -1, silentReadings = 0; // the server's frame count when the input went unconnected
     int exitCode = 0;
 };
 } // namespace
 
 int tuneLive (const Options& options)
 {
-    catchInterrupts();
-
     live::InputDeviceManager devices;
     if (const auto error = devices.openInput (options.device, options.channels); error.isNotEmpty())
         return fail (error, kExitBadInput);
@@ -186,10 +182,15 @@ int tuneLive (const Options& options)
         return fail ("none of the chosen channels could be connected: " + devices.describeOpenInput(), kExitBadInput);
     }
 
-    const auto code = LiveRun (options, tuner, devices.describeOpenInput()).run();
+    live::InputWatchdog watchdog (tuner);
+    watchdog.followDevice (devices.getCurrentAudioDevice());
+    const auto code = LiveRun (options, tuner, watchdog, devices.describeOpenInput()).run();
 
+    // A stalled server would hold the close (and with it the exit) until it resumes.
+    const live::ExitDeadline deadline (code, live::ExitDeadline::kCloseLimit);
     devices.removeAudioCallback (&tuner);
     devices.closeAudioDevice();
+    watchdog.followDevice (nullptr);
     return code;
 }
 

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "LiveTuner.h"
+
+#include <memory>
+
+namespace vey::live
+{
+
+/** A JACK client of its own, with no ports, that counts the server's frames.
+
+    The framework's JACK device calls the tuner back only while one of its ports is connected, so
+    the tuner's own callbacks cannot tell a disconnected input (the server running, nothing
+    connected) from a stalled server (no cycle at all). The server runs every active client's
+    process callback each cycle, connected or not: this one only adds up the frames. Closing it,
+    like any JACK client, waits for the server.
+*/
+class JackHeartbeat final
+{
+public:
+    /** Opens and activates the client; isOpen() is false when no JACK server answers. */
+    JackHeartbeat();
+    ~JackHeartbeat();
+
+    bool isOpen() const noexcept { return client != nullptr; }
+
+    /** Frames the server has run since the client opened. */
+    juce::int64 getFrames() const noexcept { return frames.load (std::memory_order_relaxed); }
+
+    /** Whether the server told the client it is shutting down (the server quit). */
+    bool serverWentAway() const noexcept { return shutDown.load(); }
+
+private:
+    static int onCycle (unsigned int numFrames, void* self);
+    static void onShutdown (void* self);
+
+    void* client = nullptr; // a jack_client_t, through the library opened at run time
+    std::atomic<juce::int64> frames { 0 };
+    std::atomic<bool> shutDown { false };
+
+    JUCE_DECLARE_NON_COPYABLE (JackHeartbeat)
+};
+
+/** Whether the live input is delivering, and if not, how: the one stall watchdog of the app and
+    the tool. Polled on the message thread.
+
+    - stopped: the device said so (its server quit, or it went away).
+    - stalled: no heartbeat for kStallMilliseconds. The heartbeat is the tuner's own callbacks
+      while a channel is connected; while none is, the JACK server's cycles (JackHeartbeat),
+      since the device does not call back then.
+    - disconnected: the device runs but has no input channel connected (a JACK patchbay took the
+      connection away), and its server still runs. The input reads as silence would.
+    - delivering: callbacks with input come in.
+*/
+class InputWatchdog final
+{
+public:
+    enum class State
+    {
+        delivering,
+        disconnected,
+        stalled,
+        stopped
+    };
+
+    static constexpr juce::uint32 kStallMilliseconds = 2000;
+
+    explicit InputWatchdog (const LiveTuner& tunerToWatch);
+    ~InputWatchdog();
+
+    /** Keeps a server heartbeat for a JACK device (opening one when there is none, or when its
+        server went away), and none otherwise. nullptr drops it: call that under ExitDeadline
+        when shutting down, as its close waits for the server. */
+    void followDevice (juce::AudioIODevice* device);
+
+    /** The input's state now; `now` on juce::Time::getMillisecondCounter()'s clock. */
+    State check (juce::uint32 now = juce::Time::getMillisecondCounter());
+
+    /** Frames the JACK server ran since the heartbeat opened; 0 without one. */
+    juce::int64 getServerFrames() const noexcept { return heartbeat != nullptr ? heartbeat->getFrames() : 0; }
+
+private:
+    const LiveTuner& tuner;
+    std::unique_ptr<JackHeartbeat> heartbeat;
+    juce::int64 lastBeat = -1;
+    bool lastConnected = false;
+    juce::uint32 lastBeatTime = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (InputWatchdog)
+};
+
+} // namespace vey::live

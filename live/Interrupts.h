@@ -1,0 +1,53 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <chrono>
+#include <functional>
+
+namespace vey::live
+{
+
+/** Ctrl-C and SIGTERM, for the app and the tool alike. The handler only sets a flag; a timer on
+    the message thread polls it and calls `onInterrupt` there, once. The handler resets itself,
+    so a second Ctrl-C ends the program at once, whatever it is waiting for.
+*/
+class Interrupts final : private juce::Timer
+{
+public:
+    explicit Interrupts (std::function<void()> onInterrupt);
+    ~Interrupts() override;
+
+    /** Whether Ctrl-C or SIGTERM has come since the handler was installed. */
+    static bool wasRequested() noexcept;
+
+private:
+    void timerCallback() override;
+
+    static constexpr int kPollMilliseconds = 10;
+    std::function<void()> onInterrupt;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Interrupts)
+};
+
+/** Bounds the time the program spends closing its audio: a stalled JACK server blocks its
+    clients' close until it resumes, so when the close has not returned `limit` after this is
+    made, the output is flushed and the process ends with `exitCode` there and then. Destroy it
+    once the close is done.
+*/
+class ExitDeadline final
+{
+public:
+    ExitDeadline (int exitCode, std::chrono::milliseconds limit);
+    ~ExitDeadline();
+
+    static constexpr std::chrono::milliseconds kCloseLimit { 500 };
+
+private:
+    struct Watch;
+    std::unique_ptr<Watch> watch;
+
+    JUCE_DECLARE_NON_COPYABLE (ExitDeadline)
+};
+
+} // namespace vey::live
