@@ -4,6 +4,7 @@
 #
 #   tools/mutate.sh [LIST...]        default: every list in tools/mutants/
 #   tools/mutate.sh tools/mutants/dsp.txt --only 12     one mutant of one list, by number
+#   tools/mutate.sh --check [LIST...]  no build: only that every fault still matches its file once
 #
 # A list names what to build and run, then one fault per line, fields separated by " |> ":
 #
@@ -20,14 +21,43 @@ source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 
 lists=()
 only=""
+check_only=false
 while [ $# -gt 0 ]; do
     case "$1" in
         --only) only=$2; shift 2 ;;
-        -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
+        --check) check_only=true; shift ;;
+        -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
         *) lists+=("$1"); shift ;;
     esac
 done
 [ ${#lists[@]} -gt 0 ] || lists=("$VEY_ROOT"/tools/mutants/*.txt)
+
+# count FILE ORIGINAL: how many times the fault's text is in the file.
+count()
+{
+    ORIGINAL=$2 perl -0777 -ne 's{\\n}{\n}g for $ENV{ORIGINAL}; my $n = () = /\Q$ENV{ORIGINAL}\E/g; print $n' "$1"
+}
+
+# Each fault line, as "file<US>original<US>replacement<US>what".
+faults()
+{
+    grep -v -E '^(\s*$|#|build:|run:)' "$1" | perl -pe 's/\s*\|>\s*/\x1f/g; s/^\s+|\s+$//g; $_ .= "\n"'
+}
+
+if $check_only; then
+    broken=0
+    for list in "${lists[@]}"; do
+        while IFS=$'\x1f' read -r file original _ what; do
+            found=$( [ -f "$VEY_ROOT/$file" ] && count "$VEY_ROOT/$file" "$original" || echo "no file")
+            if [ "$found" != 1 ]; then
+                echo "error: $(basename "$list"): \"$what\": its text is in $file $found times, not once" >&2
+                broken=$((broken + 1))
+            fi
+        done < <(faults "$list")
+    done
+    [ "$broken" -eq 0 ] && echo "Every fault in ${#lists[@]} lists matches its file once."
+    exit $((broken > 0))
+fi
 
 vey_install_packages
 vey_start_display # the editor's checks open windows

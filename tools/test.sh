@@ -7,6 +7,10 @@
 #   4. the detector on 64-bit ARM under qemu, and with the plain C++ kernel only (tools/cross.sh);
 #   5. the packages: built, held to lintian, installed and used (tools/check-package.sh);
 #   6. pluginval at strictness level 10 against the Release bundle (tools/pluginval.sh).
+# Before them, without building, every fault list in tools/mutants/ is checked against its files.
+#
+#   tools/test.sh                    every stage
+#   tools/test.sh address debug      only these (address thread debug cross packages pluginval)
 set -euo pipefail
 tools="$(dirname "${BASH_SOURCE[0]}")"
 source "$tools/env.sh"
@@ -23,24 +27,40 @@ stage()
     echo "=== $1 ($(date -u +%H:%M:%S))"
 }
 
-stage "AddressSanitizer, clang"
-bash "$tools/sanitize.sh" address
-stage "ThreadSanitizer"
-bash "$tools/sanitize.sh" thread
+# Cheap and first: every planted fault still matches its file, so the lists cannot rot.
+stage "The fault lists match the sources"
+bash "$tools/mutate.sh" --check
 
-stage "Debug build, every test"
+# The stages by name; with none named, all of them in this order (as CI runs it).
+all_stages=(address thread debug cross packages pluginval)
+stages=("$@")
+[ ${#stages[@]} -gt 0 ] || stages=("${all_stages[@]}")
+for name in "${stages[@]}"; do
+    case " ${all_stages[*]} " in *" $name "*) ;; *) echo "usage: tools/test.sh [${all_stages[*]}]..." >&2; exit 2 ;; esac
+done
+
 build="$VEY_ROOT/build/debug"
-vey_configure "$build" Debug
-cmake --build "$build" -j "$(vey_jobs)"
-ctest --test-dir "$build" --output-on-failure -j "$(vey_jobs)" | tee "$build/ctest.log"
-
-stage "The detector on 64-bit ARM and with the plain kernel"
-bash "$tools/cross.sh"
-stage "The packages"
-bash "$tools/check-package.sh"
-stage "pluginval"
-bash "$tools/pluginval.sh"
+for name in "${stages[@]}"; do
+    case "$name" in
+        address) stage "AddressSanitizer, clang"
+                 bash "$tools/sanitize.sh" address ;;
+        thread) stage "ThreadSanitizer"
+                bash "$tools/sanitize.sh" thread ;;
+        debug) stage "Debug build, every test"
+               vey_configure "$build" Debug
+               cmake --build "$build" -j "$(vey_jobs)"
+               ctest --test-dir "$build" --output-on-failure -j "$(vey_jobs)" | tee "$build/ctest.log" ;;
+        cross) stage "The detector on 64-bit ARM and with the plain kernel"
+               bash "$tools/cross.sh" ;;
+        packages) stage "The packages"
+                  bash "$tools/check-package.sh" ;;
+        pluginval) stage "pluginval"
+                   bash "$tools/pluginval.sh" ;;
+    esac
+done
 
 stage "Done"
 # The Debug run's count, last, as CI reads it.
-grep -E "tests passed|tests failed" "$build/ctest.log"
+if [[ " ${stages[*]} " == *" debug "* ]]; then
+    grep -E "tests passed|tests failed" "$build/ctest.log"
+fi

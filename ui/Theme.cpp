@@ -5,32 +5,33 @@ namespace vey::ui
 
 Theme obsidianTheme()
 {
-    return {
-        juce::Colour (0xff0c0c0eu), // background
-        juce::Colour (0xff141417u), // surface
-        juce::Colour (0xff1a1a1eu), // surfaceRaised
-        juce::Colour (0xff26262bu), // surfaceHigh
-        juce::Colour (0xff34343bu), // outline
-        juce::Colour (0xffe8b24cu), // accent
-        juce::Colour (0xfff3d38au), // accentLight
-        juce::Colour (0xffc9922fu), // accentDark
-        juce::Colour (0xff8a2f1cu), // accentDeep
-        juce::Colour (0xff37b9a8u), // teal
-        juce::Colour (0xff7fe6d6u), // tealLight
-        juce::Colour (0xffeceae6u), // text
-        juce::Colour (0xffa6988au), // textMuted
-        juce::Colour (0xff6f6357u), // textDim
-        juce::Colour (0xffff5c4du), // red
-        juce::Colour (0xff8fcb6eu), // green
-        12.0f,                      // radius
-        0.16f,                      // arcThickness
-        6.0f,                       // spacing
-        22.0f,                      // titleSize
-        15.0f,                      // headingSize
-        12.0f,                      // bodySize
-        11.0f,                      // labelSize
-        10.0f,                      // captionSize
-    };
+    // By name, so that the record's order can change without swapping a colour.
+    Theme t {};
+    t.background = juce::Colour (0xff0c0c0eu);
+    t.surface = juce::Colour (0xff141417u);
+    t.surfaceRaised = juce::Colour (0xff1a1a1eu);
+    t.surfaceHigh = juce::Colour (0xff26262bu);
+    t.outline = juce::Colour (0xff34343bu);
+    t.accent = juce::Colour (0xffe8b24cu);
+    t.accentLight = juce::Colour (0xfff3d38au);
+    t.accentDark = juce::Colour (0xffc9922fu);
+    t.accentDeep = juce::Colour (0xff8a2f1cu);
+    t.teal = juce::Colour (0xff37b9a8u);
+    t.tealLight = juce::Colour (0xff7fe6d6u);
+    t.text = juce::Colour (0xffeceae6u);
+    t.textMuted = juce::Colour (0xffa6988au);
+    t.textDim = juce::Colour (0xff6f6357u);
+    t.red = juce::Colour (0xffff5c4du);
+    t.green = juce::Colour (0xff8fcb6eu);
+    t.radius = 12.0f;
+    t.arcThickness = 0.16f;
+    t.spacing = 6.0f;
+    t.titleSize = 22.0f;
+    t.headingSize = 15.0f;
+    t.bodySize = 12.0f;
+    t.labelSize = 11.0f;
+    t.captionSize = 10.0f;
+    return t;
 }
 
 Theme& mutableTheme()
