@@ -25,12 +25,12 @@ echo "== Installing $(basename "$deb")"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
 if [ -z "$sudo" ] || sudo -n true 2>/dev/null; then
-    $sudo apt-get install -y -qq "$deb" >/dev/null
-    trap '$sudo apt-get purge -y -qq vey-tuner >/dev/null' EXIT
+    $sudo apt-get "${VEY_APT_WAIT[@]}" install -y -qq "$deb" >/dev/null
+    vey_on_exit '$sudo apt-get "${VEY_APT_WAIT[@]}" purge -y -qq vey-tuner >/dev/null'
     root=""
 else
     root=$(mktemp -d)
-    trap 'rm -rf "$root"' EXIT
+    vey_on_exit 'rm -rf "$root"'
     dpkg-deb -x "$deb" "$root"
 fi
 dpkg-deb -c "$deb"

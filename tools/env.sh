@@ -11,6 +11,25 @@ VEY_PACKAGES=(cmake ninja-build g++ pkgconf git
     fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev ccache
     libasound2-dev libjack-jackd2-dev libflac-dev)
 
+# Commands to run when the script exits, last added first. Scripts add to this one trap rather
+# than set their own, which would replace whatever another sourced script had set.
+VEY_EXIT_HOOKS=()
+vey_on_exit()
+{
+    VEY_EXIT_HOOKS+=("$1")
+    trap vey_run_exit_hooks EXIT
+}
+vey_run_exit_hooks()
+{
+    local i
+    for ((i = ${#VEY_EXIT_HOOKS[@]} - 1; i >= 0; i--)); do
+        eval "${VEY_EXIT_HOOKS[i]}" || true
+    done
+}
+
+# Another apt (unattended upgrades) may hold its lock: apt-get waits for it rather than fail.
+VEY_APT_WAIT=(-o DPkg::Lock::Timeout=600)
+
 vey_install_packages()
 {
     local missing=()
@@ -26,10 +45,8 @@ vey_install_packages()
         command -v sudo >/dev/null || { echo "error: missing packages (${missing[*]}) and not root; install them first" >&2; return 1; }
         sudo=sudo
     fi
-    # Another apt (unattended upgrades) may hold the lock: wait for it rather than fail.
-    local wait=(-o DPkg::Lock::Timeout=600)
-    $sudo apt-get "${wait[@]}" update -qq || return 1
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get "${wait[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null || return 1
+    $sudo apt-get "${VEY_APT_WAIT[@]}" update -qq || return 1
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get "${VEY_APT_WAIT[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null || return 1
 }
 
 VEY_PLUGINVAL_VERSION=1.0.3

@@ -12,7 +12,7 @@ vey_start_display()
     mkfifo "$fifo"
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
     VEY_XVFB_PID=$!
-    trap 'kill "$VEY_XVFB_PID" 2>/dev/null' EXIT
+    vey_on_exit 'kill "$VEY_XVFB_PID" 2>/dev/null'
     local number
     read -r -t 20 number <"$fifo" || { echo "error: Xvfb did not start" >&2; rm -f "$fifo"; return 1; }
     rm -f "$fifo"
