@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds Release with the benchmarks and runs them. Extra arguments go to Google Benchmark,
-# e.g. tools/bench.sh --benchmark_filter=Analysis --benchmark_repetitions=5
+# e.g. tools/bench.sh --benchmark_filter=Window --benchmark_repetitions=5
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 

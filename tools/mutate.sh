@@ -10,7 +10,7 @@
 #
 #   build: vey_dsp_tests                  targets to rebuild
 #   run: vey_dsp_tests --gtest_brief=1    the check, from the build folder's tests/; fails = caught
-#   dsp/PitchDetector.cpp |> writeIndex = 0; |> |> prepare keeps the write position
+#   dsp/PitchDetector.cpp |> if (maxLag > kLongestLag) |> if (maxLag > kLongestLag + 1) |> cap moved by one
 #
 # that is: file, the exact text (found exactly once in that file; \n stands for a line break), its
 # replacement (may be empty), and what the fault is. The faults go into a copy of the sources under build/mutate, never into the checkout.
