@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -58,22 +59,6 @@ void detectorWindow (benchmark::State& state, vey::correlation::Kernel kernel)
 }
 
 void shippedWindow (benchmark::State& state) { detectorWindow (state, vey::correlation::fastest()); }
-void plainWindow (benchmark::State& state) { detectorWindow (state, vey::correlation::plain); }
-void portableWindow (benchmark::State& state) { detectorWindow (state, vey::correlation::portable); }
-
-void avx2Window (benchmark::State& state)
-{
-    if (! vey::correlation::avx2Available())
-        return state.SkipWithError ("no AVX2 on this processor");
-    detectorWindow (state, vey::correlation::avx2);
-}
-
-void avx512Window (benchmark::State& state)
-{
-    if (! vey::correlation::avx512Available())
-        return state.SkipWithError ("no AVX-512 on this processor");
-    detectorWindow (state, vey::correlation::avx512);
-}
 
 void rates (benchmark::internal::Benchmark* b)
 {
@@ -103,33 +88,24 @@ void sums (benchmark::State& state, vey::correlation::Kernel kernel)
     }
 }
 
-void plainSums (benchmark::State& state) { sums (state, vey::correlation::plain); }
-void portableSums (benchmark::State& state) { sums (state, vey::correlation::portable); }
-
-void avx2Sums (benchmark::State& state)
-{
-    if (! vey::correlation::avx2Available())
-        return state.SkipWithError ("no AVX2 on this processor");
-    sums (state, vey::correlation::avx2);
-}
-
-void avx512Sums (benchmark::State& state)
-{
-    if (! vey::correlation::avx512Available())
-        return state.SkipWithError ("no AVX-512 on this processor");
-    sums (state, vey::correlation::avx512);
-}
-
 BENCHMARK (referenceWindow)->Apply (rates);
 BENCHMARK (shippedWindow)->Apply (rates);
-BENCHMARK (plainWindow)->Apply (rates);
-BENCHMARK (portableWindow)->Apply (rates);
-BENCHMARK (avx2Window)->Apply (rates);
-BENCHMARK (avx512Window)->Apply (rates);
-BENCHMARK (plainSums)->Apply (rates);
-BENCHMARK (portableSums)->Apply (rates);
-BENCHMARK (avx2Sums)->Apply (rates);
-BENCHMARK (avx512Sums)->Apply (rates);
+
+/** Every kernel that runs here, as plainWindow, avx2Sums and so on: the library's own list. */
+[[maybe_unused]] const bool kernelsRegistered = []
+{
+    for (const auto& [name, kernel] : vey::correlation::availableKernels())
+    {
+        const auto kernelToRun = kernel;
+        benchmark::RegisterBenchmark ((std::string (name) + "Window").c_str(),
+                                      [kernelToRun] (benchmark::State& state) { detectorWindow (state, kernelToRun); })
+            ->Apply (rates);
+        benchmark::RegisterBenchmark ((std::string (name) + "Sums").c_str(),
+                                      [kernelToRun] (benchmark::State& state) { sums (state, kernelToRun); })
+            ->Apply (rates);
+    }
+    return true;
+}();
 
 //==============================================================================
 /** Feeds one window in blocks of a fixed size and times every block alone. Each benchmark

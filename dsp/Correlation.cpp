@@ -139,6 +139,16 @@ void avx512 (const double* window, int first, int end, int minLag, int maxLag, d
 }
 #endif
 
+std::vector<NamedKernel> availableKernels()
+{
+    std::vector<NamedKernel> kernels { { "plain", plain }, { "portable", portable } };
+    if (wideKernelsBuilt() && avx2Available())
+        kernels.push_back ({ "avx2", avx2 });
+    if (wideKernelsBuilt() && avx512Available())
+        kernels.push_back ({ "avx512", avx512 });
+    return kernels;
+}
+
 // Chosen on first use rather than by a namespace-scope initialiser, so a detector built during
 // another unit's static initialisation never sees an unset kernel.
 Kernel fastest()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 namespace vey::correlation
 {
 
@@ -43,6 +45,17 @@ bool avx512Available();
 /** Whether this build holds the wide kernels: GCC or Clang for x86-64, unless VEY_PLAIN_KERNEL.
     Elsewhere avx2 and avx512 stand for the portable kernel and fastest() never picks them. */
 bool wideKernelsBuilt();
+
+/** A kernel and the name the tests, the fuzzer and the benchmarks know it by. */
+struct NamedKernel
+{
+    const char* name;
+    Kernel kernel;
+};
+
+/** Every kernel that runs in this build on this processor: "plain" and "portable" always, then
+    "avx2" and "avx512" where they are built and the processor has them. */
+std::vector<NamedKernel> availableKernels();
 
 /** The kernel the detector uses by default, chosen on first use for this processor. Safe to
     call at any time, static initialisation included. */

@@ -15,6 +15,16 @@
 // last lanes - 1 steps only the lanes whose sample lies inside the chunk take a term (a masked
 // multiply-add), which is why the window must be readable `lanes` samples beyond both ends.
 // A group's sums stay in registers for the whole chunk and touch memory once.
+//
+// What a kernel's `Ops` type provides (each kernel's source file defines one):
+//   V                          a vector of `lanes` doubles (a plain double for one lane);
+//   lanes                      its width, at most kWindowPadding (the reads past the window's ends);
+//   broadcast (p)              *p in every lane;
+//   load (p), store (p, v)     lanes doubles from or to p, unaligned;
+//   multiplyAdd (x, y, sum)    sum + x * y per lane: the product rounded to double first, or fused
+//                              (the same bits, as the window's doubles are widened floats);
+//   lanesBetween (low, high)   a mask of the lanes k with low <= k < high;
+//   maskedMultiplyAdd (x, y, sum, mask)  multiplyAdd in the mask's lanes, sum as it was elsewhere.
 
 namespace vey::correlation
 {
@@ -115,6 +125,7 @@ template <typename Ops, int Phases, int Rows>
 inline void advanceInBlocks (const double* window, int first, int end, int minLag, int maxLag, double* sums)
 {
     constexpr int lanes = Ops::lanes;
+    static_assert (lanes >= 1 && lanes <= kWindowPadding, "a block reads up to `lanes` samples past the window's ends");
     if (first >= end)
         return;
 

@@ -141,85 +141,83 @@ std::vector<std::pair<std::string, Window>> windows()
 
 const double kRates[] = { 44100, 48000, 96000, 176400, 192000, 8000, 2999, 100, 99, 50, 0, 3072000, 5000000 };
 
-std::vector<std::pair<const char*, vey::correlation::Kernel>> availableKernels()
+/** One case per kernel that runs here, named after it, so that a mismatch in one kernel does not
+    hide the others and a kernel can be run alone (--gtest_filter='*avx2'). */
+class KernelDifferential : public testing::TestWithParam<vey::correlation::NamedKernel>
 {
-    std::vector<std::pair<const char*, vey::correlation::Kernel>> kernels {
-        { "plain", vey::correlation::plain }, { "portable", vey::correlation::portable }
-    };
-    if (vey::correlation::wideKernelsBuilt() && vey::correlation::avx2Available())
-        kernels.emplace_back ("avx2", vey::correlation::avx2);
-    if (vey::correlation::wideKernelsBuilt() && vey::correlation::avx512Available())
-        kernels.emplace_back ("avx512", vey::correlation::avx512);
-    return kernels;
-}
+};
 
-TEST (DetectorDifferential, PublishesTheOraclesBitsForEveryWindowAndRate)
+INSTANTIATE_TEST_SUITE_P (EveryKernel, KernelDifferential, testing::ValuesIn (vey::correlation::availableKernels()),
+                          [] (const testing::TestParamInfo<vey::correlation::NamedKernel>& kernelInfo)
+                          { return std::string (kernelInfo.param.name); });
+
+TEST_P (KernelDifferential, PublishesTheOraclesBitsForEveryWindowAndRate)
 {
+    const auto [kernelName, kernel] = GetParam();
     int compared = 0;
-    for (const auto& [kernelName, kernel] : availableKernels())
-        for (const bool flushDenormals : { false, true })
-        {
-            const FlushDenormals mode (flushDenormals);
-            for (const auto& [name, window] : windows())
-                for (const double rate : kRates)
-                {
-                    vey::PitchDetector detector;
-                    detector.useKernel (kernel);
-                    detector.prepare (rate);
-                    for (const float s : window)
-                        detector.pushSample (s);
+    for (const bool flushDenormals : { false, true })
+    {
+        const FlushDenormals mode (flushDenormals);
+        for (const auto& [name, window] : windows())
+            for (const double rate : kRates)
+            {
+                vey::PitchDetector detector;
+                detector.useKernel (kernel);
+                detector.prepare (rate);
+                for (const float s : window)
+                    detector.pushSample (s);
 
-                    const float expected = sig::referenceAnalysis (window.data(), rate);
-                    ASSERT_EQ (bitsOf (detector.getFrequency()), bitsOf (expected))
-                        << kernelName << ", " << name << " at " << rate << " Hz"
-                        << (flushDenormals ? ", denormals flushed" : "");
-                    ++compared;
-                }
-        }
-    EXPECT_GT (compared, 2000);
+                const float expected = sig::referenceAnalysis (window.data(), rate);
+                ASSERT_EQ (bitsOf (detector.getFrequency()), bitsOf (expected))
+                    << kernelName << ", " << name << " at " << rate << " Hz"
+                    << (flushDenormals ? ", denormals flushed" : "");
+                ++compared;
+            }
+    }
+    EXPECT_GT (compared, 1000);
 }
 
 /** Every window of the list, back to back through one detector per kernel and rate, with a
     prepare in the middle of some windows: each window's analysis publishes the oracle's bits, so
     no sum leaks from one window into the next or survives the prepare. At the low rates the
     shortest lags take terms from a window's very first samples. */
-TEST (DetectorDifferential, AStreamOfWindowsPublishesTheOraclesBitsAfterEachWindow)
+TEST_P (KernelDifferential, AStreamOfWindowsPublishesTheOraclesBitsAfterEachWindow)
 {
+    const auto [kernelName, kernel] = GetParam();
     const auto all = windows();
-    for (const auto& [kernelName, kernel] : availableKernels())
-        for (const double rate : { 48000.0, 44100.0, 2999.0 })
-            for (const bool flushDenormals : { false, true })
+    for (const double rate : { 48000.0, 44100.0, 2999.0 })
+        for (const bool flushDenormals : { false, true })
+        {
+            const FlushDenormals mode (flushDenormals);
+            vey::PitchDetector detector;
+            detector.useKernel (kernel);
+            detector.prepare (rate);
+            for (size_t n = 0; n < all.size(); ++n)
             {
-                const FlushDenormals mode (flushDenormals);
-                vey::PitchDetector detector;
-                detector.useKernel (kernel);
-                detector.prepare (rate);
-                for (size_t n = 0; n < all.size(); ++n)
+                const auto& [name, window] = all[n];
+                if (n % 7 == 3)
                 {
-                    const auto& [name, window] = all[n];
-                    if (n % 7 == 3)
-                    {
-                        // Part of the next window, then a prepare: that part must not count.
-                        for (size_t i = 0; i < window.size() / 2 + n; ++i)
-                            detector.pushSample (window[i] * 3.0f + 0.25f);
-                        detector.prepare (rate);
-                    }
-                    for (const float s : window)
-                        detector.pushSample (s);
-
-                    ASSERT_EQ (bitsOf (detector.getFrequency()), bitsOf (sig::referenceAnalysis (window.data(), rate)))
-                        << kernelName << ", " << name << " at " << rate << " Hz"
-                        << (flushDenormals ? ", denormals flushed" : "");
+                    // Part of the next window, then a prepare: that part must not count.
+                    for (size_t i = 0; i < window.size() / 2 + n; ++i)
+                        detector.pushSample (window[i] * 3.0f + 0.25f);
+                    detector.prepare (rate);
                 }
+                for (const float s : window)
+                    detector.pushSample (s);
+
+                ASSERT_EQ (bitsOf (detector.getFrequency()), bitsOf (sig::referenceAnalysis (window.data(), rate)))
+                    << kernelName << ", " << name << " at " << rate << " Hz"
+                    << (flushDenormals ? ", denormals flushed" : "");
             }
+        }
 }
 
 //==============================================================================
 /** The running sums of every kernel against the in-order sums, lag by lag, with the window
     arriving in chunks of many sizes: the detector's, single samples, odd sizes, all at once. */
-TEST (CorrelationKernels, EveryKernelGivesTheInOrderSumsForEveryLag)
+TEST_P (KernelDifferential, GivesTheInOrderSumsForEveryLag)
 {
-    const auto kernels = availableKernels();
+    const auto [kernelName, kernel] = GetParam();
     const std::pair<int, int> ranges[] = { { 32, 960 },    { 29, 882 },    { 128, 2047 }, { 2, 2047 },   { 2, 2 },
                                            { 2040, 2047 }, { 2047, 2047 }, { 5, 20 },     { 1000, 1017 } };
     const std::vector<int> chunkings[] = {
@@ -237,38 +235,37 @@ TEST (CorrelationKernels, EveryKernelGivesTheInOrderSumsForEveryLag)
         for (size_t i = 0; i < window.size(); ++i)
             wide[i] = window[i];
 
-        for (const auto& [kernelName, kernel] : kernels)
-            for (const auto& [minLag, maxLag] : ranges)
-                for (const auto& chunks : chunkings)
+        for (const auto& [minLag, maxLag] : ranges)
+            for (const auto& chunks : chunkings)
+            {
+                // Every chunking on a few windows; the detector's on all of them.
+                if (&chunks != &chunkings[0] && n % 9 != 0)
+                    continue;
+
+                const auto slots = static_cast<size_t> (maxLag - minLag + 1);
+                std::fill (sums.begin(), sums.end(), 0.0);
+                sums[slots] = -1.0;
+                for (int first = 0, k = 0; first < kWindow; ++k)
                 {
-                    // Every chunking on a few windows; the detector's on all of them.
-                    if (&chunks != &chunkings[0] && n % 9 != 0)
-                        continue;
-
-                    const auto slots = static_cast<size_t> (maxLag - minLag + 1);
-                    std::fill (sums.begin(), sums.end(), 0.0);
-                    sums[slots] = -1.0;
-                    for (int first = 0, k = 0; first < kWindow; ++k)
-                    {
-                        const int end = std::min (kWindow, first + chunks[static_cast<size_t> (k) % chunks.size()]);
-                        kernel (wide, first, end, minLag, maxLag, sums.data());
-                        first = end;
-                    }
-
-                    for (int lag = minLag; lag <= maxLag; ++lag)
-                    {
-                        // Which NaN a sum of several NaN terms yields depends on operand order and
-                        // never reaches a published value: any NaN matches any NaN.
-                        const double actual = sums[static_cast<size_t> (lag - minLag)];
-                        const double expected = sig::referenceCorrelation (window.data(), lag);
-                        if (std::isnan (actual) && std::isnan (expected))
-                            continue;
-                        ASSERT_EQ (bitsOf (actual), bitsOf (expected))
-                            << kernelName << ", " << name << ", lag " << lag << " of " << minLag << ".." << maxLag
-                            << ", chunks of " << chunks.front();
-                    }
-                    EXPECT_EQ (sums[slots], -1.0) << "wrote past the last slot";
+                    const int end = std::min (kWindow, first + chunks[static_cast<size_t> (k) % chunks.size()]);
+                    kernel (wide, first, end, minLag, maxLag, sums.data());
+                    first = end;
                 }
+
+                for (int lag = minLag; lag <= maxLag; ++lag)
+                {
+                    // Which NaN a sum of several NaN terms yields depends on operand order and
+                    // never reaches a published value: any NaN matches any NaN.
+                    const double actual = sums[static_cast<size_t> (lag - minLag)];
+                    const double expected = sig::referenceCorrelation (window.data(), lag);
+                    if (std::isnan (actual) && std::isnan (expected))
+                        continue;
+                    ASSERT_EQ (bitsOf (actual), bitsOf (expected))
+                        << kernelName << ", " << name << ", lag " << lag << " of " << minLag << ".." << maxLag
+                        << ", chunks of " << chunks.front();
+                }
+                EXPECT_EQ (sums[slots], -1.0) << "wrote past the last slot";
+            }
     }
 }
 

@@ -68,14 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     // The window reaches the running sums in chunks of a size the input picks (1 to 64).
     const int chunk = size > 1 ? 1 + data[size - 1] % 64 : vey::PitchDetector::kChunkSize;
 
-    std::vector<vey::correlation::Kernel> kernels { vey::correlation::plain, vey::correlation::portable };
-    if (vey::correlation::wideKernelsBuilt() && vey::correlation::avx2Available())
-        kernels.push_back (vey::correlation::avx2);
-    if (vey::correlation::wideKernelsBuilt() && vey::correlation::avx512Available())
-        kernels.push_back (vey::correlation::avx512);
-
-    for (const auto kernel : kernels)
+    static const auto kernels = vey::correlation::availableKernels();
+    for (const auto& named : kernels)
     {
+        const auto kernel = named.kernel;
         if (range.minLag <= range.maxLag)
         {
             std::fill (sums.begin(), sums.end(), 0.0);

@@ -14,6 +14,8 @@ constexpr juce::int64 kMostSamplesRead = 1 << 22;
 constexpr int kBlockSize = 512;
 } // namespace
 
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     juce::String error;
