@@ -150,15 +150,22 @@ protected:
         return false;
     }
 
-    void stopServer()
+    /** Stops the server: with SIGTERM, or at once with SIGKILL (`hard`, for one that was stalled:
+        it may spend seconds on the clients that died meanwhile). */
+    void stopServer (bool hard = false)
     {
         if (server == nullptr)
             return;
         server->signal (SIGCONT); // in case a test left it stalled
-        server->signal (SIGTERM);
+        server->signal (hard ? SIGKILL : SIGTERM);
         // It may die of a broken pipe to a client it was telling (its own signal handling
         // restores that signal's default): stopped either way.
-        EXPECT_NE (server->waitForExit (10s), -1) << "the server did not stop";
+        if (server->waitForExit (10s) == -1)
+        {
+            ADD_FAILURE() << "the server did not stop";
+            server->signal (SIGKILL);
+            server->waitForExit (10s);
+        }
         server.reset();
     }
 
@@ -362,7 +369,7 @@ TEST_F (LiveTool, AStalledServerEndsTheRunWithOneLineAndTheSummaryAndCtrlCAlways
             << joined (tool.outputLines());
 
         tone.reset();
-        stopServer(); // a server that was stalled may have dropped its clients: a fresh one
+        stopServer (true); // a fresh one for the next case
     }
 }
 
@@ -678,6 +685,8 @@ TEST_F (LiveApp, TakesAServerThatStartsLaterAndShowsTheIdleDisplayWhileItsInputD
         EXPECT_GT (countNear (frame, kStatusArea, t.red, 40), 20) << "the message, in red";
     }
     closeApp (*app);
+    tone.reset();
+    stopServer (true);
 }
 
 TEST_F (LiveApp, AnInputMissingAtTheStartIsStillRememberedAfterTheFallback)
