@@ -1,26 +1,25 @@
 #!/usr/bin/env bash
-# Builds the detector's libFuzzer target with clang (with AddressSanitizer and UBSan) and runs it
-# for a bounded time: tools/fuzz.sh [SECONDS, default 60]. Exits non-zero on any difference.
+# Runs one of the libFuzzer targets for a while, built in the clang AddressSanitizer tree (with
+# UBSan), as the tests run them for a minute:
+#   tools/fuzz.sh detector [SECONDS]   every kernel and the detector against the in-order oracle
+#   tools/fuzz.sh file [SECONDS]       the command-line tool's file reading
+# Exits non-zero on any finding; the input that found it is left in the build tree's tests/.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
-seconds=${1:-60}
-vey_install_packages clang libclang-rt-14-dev
+target=${1:-}
+seconds=${2:-600}
+case "$target" in
+    detector|file) ;;
+    *) echo "usage: tools/fuzz.sh detector|file [SECONDS]" >&2; exit 2 ;;
+esac
 
-out="$VEY_ROOT/build/fuzz"
-mkdir -p "$out/corpus"
-compiler=(clang++)
-command -v ccache >/dev/null && compiler=(ccache clang++)
-flags=(-std=c++17 -O2 -g -ffp-contract=off -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-       -I "$VEY_ROOT/dsp" -I "$VEY_ROOT/tests")
-
-# The same per-file instruction sets as the library's build.
-compile() { "${compiler[@]}" "${flags[@]}" "${@:3}" -c "$VEY_ROOT/$1" -o "$out/$2.o"; }
-compile tests/fuzz/DetectorFuzzer.cpp fuzzer
-compile dsp/PitchDetector.cpp detector
-compile dsp/Correlation.cpp correlation
-compile dsp/CorrelationAvx2.cpp avx2 -mavx2 -mfma
-compile dsp/CorrelationAvx512.cpp avx512 -mavx512f
-"${compiler[@]}" "${flags[@]}" "$out"/{fuzzer,detector,correlation,avx2,avx512}.o -o "$out/detector_fuzzer"
-
-"$out/detector_fuzzer" -max_total_time="$seconds" -max_len=8200 -len_control=0 -artifact_prefix="$out/" -print_final_stats=1 "$out/corpus" "$VEY_ROOT/tests/fuzz/corpus" 2>&1 | tail -n 12
+# Builds the target in the sanitizer tree (configured as tools/sanitize.sh address does it).
+VEY_SANITIZE_BUILD_ONLY="vey_${target}_fuzzer" bash "$(dirname "${BASH_SOURCE[0]}")/sanitize.sh" address
+build="$VEY_ROOT/build/sanitize-address-clang/tests"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# The same options as the test, for longer.
+options=$(ctest --test-dir "$build/.." -R "^${target}_fuzz\$" --show-only=json-v1 \
+    | python3 -c 'import json,sys; t=json.load(sys.stdin)["tests"][0]["command"]; print("\n".join(t))')
+mapfile -t command <<<"$options"
+"${command[0]}" "${command[@]:1}" -max_total_time="$seconds"

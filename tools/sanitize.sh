@@ -9,8 +9,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 kind=${1:-address}
 case "$kind" in
     address) sanitizers=address,undefined
-             # The fuzzer has its own sanitizers, and timings mean nothing here.
-             skip='detector_fuzz|benchmarks_run' ;;
+             # Timings mean nothing here. The fuzzers are built and run in this tree only.
+             skip='benchmarks_run' ;;
     thread)  sanitizers=thread
              # The tests that run threads of their own or the framework's: the processor on a fresh
              # audio thread, the editor and the message loop, the hosted view with audio running, the
@@ -36,6 +36,11 @@ if [ "$kind" = address ]; then
     build="$build-clang"
 fi
 vey_configure "$build" Debug -DVEY_SANITIZE="$sanitizers" "${compiler[@]}"
+if [ -n "${VEY_SANITIZE_BUILD_ONLY:-}" ]; then
+    # One target and no tests (tools/fuzz.sh).
+    cmake --build "$build" -j "$(vey_jobs)" --target "$VEY_SANITIZE_BUILD_ONLY"
+    exit 0
+fi
 cmake --build "$build" -j "$(vey_jobs)"
 vey_start_display
 

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace vey::cli
 {
@@ -57,6 +58,18 @@ juce::uint16 little16 (const juce::uint8* p) { return juce::ByteOrder::littleEnd
 juce::uint64 little64 (const juce::uint8* p) { return juce::ByteOrder::littleEndianInt64 (p); }
 juce::uint32 big32 (const juce::uint8* p) { return juce::ByteOrder::bigEndianInt (p); }
 juce::uint16 big16 (const juce::uint8* p) { return juce::ByteOrder::bigEndianShort (p); }
+
+/** Appends fields to a header being written. */
+struct HeaderWriter
+{
+    juce::MemoryOutputStream out;
+
+    void id (const char* name) { out.write (name, 4); }
+    void little32 (juce::uint64 v) { out.writeInt (static_cast<int> (static_cast<juce::uint32> (v))); }
+    void little16 (int v) { out.writeShort (static_cast<short> (v)); }
+    void big32 (juce::uint64 v) { out.writeIntBigEndian (static_cast<int> (static_cast<juce::uint32> (v))); }
+    void big16 (int v) { out.writeShortBigEndian (static_cast<short> (v)); }
+};
 
 std::optional<Header> failWith (juce::String& error, const juce::String& why)
 {
@@ -146,6 +159,9 @@ std::optional<Header> readWav (Bytes& bytes, bool isRF64, juce::String& error)
 
         if (hasId (chunk, 0, "fmt "))
         {
+            // The framework's reader acts on every format chunk it meets, so only one may be there.
+            if (haveFormat)
+                return failWith (error, "its WAV header is damaged: it has more than one format chunk");
             std::array<juce::uint8, 40> format {};
             if (size < 16 || ! bytes.read (body, format.data(), 16))
                 return failWith (error, "its format chunk is damaged");
@@ -209,7 +225,38 @@ std::optional<Header> readWav (Bytes& bytes, bool isRF64, juce::String& error)
         return checkCommon (header, 0, error);
 
     header.numFrames = static_cast<juce::int64> (std::min<juce::uint64> (dataSize / frameBytes, 1ull << 62));
-    return checkCommon (header, (bytes.size() - header.audioStart) / frameBytes, error);
+    auto checked = checkCommon (header, (bytes.size() - header.audioStart) / frameBytes, error);
+    if (checked)
+    {
+        // RIFF, or RF64 when the samples outgrow RIFF's 32-bit sizes.
+        const auto dataBytes = static_cast<juce::uint64> (checked->numFrames) * frameBytes;
+        const bool large = dataBytes > 0xffffff00ull;
+        HeaderWriter w;
+        w.id (large ? "RF64" : "RIFF");
+        w.little32 (large ? 0xffffffffull : 4 + 24 + 8 + dataBytes);
+        w.id ("WAVE");
+        if (large)
+        {
+            w.id ("ds64");
+            w.little32 (28);
+            w.out.writeInt64 (static_cast<juce::int64> (4 + 36 + 24 + 8 + dataBytes));
+            w.out.writeInt64 (static_cast<juce::int64> (dataBytes));
+            w.out.writeInt64 (checked->numFrames);
+            w.little32 (0);
+        }
+        w.id ("fmt ");
+        w.little32 (16);
+        w.little16 (checked->isFloat ? 3 : 1);
+        w.little16 (checked->numChannels);
+        w.little32 (static_cast<juce::uint64> (checked->sampleRate));
+        w.little32 (static_cast<juce::uint64> (checked->sampleRate) * frameBytes);
+        w.little16 (static_cast<int> (frameBytes));
+        w.little16 (checked->bitsPerSample);
+        w.id ("data");
+        w.little32 (large ? 0xffffffffull : dataBytes);
+        checked->readerHeader = w.out.getMemoryBlock();
+    }
+    return checked;
 }
 
 //==============================================================================
@@ -256,6 +303,7 @@ std::optional<Header> readAiff (Bytes& bytes, bool isAifc, juce::uint32 formSize
 
     bool haveCommon = false, haveSound = false;
     juce::int64 soundBytes = 0;
+    std::array<juce::uint8, 22> common {}; // the COMM chunk's fields, for the reader's header
     juce::int64 position = 12;
     std::array<juce::uint8, 8> chunk {};
     while (position < formEnd && bytes.read (position, chunk))
@@ -267,7 +315,8 @@ std::optional<Header> readAiff (Bytes& bytes, bool isAifc, juce::uint32 formSize
 
         if (hasId (chunk, 0, "COMM"))
         {
-            std::array<juce::uint8, 22> common {};
+            if (haveCommon)
+                return failWith (error, "its AIFF header is damaged: it has more than one COMM chunk");
             if (size < 18 || ! bytes.read (body, common.data(), 18))
                 return failWith (error, "its COMM chunk is damaged");
             header.numChannels = big16 (common.data());
@@ -276,6 +325,9 @@ std::optional<Header> readAiff (Bytes& bytes, bool isAifc, juce::uint32 formSize
             header.sampleRate = extendedToDouble (common.data() + 8);
 
             // Without a compression type (a plain AIFF's chunk ends at 18 bytes) it is big-endian PCM.
+            std::memcpy (common.data() + 18, "NONE", 4);
+            if (size > 18 && size < 22)
+                return failWith (error, "its COMM chunk is damaged");
             if (size > 18)
             {
                 if (! bytes.read (body, common))
@@ -316,7 +368,25 @@ std::optional<Header> readAiff (Bytes& bytes, bool isAifc, juce::uint32 formSize
                                     + (header.isFloat ? "32 bits" : "8, 16, 24 or 32 bits"));
 
     const auto frameBytes = static_cast<juce::int64> (header.numChannels) * bits / 8;
-    return checkCommon (header, frameBytes > 0 ? soundBytes / frameBytes : 0, error);
+    auto checked = checkCommon (header, frameBytes > 0 ? soundBytes / frameBytes : 0, error);
+    if (checked)
+    {
+        // The file's own COMM fields (its 80-bit rate as it is), as AIFF-C with the same encoding.
+        const auto dataBytes = static_cast<juce::uint64> (checked->numFrames * frameBytes);
+        HeaderWriter w;
+        w.id ("FORM");
+        w.big32 (4 + 8 + 22 + 8 + 8 + dataBytes);
+        w.id ("AIFC");
+        w.id ("COMM");
+        w.big32 (22);
+        w.out.write (common.data(), common.size());
+        w.id ("SSND");
+        w.big32 (8 + dataBytes);
+        w.big32 (0);
+        w.big32 (0);
+        checked->readerHeader = w.out.getMemoryBlock();
+    }
+    return checked;
 }
 
 //==============================================================================

@@ -26,6 +26,11 @@ struct AudioFileHeader
     juce::int64 numFrames = 0;    // samples per channel, as the header states them
     juce::int64 audioStart = 0;   // where the samples (FLAC: the first frame) begin
     juce::int64 maxBlockSize = 0; // FLAC: the most samples a frame of this stream holds
+
+    /** WAV and AIFF: a minimal header of the same format and encoding (one format chunk, then
+        the data chunk's start) to put before the samples from audioStart on, for the framework's
+        reader. It never sees the file's other chunks, whose fields it would believe. */
+    juce::MemoryBlock readerHeader;
 };
 
 /** Reads the header at the start of `stream` and checks every claim that decoding relies on

@@ -5,6 +5,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cstring>
+
 namespace vey::cli
 {
 
@@ -72,6 +74,61 @@ private:
 
 /** An audio file, its header checked before any decoder sees it. WAV and AIFF are read by the
     framework's readers, FLAC by the tool's own decoder, which reports damage and early ends. */
+/** A minimal header followed by a range of another stream: the file as the framework's reader
+    should see it, its samples in place and nothing else. */
+class SplicedStream final : public juce::InputStream
+{
+public:
+    SplicedStream (juce::MemoryBlock headerToUse, std::unique_ptr<juce::InputStream> source, juce::int64 start,
+                   juce::int64 length)
+        : header (std::move (headerToUse))
+        , stream (std::move (source))
+        , sourceStart (start)
+        , total (static_cast<juce::int64> (header.getSize()) + length)
+    {
+    }
+
+    juce::int64 getTotalLength() override { return total; }
+    bool isExhausted() override { return position >= total; }
+    juce::int64 getPosition() override { return position; }
+    bool setPosition (juce::int64 newPosition) override
+    {
+        position = juce::jlimit<juce::int64> (0, total, newPosition);
+        return true;
+    }
+
+    int read (void* destination, int maxBytesToRead) override
+    {
+        auto* out = static_cast<char*> (destination);
+        int done = 0;
+        const auto headerSize = static_cast<juce::int64> (header.getSize());
+        if (position < headerSize && maxBytesToRead > 0)
+        {
+            const auto count = static_cast<int> (std::min<juce::int64> (maxBytesToRead, headerSize - position));
+            std::memcpy (out, static_cast<const char*> (header.getData()) + position, static_cast<size_t> (count));
+            done += count;
+            position += count;
+        }
+        const auto wanted = static_cast<int> (std::min<juce::int64> (maxBytesToRead - done, total - position));
+        if (wanted > 0 && stream->setPosition (sourceStart + position - headerSize))
+        {
+            const auto got = stream->read (out + done, wanted);
+            if (got > 0)
+            {
+                done += got;
+                position += got;
+            }
+        }
+        return done;
+    }
+
+private:
+    const juce::MemoryBlock header;
+    const std::unique_ptr<juce::InputStream> stream;
+    const juce::int64 sourceStart, total;
+    juce::int64 position = 0;
+};
+
 class FileInput final : public Input
 {
 public:
@@ -101,10 +158,12 @@ public:
             return true;
         }
 
-        // The framework's reader takes the stream; what it reads must agree with the check.
-        if (! stream->setPosition (0))
-            return fail (error, "cannot read " + name);
-        auto detector = std::make_unique<ShortReadDetector> (std::move (stream));
+        // The framework's reader sees the samples behind a minimal header of the same encoding;
+        // what it reads must agree with the check.
+        const auto dataBytes = length * numChannels * header->bitsPerSample / 8;
+        auto spliced =
+            std::make_unique<SplicedStream> (header->readerHeader, std::move (stream), header->audioStart, dataBytes);
+        auto detector = std::make_unique<ShortReadDetector> (std::move (spliced));
         shortReads = detector.get();
         std::unique_ptr<juce::AudioFormat> decoder;
         if (format == AudioFileHeader::Format::wav)
