@@ -1,7 +1,7 @@
 // vey-tuner end to end: generated audio files through the built tool, its text, JSON and PNG
 // output, and the bad input it must refuse with one clear line.
-#include "PluginEditor.h"
 #include "TestSignals.h"
+#include "TunerDisplay.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -12,6 +12,7 @@
 
 namespace
 {
+constexpr int kWidth = vey::kWindowWidth, kHeight = vey::kWindowHeight;
 namespace sig = vey::test;
 
 struct ToolResult
@@ -114,7 +115,7 @@ TEST_F (CliTest, TunesFilesOfEveryDepthLayoutAndRate)
         ASSERT_EQ (result.exitCode, 0) << result.err.joinIntoString ("\n");
         EXPECT_TRUE (result.err.isEmpty()) << result.err.joinIntoString ("\n");
 
-        const auto display = TunerDisplay::describe (c.reading, 460, 340, vey::ui::theme());
+        const auto display = TunerDisplay::describe (c.reading, kWidth, kHeight, vey::ui::theme());
         const int readings = numSamples / 2048;
         ASSERT_EQ (result.out.size(), readings + 2) << result.out.joinIntoString ("\n"); // header, readings, summary
         EXPECT_TRUE (result.out[0].contains (c.channels == 1 ? "mono" : "stereo")) << result.out[0];
@@ -151,7 +152,7 @@ TEST_F (CliTest, JsonCarriesTheSameReadings)
         const auto lag = std::lround (48000.0 / frequency);
         EXPECT_TRUE (lag == 435 || lag == 436) << frequency;
         EXPECT_EQ (frequency, static_cast<float> (48000.0 / static_cast<double> (lag)));
-        const auto display = TunerDisplay::describe (frequency, 460, 340, vey::ui::theme());
+        const auto display = TunerDisplay::describe (frequency, kWidth, kHeight, vey::ui::theme());
         EXPECT_EQ (r["note"].toString(), "A2");
         EXPECT_EQ (static_cast<int> (r["cents"]), display.cents);
         EXPECT_EQ (r["text"].toString(), display.readout);
@@ -173,8 +174,8 @@ TEST_F (CliTest, DemonstrationReadsTheAStringAndPaintsTheWindow)
 
     const auto image = juce::ImageFileFormat::loadFrom (png);
     ASSERT_TRUE (image.isValid());
-    EXPECT_EQ (image.getWidth(), 460);
-    EXPECT_EQ (image.getHeight(), 340);
+    EXPECT_EQ (image.getWidth(), kWidth);
+    EXPECT_EQ (image.getHeight(), kHeight);
     EXPECT_EQ (image.getPixelAt (5, 5).getARGB(), vey::ui::theme().background.getARGB());
 
     // Another rate and block size still read A2.

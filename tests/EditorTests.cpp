@@ -8,6 +8,7 @@
 
 namespace
 {
+constexpr int kWidth = vey::kWindowWidth, kHeight = vey::kWindowHeight;
 using vey::ui::theme;
 
 //==============================================================================
@@ -51,7 +52,7 @@ TEST (TunerDisplay, NoteCentsColoursNeedleAndReadoutFollowTheFrequency)
     const auto& t = theme();
     for (const auto& c : kDisplayCases)
     {
-        const auto d = TunerDisplay::describe (c.frequency, 460, 340, t);
+        const auto d = TunerDisplay::describe (c.frequency, kWidth, kHeight, t);
         SCOPED_TRACE (c.frequency);
         EXPECT_TRUE (d.hasPitch);
         EXPECT_EQ (d.noteText, c.note);
@@ -69,7 +70,7 @@ TEST (TunerDisplay, NoPitchShowsThePrompt)
     for (const float f :
          { 0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity() })
     {
-        const auto d = TunerDisplay::describe (f, 460, 340, theme());
+        const auto d = TunerDisplay::describe (f, kWidth, kHeight, theme());
         EXPECT_FALSE (d.hasPitch) << f;
         EXPECT_EQ (d.noteText, "--");
         EXPECT_EQ (d.cents, 0);
@@ -86,18 +87,18 @@ TEST (TunerDisplay, NoteNamesCoverEveryPitchClassAndNegativeOctaves)
     for (int note = 0; note < 128; ++note)
     {
         const auto hz = static_cast<float> (440.0 * std::pow (2.0, (note - 69) / 12.0));
-        const auto d = TunerDisplay::describe (hz, 460, 340, theme());
+        const auto d = TunerDisplay::describe (hz, kWidth, kHeight, theme());
         EXPECT_EQ (d.noteText, juce::String (names[note % 12]) + juce::String (note / 12 - 1)) << note;
         EXPECT_EQ (d.cents, 0) << note;
     }
 
     // Below note 0 the name still comes from the non-negative remainder: 7 Hz is note -3, an A.
-    EXPECT_TRUE (TunerDisplay::describe (7.0f, 460, 340, theme()).noteText.startsWith ("A-"));
+    EXPECT_TRUE (TunerDisplay::describe (7.0f, kWidth, kHeight, theme()).noteText.startsWith ("A-"));
 }
 
 TEST (TunerDisplay, LayoutAtFullAndSmallSizes)
 {
-    const auto full = TunerDisplay::describe (440.0f, 460, 340, theme());
+    const auto full = TunerDisplay::describe (440.0f, kWidth, kHeight, theme());
     EXPECT_EQ (full.noteRow, juce::Rectangle<int> (18, 82, 424, 100));
     EXPECT_EQ (full.bar, juce::Rectangle<int> (48, 202, 364, 20));
     EXPECT_EQ (full.readoutRow, juce::Rectangle<int> (18, 242, 424, 24));
@@ -113,7 +114,7 @@ TEST (TunerDisplay, LayoutAtFullAndSmallSizes)
     EXPECT_EQ (small.needle(), juce::Rectangle<float> (small.needleX - 4.0f, 198.0f, 8.0f, 8.0f));
 
     // An odd width puts the bar's centre between two pixels, and there it stays.
-    const auto odd = TunerDisplay::describe (48000.0f / 109.0f, 461, 340, theme());
+    const auto odd = TunerDisplay::describe (48000.0f / 109.0f, kWidth + 1, kHeight, theme());
     EXPECT_EQ (odd.bar, juce::Rectangle<int> (48, 202, 365, 20));
     EXPECT_EQ (odd.barCentreX, 230.5f);
     EXPECT_EQ (odd.needleX, 230.5f + 365.0f * 0.02f * 0.5f);
@@ -158,7 +159,7 @@ TEST (TunerFrame, PaintsTheLayoutAndTheColoursOfTheReading)
     {
         SCOPED_TRACE (c.frequency);
         const auto name = "frame-" + juce::String (c.frequency, 2).replaceCharacter ('.', '_');
-        const auto image = paintFrame (c.frequency, 460, 340, name);
+        const auto image = paintFrame (c.frequency, kWidth, kHeight, name);
         const int needleX = static_cast<int> (c.needleX);
 
         EXPECT_EQ (image.getPixelAt (5, 5), t.background);
@@ -177,7 +178,7 @@ TEST (TunerFrame, PaintsTheLayoutAndTheColoursOfTheReading)
 TEST (TunerFrame, IdleFrameHasNoNeedleAndShowsThePrompt)
 {
     const auto& t = theme();
-    const auto image = paintFrame (0.0f, 460, 340, "frame-idle");
+    const auto image = paintFrame (0.0f, kWidth, kHeight, "frame-idle");
     EXPECT_EQ (image.getPixelAt (230, 200), t.textDim) << "the centre mark, uncovered";
     EXPECT_EQ (image.getPixelAt (231, 200), t.background);
     EXPECT_EQ (image.getPixelAt (234, 212), t.surfaceHigh);
@@ -239,11 +240,11 @@ TEST (TunerFrame, EveryTextInItsFaceColourBoxAndAlignment)
         juce::String readout;
     };
     const Case cases[] = {
-        { 440.0f, 460, 340, "A4", t.teal, "440.0 Hz   +0 cents" },
-        { 82.0f, 460, 340, "E2", t.text, "82.0 Hz   -9 cents" },
-        { 452.9f, 460, 340, "A#4", t.text, "452.9 Hz   -50 cents" },
-        { 15.0f, 460, 340, "B-1", t.text, "15.0 Hz   -49 cents" },
-        { 0.0f, 460, 340, "--", t.text, kPrompt },
+        { 440.0f, kWidth, kHeight, "A4", t.teal, "440.0 Hz   +0 cents" },
+        { 82.0f, kWidth, kHeight, "E2", t.text, "82.0 Hz   -9 cents" },
+        { 452.9f, kWidth, kHeight, "A#4", t.text, "452.9 Hz   -50 cents" },
+        { 15.0f, kWidth, kHeight, "B-1", t.text, "15.0 Hz   -49 cents" },
+        { 0.0f, kWidth, kHeight, "--", t.text, kPrompt },
         { 48000.0f / 109.0f, 300, 200, "A4", t.teal, "440.4 Hz   +1 cents" },
     };
     for (const auto& c : cases)
@@ -294,13 +295,13 @@ TEST (TunerFrame, TheCentreMarkAndTheNeedleCoverTheirWholeExtent)
     { return std::vector<juce::uint32> (size_t (count), colour.getARGB()); };
 
     // Idle: the mark runs from 6 above the bar to 6 below it (196 to 227), one pixel wide.
-    const auto idle = paintFrame (0.0f, 460, 340, "frame-idle-mark");
+    const auto idle = paintFrame (0.0f, kWidth, kHeight, "frame-idle-mark");
     EXPECT_EQ (column (idle, 230, 196, 228), runOf (t.textDim, 32));
     for (const auto& [x, y] : { std::pair { 230, 195 }, { 230, 228 }, { 229, 197 }, { 231, 197 }, { 231, 226 } })
         EXPECT_EQ (idle.getPixelAt (x, y), t.background) << x << ", " << y;
 
     // In tune at 440 Hz the needle is 8 pixels wide (226 to 233) and 4 beyond the bar each way.
-    const auto a4 = paintFrame (440.0f, 460, 340, "frame-440-needle");
+    const auto a4 = paintFrame (440.0f, kWidth, kHeight, "frame-440-needle");
     std::vector<juce::uint32> row;
     for (int x = 224; x < 236; ++x)
         row.push_back (a4.getPixelAt (x, 212).getARGB());
@@ -313,7 +314,7 @@ TEST (TunerFrame, TheCentreMarkAndTheNeedleCoverTheirWholeExtent)
     EXPECT_EQ (a4.getPixelAt (230, 197), t.textDim) << "the mark shows above the needle";
 
     // An odd width: the bar's centre is 230.5, the mark stays on pixel 230 and the needle straddles it.
-    const auto odd = paintFrame (440.0f, 461, 340, "frame-440-odd-width");
+    const auto odd = paintFrame (440.0f, kWidth + 1, kHeight, "frame-440-odd-width");
     EXPECT_EQ (odd.getPixelAt (230, 197), t.textDim);
     EXPECT_EQ (odd.getPixelAt (231, 197), t.background);
     EXPECT_EQ (odd.getPixelAt (227, 212), t.teal);
@@ -365,13 +366,13 @@ struct EditorFixture : testing::Test
     TunerProcessor processor;
 };
 
-TEST_F (EditorFixture, IsAFixed460By340ViewWithItsOwnLookAndFeel)
+TEST_F (EditorFixture, IsAViewOfTheWindowsFixedSizeWithItsOwnLookAndFeel)
 {
     auto editor = openEditor();
     ASSERT_NE (editor, nullptr);
     EXPECT_NE (dynamic_cast<TunerEditor*> (editor.get()), nullptr);
-    EXPECT_EQ (editor->getWidth(), 460);
-    EXPECT_EQ (editor->getHeight(), 340);
+    EXPECT_EQ (editor->getWidth(), kWidth);
+    EXPECT_EQ (editor->getHeight(), kHeight);
     EXPECT_FALSE (editor->isResizable());
     EXPECT_FALSE (editor->isOpaque());
     EXPECT_EQ (editor->getNumChildComponents(), 0);
@@ -499,7 +500,7 @@ struct ViewWindow
     ViewWindow (juce::AudioProcessorEditor& editor, int x)
     {
         window.addAndMakeVisible (editor);
-        window.setBounds (x, 0, 460, 340);
+        window.setBounds (x, 0, kWidth, kHeight);
         window.addToDesktop (0);
         window.setVisible (true);
     }

@@ -3,6 +3,7 @@
 #include "BundleLog.h"
 #include "TestSignals.h"
 #include "Vst3Host.h"
+#include "WindowSize.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 
 namespace
 {
+constexpr int kWidth = vey::kWindowWidth, kHeight = vey::kWindowHeight;
 using namespace Steinberg;
 using namespace vey::test;
 
@@ -28,7 +30,7 @@ public:
     {
         if (display == nullptr)
             return;
-        window = XCreateSimpleWindow (display, DefaultRootWindow (display), x, 0, 460, 340, 0, 0, kMagenta);
+        window = XCreateSimpleWindow (display, DefaultRootWindow (display), x, 0, kWidth, kHeight, 0, 0, kMagenta);
         XMapWindow (display, window);
         XSync (display, False);
     }
@@ -133,7 +135,7 @@ void writePpm (const std::vector<unsigned long>& pixels, int width, int height, 
 }
 
 //==============================================================================
-TEST_F (ViewTest, TheEditorViewIsAFixed460By340)
+TEST_F (ViewTest, TheEditorViewHasTheWindowsFixedSize)
 {
     PluginInstance plugin (tunerModule());
     ASSERT_NE (plugin.controller, nullptr);
@@ -148,19 +150,19 @@ TEST_F (ViewTest, TheEditorViewIsAFixed460By340)
 
     ViewRect size;
     ASSERT_EQ (v.view->getSize (&size), kResultOk);
-    EXPECT_EQ (size.getWidth(), 460);
-    EXPECT_EQ (size.getHeight(), 340);
+    EXPECT_EQ (size.getWidth(), kWidth);
+    EXPECT_EQ (size.getHeight(), kHeight);
     EXPECT_NE (v.view->canResize(), kResultTrue);
 
     // A host asking for another size is held to the fixed one.
     ViewRect bigger (0, 0, 800, 600);
     v.view->checkSizeConstraint (&bigger);
-    EXPECT_EQ (bigger.getWidth(), 460);
-    EXPECT_EQ (bigger.getHeight(), 340);
+    EXPECT_EQ (bigger.getWidth(), kWidth);
+    EXPECT_EQ (bigger.getHeight(), kHeight);
     // The view asks its frame for its size as it opens, and never for another.
     ASSERT_FALSE (v.frame->resizeRequests.empty());
     for (const auto& asked : v.frame->resizeRequests)
-        EXPECT_TRUE (asked.getWidth() == 460 && asked.getHeight() == 340)
+        EXPECT_TRUE (asked.getWidth() == kWidth && asked.getHeight() == kHeight)
             << asked.getWidth() << "x" << asked.getHeight();
 }
 
@@ -173,10 +175,10 @@ TEST_F (ViewTest, ShowsTheReadingOnScreen)
     ASSERT_TRUE (v.attached);
     pump (500);
 
-    const auto pixels = window.screenshot (460, 340);
-    ASSERT_EQ (pixels.size(), 460u * 340u);
-    writePpm (pixels, 460, 340, "vst3-view-a2.ppm");
-    const auto at = [&] (int x, int y) { return pixels[static_cast<size_t> (y * 460 + x)]; };
+    const auto pixels = window.screenshot (kWidth, kHeight);
+    ASSERT_EQ (pixels.size(), static_cast<size_t> (kWidth * kHeight));
+    writePpm (pixels, kWidth, kHeight, "vst3-view-a2.ppm");
+    const auto at = [&] (int x, int y) { return pixels[static_cast<size_t> (y * kWidth + x)]; };
 
     EXPECT_EQ (at (5, 5), 0x0c0c0eu) << "the background, not the host's magenta";
     EXPECT_EQ (at (455, 335), 0x0c0c0eu);
@@ -201,7 +203,7 @@ TEST_F (ViewTest, WhileTheHostBypassesItTheViewKeepsTheLastReading)
     const auto tealAtOneCentSharp = [&]
     {
         pump (300);
-        return window.screenshot (460, 340).at (200 * 460 + 233) == 0x37b9a8u;
+        return window.screenshot (kWidth, kHeight).at (200 * kWidth + 233) == 0x37b9a8u;
     };
     ASSERT_TRUE (tealAtOneCentSharp()) << "A2, one cent sharp";
 
@@ -239,7 +241,7 @@ TEST_F (ViewTest, OpensClosesAndReopensManyTimesWithTwoInstances)
 
     AttachedView last (first, window, runLoop);
     pump (500); // room for a first paint under ThreadSanitizer on a busy machine
-    EXPECT_EQ (window.screenshot (460, 340).at (5 * 460 + 5), 0x0c0c0eu) << "still drawn after 40 cycles";
+    EXPECT_EQ (window.screenshot (kWidth, kHeight).at (5 * kWidth + 5), 0x0c0c0eu) << "still drawn after 40 cycles";
 }
 
 //==============================================================================
@@ -286,13 +288,13 @@ TEST_F (ViewTest, AudioRunsOnWhileTheEditorOpensAndClosesFiveHundredTimes)
 
     AttachedView last (first, window, runLoop);
     pump (200);
-    const auto pixels = window.screenshot (460, 340);
+    const auto pixels = window.screenshot (kWidth, kHeight);
     running = false;
     audio.join();
 
     EXPECT_GT (blocks.load(), 100);
     EXPECT_EQ (damagedBlocks.load(), 0);
-    EXPECT_EQ (pixels.at (5 * 460 + 5), 0x0c0c0eu) << "still drawn after 500 cycles";
+    EXPECT_EQ (pixels.at (5 * kWidth + 5), 0x0c0c0eu) << "still drawn after 500 cycles";
 }
 
 } // namespace

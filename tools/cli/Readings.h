@@ -1,14 +1,14 @@
 #pragma once
 
-#include "PluginEditor.h"
+#include "TunerDisplay.h"
 
 namespace vey::cli
 {
 
-/** What the plug-in's window, at its own 460 by 340, shows for a published frequency. */
+/** What the plug-in's window, at its own size, shows for a published frequency. */
 inline TunerDisplay describeReading (float frequency)
 {
-    return TunerDisplay::describe (frequency, 460, 340, ui::theme());
+    return TunerDisplay::describe (frequency, kWindowWidth, kWindowHeight, ui::theme());
 }
 
 /** One reading as a printed line: "   0.043 s   A2   110.1 Hz   +1 cents". */
