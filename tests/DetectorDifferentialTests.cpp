@@ -3,6 +3,8 @@
 #include "PitchDetector.h"
 #include "ReferenceDetector.h"
 #include "TestSignals.h"
+#include "support/Bits.h"
+#include "support/FloatingPointMode.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +13,6 @@
 #include <limits>
 #include <string>
 
-#if defined(__x86_64__) || defined(_M_X64)
-#include <xmmintrin.h>
-#endif
-
 namespace
 {
 namespace sig = vey::test;
@@ -22,54 +20,8 @@ constexpr int kWindow = vey::PitchDetector::kWindowSize;
 
 using Window = std::vector<float>;
 
-std::uint32_t bitsOf (float f)
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &f, sizeof bits);
-    return bits;
-}
-
-std::uint64_t bitsOf (double d)
-{
-    std::uint64_t bits;
-    std::memcpy (&bits, &d, sizeof bits);
-    return bits;
-}
-
-/** Flush-to-zero and denormals-are-zero on, as the processor runs the detector, for a scope. */
-class FlushDenormals
-{
-public:
-    explicit FlushDenormals (bool enable)
-    {
-#if defined(__x86_64__) || defined(_M_X64)
-        saved = _mm_getcsr();
-        if (enable)
-            _mm_setcsr (saved | 0x8040u);
-#elif defined(__aarch64__) && defined(__GNUC__)
-        saved = __builtin_aarch64_get_fpcr();
-        if (enable)
-            __builtin_aarch64_set_fpcr (saved | (1u << 24)); // FZ: denormals in and out are zero
-#else
-        (void) enable;
-#endif
-    }
-
-    ~FlushDenormals()
-    {
-#if defined(__x86_64__) || defined(_M_X64)
-        _mm_setcsr (saved);
-#elif defined(__aarch64__) && defined(__GNUC__)
-        __builtin_aarch64_set_fpcr (saved);
-#endif
-    }
-
-    FlushDenormals (const FlushDenormals&) = delete;
-    FlushDenormals& operator= (const FlushDenormals&) = delete;
-
-private:
-    unsigned saved = 0;
-};
+using vey::test::bitsOf;
+using vey::test::FlushDenormals;
 
 //==============================================================================
 std::vector<std::pair<std::string, Window>> windows()

@@ -1,5 +1,6 @@
 #include "PitchDetector.h"
 #include "TestSignals.h"
+#include "support/Bits.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ float publishedFor (const std::vector<float>& window, double rate)
     return detector.getFrequency();
 }
 
-bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; }
+using vey::test::sameBits;
 
 std::vector<float> withSample (std::vector<float> window, int index, float value)
 {

@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 #include "ReferenceDetector.h"
 #include "TestSignals.h"
+#include "support/FloatingPointMode.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +9,6 @@
 #include <cstring>
 #include <limits>
 #include <random>
-
-#if defined(__x86_64__) || defined(_M_X64)
-#include <xmmintrin.h>
-#endif
 
 namespace
 {
@@ -209,25 +206,22 @@ TEST (ProcessorBlocks, OneSampleBlocksRunOneAnalysisPerWindow)
     }
 }
 
-#if defined(__x86_64__) || defined(_M_X64)
 /** The block runs with denormals flushed, but the caller's own mode comes back on every way
     out, the early return on an empty block included. */
 TEST (ProcessorBlocks, TheCallersDenormalModeIsRestored)
 {
-    constexpr unsigned flushBits = 0x8040u; // flush-to-zero and denormals-are-zero
-    const unsigned saved = _mm_getcsr();
+    if (! vey::test::kHasFlushMode)
+        GTEST_SKIP() << "no denormal mode on this processor";
     PreparedProcessor p;
-    for (const unsigned callerMode : { saved & ~flushBits, saved | flushBits })
+    for (const bool callerFlushes : { false, true })
     {
-        _mm_setcsr (callerMode);
+        const vey::test::FlushDenormals callerMode (callerFlushes);
         p.process ({ {}, {} });
-        EXPECT_EQ (_mm_getcsr() & flushBits, callerMode & flushBits) << "after an empty block";
+        EXPECT_EQ (vey::test::flushesDenormals(), callerFlushes) << "after an empty block";
         p.processStereo (sig::sine (440, 0.5, 48000, kWindow));
-        EXPECT_EQ (_mm_getcsr() & flushBits, callerMode & flushBits) << "after a block with an analysis";
+        EXPECT_EQ (vey::test::flushesDenormals(), callerFlushes) << "after a block with an analysis";
     }
-    _mm_setcsr (saved);
 }
-#endif
 
 /** Whatever the host's block size, from single samples to several windows in one block, every
     window publishes the oracle's bits for the mono mix of its two channels. */

@@ -3,6 +3,8 @@
 #include "Correlation.h"
 #include "PitchDetector.h"
 #include "ReferenceDetector.h"
+#include "support/Bits.h"
+#include "support/FloatingPointMode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,20 +14,13 @@
 #include <limits>
 #include <vector>
 
-#if defined(__x86_64__)
-#include <xmmintrin.h>
-#endif
 
 namespace
 {
 constexpr int kWindow = vey::PitchDetector::kWindowSize;
 const double kRates[] = { 44100, 48000, 88200, 96000, 176400, 192000, 8000, 22050, 100, 99, 0, 3072000 };
 
-template <typename T>
-bool sameBits (T a, T b)
-{
-    return std::memcmp (&a, &b, sizeof (T)) == 0;
-}
+using vey::test::sameBits;
 
 /** The same sum: identical bits, or both not a number (which NaN payload comes out of a sum
     with several NaN terms depends on operand order, and never reaches a published value). */
@@ -51,11 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return 0;
 
     const double rate = rateFrom (data, size);
-#if defined(__x86_64__)
-    const unsigned savedMode = _mm_getcsr();
-    if ((data[0] & 0x80) != 0)
-        _mm_setcsr (savedMode | 0x8040u); // flush-to-zero and denormals-are-zero, as in the plug-in
-#endif
+    // Denormals flushed, as in the plug-in, or not.
+    const vey::test::FlushDenormals mode ((data[0] & 0x80) != 0);
 
     std::vector<float> window (kWindow, 0.0f);
     std::memcpy (window.data(), data + 1, std::min (size - 1, window.size() * sizeof (float)));
@@ -102,8 +94,5 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         }
     }
 
-#if defined(__x86_64__)
-    _mm_setcsr (savedMode);
-#endif
     return 0;
 }
