@@ -1,0 +1,126 @@
+// The tool's command line, parsed: every option's range and the combinations it refuses, without
+// running the tool or starting an audio server.
+#include "Options.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace
+{
+using vey::cli::Options;
+
+struct OptionsCase
+{
+    const char* name;
+    std::vector<const char*> arguments; // not a framework type: the table outlives its leak detector
+    const char* error;                  // nullptr: parses
+    std::function<bool (const Options&)> holds = [] (const Options&) { return true; };
+};
+
+juce::File inWorkingFolder (const char* name) { return juce::File::getCurrentWorkingDirectory().getChildFile (name); }
+
+class OptionsTable : public testing::TestWithParam<OptionsCase>
+{
+};
+
+TEST_P (OptionsTable, ParsesOrSaysWhy)
+{
+    const auto& c = GetParam();
+    juce::String error;
+    juce::StringArray arguments;
+    for (const auto* argument : c.arguments)
+        arguments.add (argument);
+    const auto options = vey::cli::parseOptions (arguments, error);
+    if (c.error == nullptr)
+    {
+        ASSERT_TRUE (options.has_value()) << error;
+        EXPECT_TRUE (c.holds (*options));
+    }
+    else
+    {
+        EXPECT_FALSE (options.has_value());
+        EXPECT_TRUE (error.contains (c.error)) << error;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    CommandLine, OptionsTable,
+    testing::Values (
+        OptionsCase { "TheDemonstrationByDefault",
+                      {},
+                      nullptr,
+                      [] (const Options& o) {
+                          return o.input == juce::File() && o.blockSize == 512
+                                 && juce::exactlyEqual (o.demoRate, 48000.0) && ! o.live;
+                      } },
+        OptionsCase { "AFileAndABlockSize",
+                      { "--block-size", "256", "f.wav" },
+                      nullptr,
+                      [] (const Options& o) { return o.blockSize == 256 && o.input == inWorkingFolder ("f.wav"); } },
+        OptionsCase { "BlockSizesFrom1To2048",
+                      { "--block-size", "2048" },
+                      nullptr,
+                      [] (const Options& o) { return o.blockSize == 2048; } },
+        OptionsCase { "BlockSize0", { "--block-size", "0" }, "--block-size takes a number from 1 to 2048" },
+        OptionsCase { "BlockSize2049", { "--block-size", "2049" }, "--block-size takes a number from 1 to 2048" },
+        OptionsCase { "AFractionalBlockSize", { "--block-size", "12.5" }, "whole number" },
+        OptionsCase { "RatesFrom100",
+                      { "--rate", "100" },
+                      nullptr,
+                      [] (const Options& o) { return juce::exactlyEqual (o.demoRate, 100.0); } },
+        OptionsCase { "RatesTo768000",
+                      { "--rate", "768000" },
+                      nullptr,
+                      [] (const Options& o) { return juce::exactlyEqual (o.demoRate, 768000.0); } },
+        OptionsCase { "ARateBelow100", { "--rate", "99.9" }, "--rate takes a number from 100 to 768000" },
+        OptionsCase { "ARateAbove768000", { "--rate", "768001" }, "--rate takes a number from 100 to 768000" },
+        OptionsCase { "ARateThatIsNoNumber", { "--rate", "inf" }, "--rate takes a number" },
+        OptionsCase { "SecondsFrom005",
+                      { "--seconds", "0.05" },
+                      nullptr,
+                      [] (const Options& o) { return juce::exactlyEqual (o.demoSeconds, 0.05); } },
+        OptionsCase { "SecondsAbove600", { "--seconds", "601" }, "--seconds takes a number from 0.05 to 600" },
+        OptionsCase { "AnOptionInAValuesPlace", { "--png", "--json", "f.wav" }, "--png needs a value" },
+        OptionsCase { "AValueMissingAtTheEnd", { "--seconds" }, "--seconds needs a value" },
+        OptionsCase { "AnEmptyPictureName", { "--png", "" }, "--png takes a file name" },
+        OptionsCase { "AnEmptyFileName", { "" }, "an empty file name" },
+        OptionsCase { "ADoubleDashEndsTheOptions",
+                      { "--json", "--", "-x.wav" },
+                      nullptr,
+                      [] (const Options& o) { return o.json && o.input == inWorkingFolder ("-x.wav"); } },
+        OptionsCase { "AFileNamedLikeAnOptionAfterTheDoubleDash",
+                      { "--", "--rate" },
+                      nullptr,
+                      [] (const Options& o) { return o.input == inWorkingFolder ("--rate"); } },
+        OptionsCase {
+            "ADashIsAFileName", { "-" }, nullptr, [] (const Options& o) { return o.input == inWorkingFolder ("-"); } },
+        OptionsCase { "AnUnknownOption", { "--frobnicate" }, "unknown option --frobnicate" },
+        OptionsCase { "ADashedNameBeforeTheDoubleDash", { "-x.wav" }, "unknown option -x.wav" },
+        OptionsCase { "TwoFiles", { "a.wav", "b.wav" }, "one audio file at a time" },
+        OptionsCase { "AFileWithARate", { "f.wav", "--rate", "44100" }, "a file keeps its own rate and length" },
+        OptionsCase { "LiveWithADeviceAndTwoChannels",
+                      { "--live", "--device", "vey-tone", "--channel", "2,1" },
+                      nullptr,
+                      [] (const Options& o) {
+                          return o.live && o.device == "vey-tone" && o.channels == juce::Array<int> { 2, 1 };
+                      } },
+        OptionsCase { "LiveOnChannelOneByDefault",
+                      { "--live" },
+                      nullptr,
+                      [] (const Options& o) { return o.channels == juce::Array<int> { 1 }; } },
+        OptionsCase { "Channel0", { "--live", "--channel", "0" }, "--channel takes one channel number or two" },
+        OptionsCase {
+            "ThreeChannels", { "--live", "--channel", "1,2,3" }, "--channel takes one channel number or two" },
+        OptionsCase {
+            "TheSameChannelTwice", { "--live", "--channel", "1,1" }, "--channel takes one channel number or two" },
+        OptionsCase { "AnEmptyDeviceName", { "--live", "--device", " " }, "--device takes an input's name" },
+        OptionsCase { "ADeviceWithoutLive", { "--device", "x" }, "add --live" },
+        OptionsCase { "LiveWithAFile", { "--live", "f.wav" }, "--live tunes the audio input as it comes" },
+        OptionsCase { "LiveWithAPicture", { "--live", "--png", "w.png" }, "--live tunes the audio input as it comes" },
+        OptionsCase { "TheVersion", { "--version" }, nullptr, [] (const Options& o) { return o.version; } },
+        OptionsCase { "TheHelp", { "-h" }, nullptr, [] (const Options& o) { return o.help; } }),
+    [] (const testing::TestParamInfo<OptionsCase>& caseInfo) { return std::string (caseInfo.param.name); });
+
+} // namespace
