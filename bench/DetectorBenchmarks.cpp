@@ -2,6 +2,7 @@
 // and how evenly that cost falls on the blocks of a window, for one instance and for sixteen
 // prepared together. Run it in Release (tools/bench.sh); compare ratios taken side by side in one
 // run.
+#include "Floor.h"
 #include "PluginProcessor.h"
 #include "ReferenceDetector.h"
 #include "TestSignals.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -42,20 +44,62 @@ void referenceWindow (benchmark::State& state)
         benchmark::DoNotOptimize (sig::referenceAnalysis (window.data(), rate));
 }
 
-/** The detector's whole cost for one window and instance: all 2048 pushes. */
-void detectorWindow (benchmark::State& state, vey::correlation::Kernel kernel)
+/** The multiply-adds of one window's correlations at a rate: every lag's 2048 - lag terms. */
+std::int64_t multiplyAddsPerWindow (double rate)
+{
+    const auto range = sig::referenceLagRange (rate);
+    std::int64_t count = 0;
+    for (int lag = range.minLag; lag <= range.maxLag; ++lag)
+        count += kWindow - lag;
+    return count;
+}
+
+/** The floor's time for a window's multiply-adds: the best of several runs. */
+double floorSeconds (vey::bench::Floor floor, std::int64_t multiplyAdds)
+{
+    double best = 1e9;
+    for (int run = 0; run < 30; ++run)
+    {
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize (floor (multiplyAdds));
+        best = std::min (best, seconds (Clock::now() - start));
+    }
+    return best;
+}
+
+/** The time per iteration since `start`, as a multiple of the floor's time. */
+double multipleOf (double floorTime, Clock::time_point start, benchmark::IterationCount iterations)
+{
+    return seconds (Clock::now() - start) / static_cast<double> (iterations) / floorTime;
+}
+
+/** The detector's whole cost for one window and instance: all 2048 pushes. With a floor, also as
+    a multiple of it ("xFloor"), the floor timed in the same run just before. */
+void detectorWindow (benchmark::State& state, vey::correlation::Kernel kernel, vey::bench::Floor floor = nullptr)
 {
     const double rate = static_cast<double> (state.range (0));
     const auto window = aString (rate);
     vey::PitchDetector detector;
     detector.useKernel (kernel);
     detector.prepare (rate);
+    const double floorTime = floor != nullptr ? floorSeconds (floor, multiplyAddsPerWindow (rate)) : 0.0;
+    const auto start = Clock::now();
     for (auto _ : state)
     {
         for (const float s : window)
             detector.pushSample (s);
         benchmark::DoNotOptimize (detector.getFrequency());
     }
+    if (floor != nullptr)
+        state.counters["xFloor"] = multipleOf (floorTime, start, state.iterations());
+}
+
+/** A window's multiply-adds at the instruction set's full throughput, nothing else. */
+void floorWindow (benchmark::State& state, vey::bench::Floor floor)
+{
+    const auto multiplyAdds = multiplyAddsPerWindow (static_cast<double> (state.range (0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize (floor (multiplyAdds));
 }
 
 void shippedWindow (benchmark::State& state) { detectorWindow (state, vey::correlation::fastest()); }
@@ -69,7 +113,7 @@ void rates (benchmark::internal::Benchmark* b)
 
 /** The running sums alone, a window's worth of chunks through one kernel: the rest of the
     detector's cost per window is the pushes and the search. */
-void sums (benchmark::State& state, vey::correlation::Kernel kernel)
+void sums (benchmark::State& state, vey::correlation::Kernel kernel, vey::bench::Floor floor)
 {
     const double rate = static_cast<double> (state.range (0));
     const auto window = aString (rate);
@@ -78,6 +122,8 @@ void sums (benchmark::State& state, vey::correlation::Kernel kernel)
     std::copy (window.begin(), window.end(), padded.begin() + pad);
     std::vector<double> out (kWindow);
     const auto range = sig::referenceLagRange (rate);
+    const double floorTime = floorSeconds (floor, multiplyAddsPerWindow (rate));
+    const auto start = Clock::now();
     for (auto _ : state)
     {
         for (int first = 0; first < kWindow; first += vey::PitchDetector::kChunkSize)
@@ -86,22 +132,30 @@ void sums (benchmark::State& state, vey::correlation::Kernel kernel)
         benchmark::DoNotOptimize (out.data());
         benchmark::ClobberMemory();
     }
+    state.counters["xFloor"] = multipleOf (floorTime, start, state.iterations());
 }
 
 BENCHMARK (referenceWindow)->Apply (rates);
 BENCHMARK (shippedWindow)->Apply (rates);
 
-/** Every kernel that runs here, as plainWindow, avx2Sums and so on: the library's own list. */
+/** Every kernel that runs here, as plainWindow, avx2Sums, avx512Floor and so on: the library's
+    own list, each kernel's window beside its floor. */
 [[maybe_unused]] const bool kernelsRegistered = []
 {
     for (const auto& [name, kernel] : vey::correlation::availableKernels())
     {
         const auto kernelToRun = kernel;
+        const auto floor = vey::bench::floorFor (name);
+        benchmark::RegisterBenchmark ((std::string (name) + "Floor").c_str(),
+                                      [floor] (benchmark::State& state) { floorWindow (state, floor); })
+            ->Apply (rates);
         benchmark::RegisterBenchmark ((std::string (name) + "Window").c_str(),
-                                      [kernelToRun] (benchmark::State& state) { detectorWindow (state, kernelToRun); })
+                                      [kernelToRun, floor] (benchmark::State& state)
+                                      { detectorWindow (state, kernelToRun, floor); })
             ->Apply (rates);
         benchmark::RegisterBenchmark ((std::string (name) + "Sums").c_str(),
-                                      [kernelToRun] (benchmark::State& state) { sums (state, kernelToRun); })
+                                      [kernelToRun, floor] (benchmark::State& state)
+                                      { sums (state, kernelToRun, floor); })
             ->Apply (rates);
     }
     return true;
