@@ -66,12 +66,17 @@ struct PortableOps
 
 void plain (const double* window, int first, int end, int minLag, int maxLag, double* sums)
 {
+    // One row of eight: within the noise of 1 x 6 and 1 x 10 here, where the compiler vectorises
+    // parts of it anyway; it stands in where there are no vectors, and must above all be plain.
     advanceInBlocks<PlainOps, 1, 8> (window, first, end, minLag, maxLag, sums);
 }
 
 void portable (const double* window, int first, int end, int minLag, int maxLag, double* sums)
 {
 #if VEY_CORRELATION_VECTOR_EXTENSIONS
+    // Tiles of 1 x 6 (SSE2 has 16 registers): the sums of a 48 kHz window ran at 2.18x their
+    // floor, against 2.25x for 2 x 3, 2.36x for 1 x 5, 2.63x for 1 x 4 and 2.96x to 3.22x for
+    // 1 x 8 and 2 x 4 (Release, the fastest of nine runs each).
     advanceInBlocks<PortableOps, 1, 6> (window, first, end, minLag, maxLag, sums);
 #else
     plain (window, first, end, minLag, maxLag, sums);

@@ -36,6 +36,10 @@ struct Avx2Ops
 
 void avx2 (const double* window, int first, int end, int minLag, int maxLag, double* sums)
 {
+    // Tiles of 2 x 4: eight accumulators, two loads and four broadcasts within the 16 registers.
+    // The sums of a 48 kHz window ran at 1.55x their floor, against 1.90x for 2 x 3, 2.01x for
+    // 1 x 6, and 2.89x to 3.71x for 2 x 5, 3 x 3 and 1 x 8, which spill (Release, the fastest of
+    // nine runs each).
     advanceInBlocks<Avx2Ops, 2, 4> (window, first, end, minLag, maxLag, sums);
 }
 } // namespace vey::correlation
