@@ -18,6 +18,18 @@ void TunerProcessor::prepareToPlay (double sampleRate, int) { detector.prepare (
 
 void TunerProcessor::releaseResources() {}
 
+bool TunerProcessor::prepareForChannels (int numChannels, double sampleRate, int maximumBlockSize)
+{
+    const auto layout = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    BusesLayout buses;
+    buses.inputBuses.add (layout);
+    buses.outputBuses.add (layout);
+    if ((numChannels != 1 && numChannels != 2) || ! setBusesLayout (buses))
+        return false;
+    prepareToPlay (sampleRate, maximumBlockSize);
+    return true;
+}
+
 void TunerProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const juce::ScopedNoDenormals noDenormals;

@@ -46,6 +46,11 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     //==============================================================================
+    /** Outside a host (the tool, the live input): a mono (1) or stereo (2) layout on both buses,
+        then prepared for the rate and block size. False, and left as it was, when the layout is
+        refused. */
+    bool prepareForChannels (int numChannels, double sampleRate, int maximumBlockSize);
+
     /** The last published frequency in Hz, 0 while no pitch is found; read without a lock. */
     float getFrequency() const noexcept { return detector.getFrequency(); }
 

@@ -345,6 +345,30 @@ TEST (ProcessorLayouts, AcceptsMonoAndStereoWithEqualInputAndOutputOnly)
     }
 }
 
+TEST (ProcessorLayouts, OutsideAHostPreparesForOneOrTwoChannelsOnly)
+{
+    TunerProcessor processor;
+    const auto channels = [&]
+    { return processor.getTotalNumInputChannels() * 10 + processor.getTotalNumOutputChannels(); };
+
+    ASSERT_TRUE (processor.prepareForChannels (1, 44100.0, 256));
+    EXPECT_EQ (channels(), 11);
+    // Prepared at that rate: a 1000 Hz sine reads the 44.1 kHz lag.
+    juce::AudioBuffer<float> block (1, kWindow);
+    block.copyFrom (0, 0, sig::sine (1000, 0.5, 44100, kWindow).data(), kWindow);
+    juce::MidiBuffer midi;
+    processor.processBlock (block, midi);
+    EXPECT_EQ (processor.getFrequency(), static_cast<float> (44100.0 / 44.0));
+
+    ASSERT_TRUE (processor.prepareForChannels (2, 48000.0, 256));
+    EXPECT_EQ (channels(), 22);
+    for (const int refused : { 0, 3, 6 })
+    {
+        EXPECT_FALSE (processor.prepareForChannels (refused, 48000.0, 256)) << refused;
+        EXPECT_EQ (channels(), 22) << "left as it was after " << refused;
+    }
+}
+
 TEST (ProcessorIdentity, DeclaresItsBusesAndFixedAnswers)
 {
     TunerProcessor processor;

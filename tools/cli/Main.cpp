@@ -41,16 +41,11 @@ int fail (const juce::String& message, int exitCode)
 /** Streams the input through the processor, block by block, noting each analysis's reading. */
 bool tune (TunerProcessor& processor, Input& input, int blockSize, Run& run, juce::String& error)
 {
-    const auto layout = input.numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout buses;
-    buses.inputBuses.add (layout);
-    buses.outputBuses.add (layout);
-    if (! processor.setBusesLayout (buses))
+    if (! processor.prepareForChannels (input.numChannels, input.sampleRate, blockSize))
     {
-        error = "the tuner refused a " + layout.getDescription() + " layout";
+        error = "the tuner refused a layout of " + juce::String (input.numChannels) + " channels";
         return false;
     }
-    processor.prepareToPlay (input.sampleRate, blockSize);
 
     juce::AudioBuffer<float> block (input.numChannels, blockSize);
     juce::MidiBuffer midi;
