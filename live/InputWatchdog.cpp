@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <jack/jack.h>
 
+#include <type_traits>
+
 namespace vey::live
 {
 
@@ -16,6 +18,14 @@ struct JackLibrary
     decltype (&::jack_set_process_callback) setProcessCallback = nullptr;
     decltype (&::jack_on_shutdown) onShutdown = nullptr;
     decltype (&::jack_activate) activate = nullptr;
+    decltype (&::jack_set_port_connect_callback) setPortConnectCallback = nullptr;
+    decltype (&::jack_get_client_name) getClientName = nullptr;
+    decltype (&::jack_port_by_id) portById = nullptr;
+    decltype (&::jack_port_name) portName = nullptr;
+    decltype (&::jack_port_register) portRegister = nullptr;
+    decltype (&::jack_port_unregister) portUnregister = nullptr;
+    decltype (&::jack_connect) connect = nullptr;
+    decltype (&::jack_disconnect) disconnect = nullptr;
 
     JackLibrary()
     {
@@ -23,18 +33,29 @@ struct JackLibrary
         if (library == nullptr)
             return;
         // The library stays loaded, as the framework keeps it.
-        clientOpen = reinterpret_cast<decltype (clientOpen)> (dlsym (library, "jack_client_open"));
-        clientClose = reinterpret_cast<decltype (clientClose)> (dlsym (library, "jack_client_close"));
-        setProcessCallback =
-            reinterpret_cast<decltype (setProcessCallback)> (dlsym (library, "jack_set_process_callback"));
-        onShutdown = reinterpret_cast<decltype (onShutdown)> (dlsym (library, "jack_on_shutdown"));
-        activate = reinterpret_cast<decltype (activate)> (dlsym (library, "jack_activate"));
+        const auto find = [library] (auto& function, const char* name)
+        { function = reinterpret_cast<std::remove_reference_t<decltype (function)>> (dlsym (library, name)); };
+        find (clientOpen, "jack_client_open");
+        find (clientClose, "jack_client_close");
+        find (setProcessCallback, "jack_set_process_callback");
+        find (onShutdown, "jack_on_shutdown");
+        find (activate, "jack_activate");
+        find (setPortConnectCallback, "jack_set_port_connect_callback");
+        find (getClientName, "jack_get_client_name");
+        find (portById, "jack_port_by_id");
+        find (portName, "jack_port_name");
+        find (portRegister, "jack_port_register");
+        find (portUnregister, "jack_port_unregister");
+        find (connect, "jack_connect");
+        find (disconnect, "jack_disconnect");
     }
 
     bool isComplete() const
     {
         return clientOpen != nullptr && clientClose != nullptr && setProcessCallback != nullptr && onShutdown != nullptr
-               && activate != nullptr;
+               && activate != nullptr && setPortConnectCallback != nullptr && getClientName != nullptr
+               && portById != nullptr && portName != nullptr && portRegister != nullptr && portUnregister != nullptr
+               && connect != nullptr && disconnect != nullptr;
     }
 
     static const JackLibrary& get()
@@ -57,29 +78,104 @@ JackHeartbeat::JackHeartbeat()
     auto* opened = jack.clientOpen (kHeartbeatName, JackNoStartServer, &status);
     if (opened == nullptr)
         return;
+    ownPrefix = juce::String (jack.getClientName (opened)) + ":";
+    client.store (opened); // before the callbacks that read it can run
     jack.setProcessCallback (opened, onCycle, this);
+    jack.setPortConnectCallback (opened, onConnection, this);
     jack.onShutdown (opened, onShutdown, this);
     if (jack.activate (opened) != 0)
     {
+        client.store (nullptr);
         jack.clientClose (opened);
         return;
     }
-    client = opened;
+    refresher = std::thread (
+        [state = refresh, opened]
+        {
+            std::unique_lock<std::mutex> held (state->lock);
+            for (;;)
+            {
+                state->asked.wait (held, [&state] { return state->wanted || state->quitting; });
+                if (state->quitting)
+                    return;
+                state->wanted = false;
+                state->busy = true;
+                held.unlock();
+                refreshFramework (opened);
+                held.lock();
+                state->busy = false;
+            }
+        });
 }
 
 JackHeartbeat::~JackHeartbeat()
 {
-    if (client != nullptr)
-        JackLibrary::get().clientClose (static_cast<jack_client_t*> (client));
+    if (refresher.joinable())
+    {
+        bool stuck = false;
+        {
+            const std::lock_guard<std::mutex> held (refresh->lock);
+            refresh->quitting = true;
+            stuck = refresh->busy && shutDown.load();
+        }
+        refresh->asked.notify_one();
+        if (stuck)
+        {
+            // Its server quit in the middle of a refresh, which may never return: the thread and
+            // the client are left to it.
+            refresher.detach();
+            return;
+        }
+        refresher.join();
+    }
+    if (auto* opened = client.load())
+        JackLibrary::get().clientClose (static_cast<jack_client_t*> (opened));
 }
 
-int JackHeartbeat::onCycle (unsigned int numFrames, void* self)
+int JackHeartbeat::onCycle (juce::uint32 numFrames, void* self)
 {
     static_cast<JackHeartbeat*> (self)->frames.fetch_add (numFrames, std::memory_order_relaxed);
     return 0;
 }
 
 void JackHeartbeat::onShutdown (void* self) { static_cast<JackHeartbeat*> (self)->shutDown.store (true); }
+
+void JackHeartbeat::onConnection (juce::uint32 a, juce::uint32 b, int, void* self)
+{
+    // On the client's notification thread. The refresh's own connection is not counted (its ports
+    // are gone, or ours, by the time this comes).
+    auto& heartbeat = *static_cast<JackHeartbeat*> (self);
+    const auto& jack = JackLibrary::get();
+    for (const auto id : { a, b })
+    {
+        auto* port = jack.portById (static_cast<jack_client_t*> (heartbeat.client.load()), id);
+        if (port == nullptr || juce::String (jack.portName (port)).startsWith (heartbeat.ownPrefix))
+            return;
+    }
+    heartbeat.connectionChanges.fetch_add (1);
+}
+
+void JackHeartbeat::requestRefresh()
+{
+    {
+        const std::lock_guard<std::mutex> held (refresh->lock);
+        refresh->wanted = true;
+    }
+    refresh->asked.notify_one();
+}
+
+void JackHeartbeat::refreshFramework (void* client)
+{
+    const auto& jack = JackLibrary::get();
+    auto* self = static_cast<jack_client_t*> (client);
+    auto* out = jack.portRegister (self, "refresh_out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+    auto* in = jack.portRegister (self, "refresh_in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    if (out != nullptr && in != nullptr && jack.connect (self, jack.portName (out), jack.portName (in)) == 0)
+        jack.disconnect (self, jack.portName (out), jack.portName (in));
+    for (auto* port : { out, in })
+        if (port != nullptr)
+            jack.portUnregister (self, port);
+}
 
 //==============================================================================
 InputWatchdog::InputWatchdog (const LiveTuner& tunerToWatch)
@@ -101,12 +197,17 @@ void InputWatchdog::followDevice (juce::AudioIODevice* device)
             heartbeat.reset();
     }
     lastBeat = -1; // a new count
+    seenChanges = 0;
+    refreshAtFrames = -1;
 }
 
 InputWatchdog::State InputWatchdog::check (juce::uint32 now)
 {
     if (! tuner.isRunning())
         return State::stopped;
+
+    if (heartbeat != nullptr)
+        refreshAfterConnectionChanges();
 
     const auto connected = tuner.getNumChannelsTuned() > 0;
     const auto beat = connected || heartbeat == nullptr ? tuner.getCallbacks() : heartbeat->getFrames();
@@ -119,6 +220,26 @@ InputWatchdog::State InputWatchdog::check (juce::uint32 now)
     if (now - lastBeatTime > kStallMilliseconds)
         return State::stalled;
     return connected ? State::delivering : State::disconnected;
+}
+
+void InputWatchdog::refreshAfterConnectionChanges()
+{
+    // The framework's JACK device rereads which of its ports are connected on each connection
+    // change it hears of, but can hear of one before the server has made it current (at its next
+    // cycle), and then misses it until the next change: a port connected again would stay
+    // unheard. A change of its own, a few cycles after the last one, makes it read them again.
+    const auto changes = heartbeat->getConnectionChanges();
+    const auto frames = heartbeat->getFrames();
+    if (changes != seenChanges)
+    {
+        seenChanges = changes;
+        refreshAtFrames = frames + kSettleFrames;
+    }
+    else if (refreshAtFrames >= 0 && frames >= refreshAtFrames)
+    {
+        refreshAtFrames = -1;
+        heartbeat->requestRefresh();
+    }
 }
 
 } // namespace vey::live

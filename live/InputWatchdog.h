@@ -2,7 +2,10 @@
 
 #include "LiveTuner.h"
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace vey::live
 {
@@ -22,7 +25,7 @@ public:
     JackHeartbeat();
     ~JackHeartbeat();
 
-    bool isOpen() const noexcept { return client != nullptr; }
+    bool isOpen() const noexcept { return client.load() != nullptr; }
 
     /** Frames the server has run since the client opened. */
     juce::int64 getFrames() const noexcept { return frames.load (std::memory_order_relaxed); }
@@ -30,13 +33,36 @@ public:
     /** Whether the server told the client it is shutting down (the server quit). */
     bool serverWentAway() const noexcept { return shutDown.load(); }
 
-private:
-    static int onCycle (unsigned int numFrames, void* self);
-    static void onShutdown (void* self);
+    /** Connections made or broken between other clients' ports since the client opened. */
+    juce::int64 getConnectionChanges() const noexcept { return connectionChanges.load(); }
 
-    void* client = nullptr; // a jack_client_t, through the library opened at run time
-    std::atomic<juce::int64> frames { 0 };
+    /** Has two ports of its own connected and disconnected again, on a thread of its own (it
+        waits for the server): every client hears of a connection change, and the framework's
+        device rereads which of its ports are connected. */
+    void requestRefresh();
+
+private:
+    static int onCycle (juce::uint32 numFrames, void* self);
+    static void onConnection (juce::uint32 a, juce::uint32 b, int connect, void* self);
+    static void onShutdown (void* self);
+    static void refreshFramework (void* client);
+
+    /** What the refreshing thread shares with the client, kept alive by the thread too: a refresh
+        that the server's quitting leaves waiting forever is let go with it. */
+    struct Refresher
+    {
+        std::mutex lock;
+        std::condition_variable asked;
+        bool wanted = false, quitting = false, busy = false;
+    };
+
+    std::atomic<void*> client { nullptr }; // a jack_client_t, through the library opened at run time
+    juce::String ownPrefix;                // "<its name>:", to tell its own ports
+    std::atomic<juce::int64> frames { 0 }, connectionChanges { 0 };
     std::atomic<bool> shutDown { false };
+
+    std::shared_ptr<Refresher> refresh = std::make_shared<Refresher>();
+    std::thread refresher;
 
     JUCE_DECLARE_NON_COPYABLE (JackHeartbeat)
 };
@@ -80,8 +106,13 @@ public:
     juce::int64 getServerFrames() const noexcept { return heartbeat != nullptr ? heartbeat->getFrames() : 0; }
 
 private:
+    void refreshAfterConnectionChanges();
+
+    static constexpr juce::int64 kSettleFrames = 2048; // a few of the server's cycles
+
     const LiveTuner& tuner;
     std::unique_ptr<JackHeartbeat> heartbeat;
+    juce::int64 seenChanges = 0, refreshAtFrames = -1;
     juce::int64 lastBeat = -1;
     bool lastConnected = false;
     juce::uint32 lastBeatTime = 0;

@@ -17,7 +17,7 @@ namespace
 std::atomic<bool> requested { false };
 static_assert (std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
-extern "C" void onSignal (int) { requested.store (true); }
+void onSignal (int) { requested.store (true); }
 
 void catchSignals()
 {

@@ -671,7 +671,7 @@ TEST_F (LiveApp, TakesAServerThatStartsLaterAndShowsTheIdleDisplayWhileItsInputD
         << joined (app->outputLines());
     EXPECT_TRUE (idle (waitForFrame (idle))) << "a reading shown while nothing is connected";
     ASSERT_TRUE (patchbay.connect (a, port));
-    EXPECT_TRUE (showsA (waitForFrame (showsA))) << "the A string, connected again";
+    EXPECT_TRUE (showsA (waitForFrame (showsA))) << "the A string, connected again" << joined (app->outputLines());
 
     {
         const StalledServer stall (*server);
@@ -962,6 +962,7 @@ TEST (LiveCallback, ARestartOrAClearShowsSilenceNotTheLastReading)
         const float* inputs[] = { half.data() };
         tuner.audioDeviceIOCallbackWithContext (inputs, 1, nullptr, 0, static_cast<int> (half.size()), {});
         ASSERT_TRUE (tuner.clearReading());
+        EXPECT_EQ (processor.getFrequency(), 0.0f) << "the window the clear cut off, read";
         for (vey::live::LiveTuner::Reading r; tuner.popReading (r);)
             ADD_FAILURE() << "a reading from the window the clear cut off: " << r.frequency;
         feedTheAString (tuner, 1);
