@@ -31,17 +31,8 @@ void LiveTuner::audioDeviceAboutToStart (juce::AudioIODevice* device)
 
     // The processor mixes what its layout holds; with no input it is left as it was.
     auto tuned = channels;
-    if (channels > 0)
-    {
-        const auto layout = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-        juce::AudioProcessor::BusesLayout buses;
-        buses.inputBuses.add (layout);
-        buses.outputBuses.add (layout);
-        if (processor.setBusesLayout (buses))
-            processor.prepareToPlay (rate, blockSize);
-        else
-            tuned = 0;
-    }
+    if (channels > 0 && ! processor.prepareForChannels (channels, rate, blockSize))
+        tuned = 0;
 
     scratch.setSize (std::max (channels, 1), blockSize);
     scratchCapacity = blockSize;
