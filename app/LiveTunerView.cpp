@@ -1,8 +1,8 @@
-#include "LiveTunerView.h"
+#include "app/LiveTunerView.h"
 
-#include "Interrupts.h"
-#include "SettingsFile.h"
-#include "Theme.h"
+#include "app/SettingsFile.h"
+#include "live/Interrupts.h"
+#include "ui/Theme.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 

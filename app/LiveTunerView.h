@@ -1,8 +1,8 @@
 #pragma once
 
-#include "InputDevices.h"
-#include "InputWatchdog.h"
-#include "LiveTuner.h"
+#include "live/InputDevices.h"
+#include "live/InputWatchdog.h"
+#include "live/LiveTuner.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

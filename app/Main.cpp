@@ -1,7 +1,7 @@
 // VEY TUNER as a desktop program: the plug-in's tuner on a live audio input, without a host.
-#include "Interrupts.h"
-#include "LiveTunerView.h"
-#include "Theme.h"
+#include "app/LiveTunerView.h"
+#include "live/Interrupts.h"
+#include "ui/Theme.h"
 
 #include <iostream>
 

@@ -2,10 +2,10 @@
 // and how evenly that cost falls on the blocks of a window, for one instance and for sixteen
 // prepared together. Run it in Release (tools/bench.sh); compare ratios taken side by side in one
 // run.
-#include "Floor.h"
-#include "PluginProcessor.h"
-#include "ReferenceDetector.h"
-#include "TestSignals.h"
+#include "bench/Floor.h"
+#include "plugin/PluginProcessor.h"
+#include "tests/ReferenceDetector.h"
+#include "tests/TestSignals.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
-#include "Floor.h"
+#include "bench/Floor.h"
 
-#include "Correlation.h"
-#include "FloorChains.h"
+#include "bench/FloorChains.h"
+#include "dsp/Correlation.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
 // Compiled with AVX-512 (foundation) where the wide kernels are built; called only where the
 // processor has it.
-#include "Floor.h"
+#include "bench/Floor.h"
 
 #if VEY_WIDE_FLOORS
-#include "FloorChains.h"
+#include "bench/FloorChains.h"
 
 #include <immintrin.h>
 

@@ -30,8 +30,8 @@ add_custom_command(OUTPUT "${vey_doc_dir}/changelog.gz"
     DEPENDS "${PROJECT_SOURCE_DIR}/cmake/changelog"
     VERBATIM)
 add_custom_command(OUTPUT "${vey_doc_dir}/vey-tuner.1.gz"
-    COMMAND gzip -9 -n -c "${PROJECT_SOURCE_DIR}/tools/cli/vey-tuner.1" > "${vey_doc_dir}/vey-tuner.1.gz"
-    DEPENDS "${PROJECT_SOURCE_DIR}/tools/cli/vey-tuner.1"
+    COMMAND gzip -9 -n -c "${PROJECT_SOURCE_DIR}/cli/vey-tuner.1" > "${vey_doc_dir}/vey-tuner.1.gz"
+    DEPENDS "${PROJECT_SOURCE_DIR}/cli/vey-tuner.1"
     VERBATIM)
 add_custom_command(OUTPUT "${vey_doc_dir}/vey-tuner-app.1.gz"
     COMMAND gzip -9 -n -c "${PROJECT_SOURCE_DIR}/app/vey-tuner-app.1" > "${vey_doc_dir}/vey-tuner-app.1.gz"

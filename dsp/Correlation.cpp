@@ -1,7 +1,7 @@
-#include "Correlation.h"
+#include "dsp/Correlation.h"
 
-#include "CorrelationBlocks.h"
-#include "CorrelationTargets.h"
+#include "dsp/CorrelationBlocks.h"
+#include "dsp/CorrelationTargets.h"
 
 #if defined(_MSC_VER) && ! defined(__clang__)
 #include <intrin.h>

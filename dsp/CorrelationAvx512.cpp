@@ -1,9 +1,9 @@
 // Compiled with AVX-512 (foundation) enabled; called only where the processor has it.
-#include "Correlation.h"
-#include "CorrelationTargets.h"
+#include "dsp/Correlation.h"
+#include "dsp/CorrelationTargets.h"
 
 #if VEY_CORRELATION_WIDE_KERNELS
-#include "CorrelationBlocks.h"
+#include "dsp/CorrelationBlocks.h"
 
 #include <immintrin.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Correlation.h"
+#include "dsp/Correlation.h"
 
 #include <array>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "InputDevices.h"
+#include "live/InputDevices.h"
 
 #include <alsa/asoundlib.h>
 #include <dlfcn.h>

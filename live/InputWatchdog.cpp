@@ -1,4 +1,4 @@
-#include "InputWatchdog.h"
+#include "live/InputWatchdog.h"
 
 #include <dlfcn.h>
 #include <jack/jack.h>

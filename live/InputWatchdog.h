@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LiveTuner.h"
+#include "live/LiveTuner.h"
 
 #include <condition_variable>
 #include <memory>

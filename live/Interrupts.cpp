@@ -1,4 +1,4 @@
-#include "Interrupts.h"
+#include "live/Interrupts.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,4 +1,4 @@
-#include "LiveTuner.h"
+#include "live/LiveTuner.h"
 
 namespace vey::live
 {

@@ -1,4 +1,4 @@
-#include "PluginEditor.h"
+#include "plugin/PluginEditor.h"
 
 namespace
 {

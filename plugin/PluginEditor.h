@@ -1,8 +1,8 @@
 #pragma once
 
-#include "PluginProcessor.h"
-#include "TunerDisplay.h"
-#include "VeyLookAndFeel.h"
+#include "plugin/PluginProcessor.h"
+#include "plugin/TunerDisplay.h"
+#include "ui/VeyLookAndFeel.h"
 
 /** The tuner's window: a view of the published frequency at the fixed window size, repainted
     20 times a second.

@@ -1,6 +1,6 @@
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
-#include "PluginEditor.h"
+#include "plugin/PluginEditor.h"
 
 TunerProcessor::TunerProcessor()
     : AudioProcessor (BusesProperties()

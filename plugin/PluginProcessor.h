@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PitchDetector.h"
+#include "dsp/PitchDetector.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

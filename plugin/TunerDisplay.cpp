@@ -1,6 +1,6 @@
-#include "TunerDisplay.h"
+#include "plugin/TunerDisplay.h"
 
-#include "Fonts.h"
+#include "ui/Fonts.h"
 
 #include <cmath>
 

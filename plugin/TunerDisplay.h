@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Theme.h"
-#include "WindowSize.h"
+#include "plugin/WindowSize.h"
+#include "ui/Theme.h"
 
 /** Everything one frame of the tuner shows, worked out from one reading of the frequency.
 

@@ -1,6 +1,6 @@
-#include "BundleLog.h"
+#include "tests/BundleLog.h"
 
-#include "Vst3Host.h"
+#include "tests/Vst3Host.h"
 
 #include <cstdlib>
 #include <iostream>

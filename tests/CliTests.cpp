@@ -1,7 +1,7 @@
 // vey-tuner end to end: generated audio files through the built tool, its text, JSON and PNG
 // output, and the bad input it must refuse with one clear line.
-#include "TestSignals.h"
-#include "TunerDisplay.h"
+#include "plugin/TunerDisplay.h"
+#include "tests/TestSignals.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>

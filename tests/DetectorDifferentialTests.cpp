@@ -1,10 +1,10 @@
 // The detector's fast analysis against the plain in-order oracle: identical bits, always.
-#include "Correlation.h"
-#include "PitchDetector.h"
-#include "ReferenceDetector.h"
-#include "TestSignals.h"
-#include "support/Bits.h"
-#include "support/FloatingPointMode.h"
+#include "dsp/Correlation.h"
+#include "dsp/PitchDetector.h"
+#include "tests/ReferenceDetector.h"
+#include "tests/TestSignals.h"
+#include "tests/support/Bits.h"
+#include "tests/support/FloatingPointMode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "PluginEditor.h"
-#include "TestSignals.h"
+#include "plugin/PluginEditor.h"
+#include "tests/TestSignals.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The tool's command line, parsed: every option's range and the combinations it refuses, without
 // running the tool or starting an audio server.
-#include "Options.h"
+#include "cli/Options.h"
 
 #include <gtest/gtest.h>
 

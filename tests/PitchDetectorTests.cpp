@@ -1,6 +1,6 @@
-#include "PitchDetector.h"
-#include "TestSignals.h"
-#include "support/Bits.h"
+#include "dsp/PitchDetector.h"
+#include "tests/TestSignals.h"
+#include "tests/support/Bits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "PluginProcessor.h"
-#include "ReferenceDetector.h"
-#include "TestSignals.h"
-#include "support/FloatingPointMode.h"
+#include "plugin/PluginProcessor.h"
+#include "tests/ReferenceDetector.h"
+#include "tests/TestSignals.h"
+#include "tests/support/FloatingPointMode.h"
 
 #include <gtest/gtest.h>
 

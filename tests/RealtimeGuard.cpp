@@ -1,4 +1,4 @@
-#include "RealtimeGuard.h"
+#include "tests/RealtimeGuard.h"
 
 #include <cstddef> // defines __GLIBC__ where it applies
 

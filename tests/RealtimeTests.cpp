@@ -1,8 +1,8 @@
 // The audio callback under the real-time checker: no allocation, lock or system call, whatever
 // the layout, sample rate and block size, the blocks that analyse included.
-#include "PluginProcessor.h"
-#include "RealtimeGuard.h"
-#include "TestSignals.h"
+#include "plugin/PluginProcessor.h"
+#include "tests/RealtimeGuard.h"
+#include "tests/TestSignals.h"
 
 #include <gtest/gtest.h>
 

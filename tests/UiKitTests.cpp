@@ -1,6 +1,6 @@
-#include "Fonts.h"
-#include "Theme.h"
-#include "VeyLookAndFeel.h"
+#include "ui/Fonts.h"
+#include "ui/Theme.h"
+#include "ui/VeyLookAndFeel.h"
 
 #include <gtest/gtest.h>
 

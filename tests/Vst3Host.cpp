@@ -1,6 +1,6 @@
 // The interface identifiers of the SDK headers are defined here, once for the test program.
 #define INIT_CLASS_IID
-#include "Vst3Host.h"
+#include "tests/Vst3Host.h"
 #undef INIT_CLASS_IID
 
 #include <dlfcn.h>

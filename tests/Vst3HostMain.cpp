@@ -1,5 +1,5 @@
 // The host tests' entry: reads the bundle's log from the start, then runs the tests.
-#include "BundleLog.h"
+#include "tests/BundleLog.h"
 
 int main (int argc, char** argv)
 {

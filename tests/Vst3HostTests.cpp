@@ -1,7 +1,7 @@
 // The plug-in as a host sees it: the built bundle loaded and driven through the VST3 interfaces.
-#include "BundleLog.h"
-#include "TestSignals.h"
-#include "Vst3Host.h"
+#include "tests/BundleLog.h"
+#include "tests/TestSignals.h"
+#include "tests/Vst3Host.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The built bundle driven hard, as hosts do: random block sizes, every common sample rate and
 // the degenerate ones, activation cycles, hostile sample values, a fresh audio thread under the
 // allocation checker, and state blocks that are damaged on purpose.
-#include "BundleLog.h"
-#include "RealtimeGuard.h"
-#include "Vst3Host.h"
+#include "tests/BundleLog.h"
+#include "tests/RealtimeGuard.h"
+#include "tests/Vst3Host.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The plug-in's editor as a host shows it: the "editor" view of the built bundle, embedded in a
 // real X11 window and served by the host's run loop.
-#include "BundleLog.h"
-#include "TestSignals.h"
-#include "Vst3Host.h"
-#include "WindowSize.h"
+#include "plugin/WindowSize.h"
+#include "tests/BundleLog.h"
+#include "tests/TestSignals.h"
+#include "tests/Vst3Host.h"
 
 #include <gtest/gtest.h>
 

@@ -23,7 +23,7 @@ install -m 755 "$build/app/vey-tuner-app" "$HOME/.local/bin/vey-tuner-app"
 sed "s|^Exec=.*|Exec=\"$HOME/.local/bin/vey-tuner-app\"|" "$VEY_ROOT/app/vey-tuner.desktop" \
     >"$HOME/.local/share/applications/vey-tuner.desktop"
 echo "Installed the desktop app: $HOME/.local/bin/vey-tuner-app (menu entry: VEY TUNER)"
-echo "The command-line tuner: $build/tools/cli/vey-tuner (--help for its options)"
+echo "The command-line tuner: $build/cli/vey-tuner (--help for its options)"
 echo
 
-"$build/tools/cli/vey-tuner" --png "$build/vey-tuner-demo.png"
+"$build/cli/vey-tuner" --png "$build/vey-tuner-demo.png"

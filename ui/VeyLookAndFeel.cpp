@@ -1,6 +1,6 @@
-#include "VeyLookAndFeel.h"
+#include "ui/VeyLookAndFeel.h"
 
-#include "Theme.h"
+#include "ui/Theme.h"
 
 namespace vey::ui
 {

@@ -1,10 +1,10 @@
 // libFuzzer target: arbitrary windows, sample rates and chunk sizes through every correlation
 // kernel and the whole detector, against the plain in-order oracle. Any difference in bits aborts.
-#include "Correlation.h"
-#include "PitchDetector.h"
-#include "ReferenceDetector.h"
-#include "support/Bits.h"
-#include "support/FloatingPointMode.h"
+#include "dsp/Correlation.h"
+#include "dsp/PitchDetector.h"
+#include "tests/ReferenceDetector.h"
+#include "tests/support/Bits.h"
+#include "tests/support/FloatingPointMode.h"
 
 #include <algorithm>
 #include <cmath>

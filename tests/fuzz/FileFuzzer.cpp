@@ -2,7 +2,7 @@
 // header check, the framework's WAV and AIFF readers, the FLAC decoder), fed from memory and read
 // in the tool's blocks to the end. Whatever the bytes, opening and reading must end, in samples or
 // in a stated reason, within the fuzzer's time and memory limits.
-#include "Input.h"
+#include "cli/Input.h"
 
 #include <cstdint>
 #include <cstdlib>

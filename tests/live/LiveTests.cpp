@@ -1,15 +1,15 @@
 // The live path on real parts: a private JACK server (the dummy backend, 48 kHz, not real-time),
 // a JACK client playing strings into the tuner's input, and the built `vey-tuner` and desktop app
 // as a user starts them. The callback's own tests drive it directly.
-#include "../RealtimeGuard.h"
-#include "../TestSignals.h"
-#include "InputDevices.h"
-#include "InputWatchdog.h"
-#include "LiveTuner.h"
-#include "SettingsFile.h"
-#include "Subprocess.h"
-#include "Theme.h"
-#include "WindowCapture.h"
+#include "app/SettingsFile.h"
+#include "live/InputDevices.h"
+#include "live/InputWatchdog.h"
+#include "live/LiveTuner.h"
+#include "tests/RealtimeGuard.h"
+#include "tests/TestSignals.h"
+#include "tests/live/Subprocess.h"
+#include "tests/live/WindowCapture.h"
+#include "ui/Theme.h"
 
 #include <gtest/gtest.h>
 #include <jack/jack.h>

@@ -1,4 +1,4 @@
-#include "Subprocess.h"
+#include "tests/live/Subprocess.h"
 
 #include <csignal>
 #include <cstring>

@@ -3,7 +3,7 @@
 // something connects to it; the moment its tone starts is printed as "started <name> <ns>", on
 // the monotonic clock, so that a test can time the tuner's answer. It prints "ready" once its
 // ports exist and runs until SIGTERM or SIGINT, or until the server goes away.
-#include "../TestSignals.h"
+#include "tests/TestSignals.h"
 
 #include <jack/jack.h>
 

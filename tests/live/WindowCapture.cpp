@@ -1,4 +1,4 @@
-#include "WindowCapture.h"
+#include "tests/live/WindowCapture.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

@@ -1,4 +1,4 @@
-#include "FlacDecoder.h"
+#include "cli/FlacDecoder.h"
 
 #include <FLAC/stream_decoder.h>
 

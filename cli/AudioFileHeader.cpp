@@ -1,9 +1,9 @@
 // The header check: each format's chunks or metadata blocks are walked here, bounded by the
 // file's length, before any decoder sees the file. A decoder only ever meets a header whose
 // sample count the file can hold, with an encoding it reads and a frame size it can step by.
-#include "AudioFileHeader.h"
+#include "cli/AudioFileHeader.h"
 
-#include "Options.h"
+#include "cli/Options.h"
 
 #include <array>
 #include <cmath>

@@ -1,13 +1,13 @@
 // vey-tuner: the tuner on the command line. Streams a file, or the demonstration, through the
 // plug-in's own processor in host-sized blocks and prints what the plug-in's window would show
 // after every analysis, with the window's own formatting.
-#include "Input.h"
-#include "Live.h"
-#include "NoteTally.h"
-#include "Options.h"
-#include "OutputFile.h"
-#include "PluginEditor.h"
-#include "Readings.h"
+#include "cli/Input.h"
+#include "cli/Live.h"
+#include "cli/NoteTally.h"
+#include "cli/Options.h"
+#include "cli/OutputFile.h"
+#include "cli/Readings.h"
+#include "plugin/PluginEditor.h"
 
 #include <iostream>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TunerDisplay.h"
+#include "plugin/TunerDisplay.h"
 
 #include <map>
 

@@ -1,7 +1,7 @@
-#include "Input.h"
+#include "cli/Input.h"
 
-#include "AudioFileHeader.h"
-#include "FlacDecoder.h"
+#include "cli/AudioFileHeader.h"
+#include "cli/FlacDecoder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,12 +1,12 @@
 // The live run: an audio input through the plug-in's processor, one printed reading per analysis.
-#include "Live.h"
+#include "cli/Live.h"
 
-#include "InputDevices.h"
-#include "InputWatchdog.h"
-#include "Interrupts.h"
-#include "LiveTuner.h"
-#include "NoteTally.h"
-#include "Readings.h"
+#include "cli/NoteTally.h"
+#include "cli/Readings.h"
+#include "live/InputDevices.h"
+#include "live/InputWatchdog.h"
+#include "live/Interrupts.h"
+#include "live/LiveTuner.h"
 
 #include <iostream>
 

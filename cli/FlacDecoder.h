@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AudioFileHeader.h"
+#include "cli/AudioFileHeader.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
