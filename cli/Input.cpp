@@ -1,6 +1,7 @@
 #include "cli/Input.h"
 
 #include "cli/AudioFileHeader.h"
+#include "cli/Demonstration.h"
 #include "cli/FlacDecoder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -29,13 +30,9 @@ public:
     {
         for (int i = 0; i < numSamples; ++i, ++position)
         {
-            double sum = 0.0;
-            for (int k = 1; k <= 10; ++k)
-                sum += 0.3 / k
-                       * std::sin (juce::MathConstants<double>::twoPi * k * 110.0 * static_cast<double> (position)
-                                   / sampleRate);
+            const auto sample = harmonicToneSample (kDemonstrationHz, sampleRate, static_cast<double> (position));
             for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-                buffer.setSample (ch, i, static_cast<float> (sum));
+                buffer.setSample (ch, i, static_cast<float> (sample));
         }
         return true;
     }

@@ -1,6 +1,8 @@
 // The live run: an audio input through the plug-in's processor, one printed reading per analysis.
 #include "cli/Live.h"
 
+#include "cli/Failure.h"
+
 #include "cli/NoteTally.h"
 #include "cli/Readings.h"
 #include "live/InputDevices.h"
@@ -15,12 +17,6 @@ namespace vey::cli
 
 namespace
 {
-int fail (const juce::String& message, int exitCode)
-{
-    std::cerr << "vey-tuner: " << message << std::endl;
-    return exitCode;
-}
-
 /** Drains the tuner's readings on the message thread and watches the input until the run ends.
     While nothing is connected to the input (the device runs, with no channel), the readings
     go on as silence reads, one per window of the server's frames. */
@@ -122,7 +118,7 @@ private:
 
     void printReadings()
     {
-        for (live::LiveTuner::Reading reading; tuner.popReading (reading);)
+        for (live::LiveTuner::Analysis reading; tuner.popAnalysis (reading);)
             printReading (reading.frequency);
     }
 

@@ -1,6 +1,7 @@
 // vey-tuner: the tuner on the command line. Streams a file, or the demonstration, through the
 // plug-in's own processor in host-sized blocks and prints what the plug-in's window would show
 // after every analysis, with the window's own formatting.
+#include "cli/Failure.h"
 #include "cli/Input.h"
 #include "cli/Live.h"
 #include "cli/NoteTally.h"
@@ -31,12 +32,6 @@ struct Run
     NoteTally tally;
     double secondsPerReading = 0.0;
 };
-
-int fail (const juce::String& message, int exitCode)
-{
-    std::cerr << "vey-tuner: " << message << std::endl;
-    return exitCode;
-}
 
 /** Streams the input through the processor, block by block, noting each analysis's reading. */
 bool tune (TunerProcessor& processor, Input& input, int blockSize, Run& run, juce::String& error)

@@ -14,12 +14,12 @@ LiveTuner::LiveTuner (TunerProcessor& processorToFeed)
     silence.clear();
 }
 
-bool LiveTuner::popReading (Reading& reading) noexcept
+bool LiveTuner::popAnalysis (Analysis& analysis) noexcept
 {
     const auto scope = queueIndex.read (1);
     if (scope.blockSize1 == 0)
         return false;
-    reading = queue[static_cast<size_t> (scope.startIndex1)];
+    analysis = queue[static_cast<size_t> (scope.startIndex1)];
     return true;
 }
 

@@ -17,7 +17,7 @@ namespace vey::live
     always get silence, so a microphone never reaches the speakers.
 
     Each analysis's reading goes into a lock-free queue that one reader on another thread drains
-    with popReading(); when nobody drains it (the app reads the processor directly), readings
+    with popAnalysis(); when nobody drains it (the app reads the processor directly), readings
     that find it full are dropped. Once the device has started, the callback allocates, locks and calls
     nothing: it copies the input into a buffer sized before the start and splits the device's
     block at the analysis windows' ends, so every analysis is read, whatever the block size.
@@ -31,14 +31,14 @@ public:
     explicit LiveTuner (TunerProcessor& processorToFeed);
 
     /** One analysis: its number since the device started (1, 2, ...) and what it published. */
-    struct Reading
+    struct Analysis
     {
         juce::int64 analysis = 0;
         float frequency = 0.0f;
     };
 
-    /** The oldest reading not yet taken; false when there is none. One reader at a time. */
-    bool popReading (Reading& reading) noexcept;
+    /** The oldest analysis not yet taken; false when there is none. One reader at a time. */
+    bool popAnalysis (Analysis& analysis) noexcept;
 
     /** Whether a device is between audioDeviceAboutToStart and audioDeviceStopped. */
     bool isRunning() const noexcept { return running.load(); }
@@ -79,7 +79,7 @@ private:
     juce::MidiBuffer noMidi;
 
     juce::AbstractFifo queueIndex { kQueueSize };
-    std::array<Reading, kQueueSize> queue {};
+    std::array<Analysis, kQueueSize> queue {};
     juce::int64 samplesSinceStart = 0; // the callback's own count
 
     std::atomic<juce::int64> samplesTuned { 0 }, callbacks { 0 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cli/Demonstration.h"
+
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -19,17 +21,13 @@ inline std::vector<float> sine (double hz, double amplitude, double rate, int co
     return samples;
 }
 
-/** Ten harmonics of a fundamental, harmonic k with amplitude 0.3 / k: a plucked string, roughly. */
+/** Ten harmonics of a fundamental, harmonic k with amplitude 0.3 / k: a plucked string, roughly,
+    as the tool's demonstration plays it. */
 inline std::vector<float> harmonicTone (double hz, double rate, int count, int first = 0)
 {
     std::vector<float> samples (static_cast<size_t> (count));
     for (int n = 0; n < count; ++n)
-    {
-        double sum = 0.0;
-        for (int k = 1; k <= 10; ++k)
-            sum += 0.3 / k * std::sin (kTwoPi * k * hz * (first + n) / rate);
-        samples[static_cast<size_t> (n)] = static_cast<float> (sum);
-    }
+        samples[static_cast<size_t> (n)] = static_cast<float> (cli::harmonicToneSample (hz, rate, first + n));
     return samples;
 }
 

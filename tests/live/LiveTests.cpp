@@ -840,7 +840,7 @@ TEST (LiveCallback, EveryAnalysisIsReadOnceWhateverTheDeviceBlockAndTheOutputsSt
         EXPECT_EQ (tuner.getNumChannelsTuned(), mixed);
 
         std::vector<float> output (static_cast<size_t> (c.deliveredBlock));
-        std::vector<vey::live::LiveTuner::Reading> readings;
+        std::vector<vey::live::LiveTuner::Analysis> readings;
         for (int done = 0; done < total; done += c.deliveredBlock)
         {
             const auto count = std::min (c.deliveredBlock, total - done);
@@ -853,7 +853,7 @@ TEST (LiveCallback, EveryAnalysisIsReadOnceWhateverTheDeviceBlockAndTheOutputsSt
             EXPECT_TRUE (std::all_of (output.begin(), output.begin() + count,
                                       [] (float s) { return juce::exactlyEqual (s, 0.0f); }));
 
-            for (vey::live::LiveTuner::Reading r; tuner.popReading (r);)
+            for (vey::live::LiveTuner::Analysis r; tuner.popAnalysis (r);)
                 readings.push_back (r);
         }
 
@@ -880,8 +880,8 @@ TEST (LiveCallback, EveryAnalysisIsReadOnceWhateverTheDeviceBlockAndTheOutputsSt
                                                     std::min (c.deliveredBlock, vey::PitchDetector::kWindowSize - done),
                                                     {});
         }
-        vey::live::LiveTuner::Reading again;
-        ASSERT_TRUE (tuner.popReading (again));
+        vey::live::LiveTuner::Analysis again;
+        ASSERT_TRUE (tuner.popAnalysis (again));
         EXPECT_EQ (again.analysis, 1);
         EXPECT_EQ (again.frequency, expected[0]);
     }
@@ -914,8 +914,8 @@ TEST (LiveCallback, ABlockWithFewerChannelsThanTheLayoutRepeatsItsLast)
         const float* inputs[] = { tone.data() + done };
         tuner.audioDeviceIOCallbackWithContext (inputs, 1, nullptr, 0, 512, {});
     }
-    vey::live::LiveTuner::Reading reading;
-    ASSERT_TRUE (tuner.popReading (reading));
+    vey::live::LiveTuner::Analysis reading;
+    ASSERT_TRUE (tuner.popAnalysis (reading));
     EXPECT_GT (reading.frequency, 0.0f);
     EXPECT_EQ (reading.frequency, reference.getFrequency());
 }
@@ -951,7 +951,7 @@ TEST (LiveCallback, ARestartOrAClearShowsSilenceNotTheLastReading)
         ASSERT_NEAR (processor.getFrequency(), 110.1, 0.05);
         stops[i]();
         EXPECT_EQ (processor.getFrequency(), 0.0f);
-        for (vey::live::LiveTuner::Reading r; tuner.popReading (r);)
+        for (vey::live::LiveTuner::Analysis r; tuner.popAnalysis (r);)
         {
         }
 
@@ -963,13 +963,13 @@ TEST (LiveCallback, ARestartOrAClearShowsSilenceNotTheLastReading)
         tuner.audioDeviceIOCallbackWithContext (inputs, 1, nullptr, 0, static_cast<int> (half.size()), {});
         ASSERT_TRUE (tuner.clearReading());
         EXPECT_EQ (processor.getFrequency(), 0.0f) << "the window the clear cut off, read";
-        for (vey::live::LiveTuner::Reading r; tuner.popReading (r);)
+        for (vey::live::LiveTuner::Analysis r; tuner.popAnalysis (r);)
             ADD_FAILURE() << "a reading from the window the clear cut off: " << r.frequency;
         feedTheAString (tuner, 1);
-        vey::live::LiveTuner::Reading reading;
-        ASSERT_TRUE (tuner.popReading (reading));
+        vey::live::LiveTuner::Analysis reading;
+        ASSERT_TRUE (tuner.popAnalysis (reading));
         EXPECT_NEAR (reading.frequency, 110.1, 0.05);
-        EXPECT_FALSE (tuner.popReading (reading));
+        EXPECT_FALSE (tuner.popAnalysis (reading));
         tuner.audioDeviceStopped();
     }
 }
@@ -1046,10 +1046,10 @@ TEST_F (LiveCallbackOnJack, NeitherAllocatesNorLocks)
     devices.addAudioCallback (&checked);
 
     // A second of readings, taken as the tool takes them.
-    std::vector<vey::live::LiveTuner::Reading> readings;
+    std::vector<vey::live::LiveTuner::Analysis> readings;
     for (auto deadline = Subprocess::Clock::now() + 5s; readings.size() < 24 && Subprocess::Clock::now() < deadline;)
     {
-        for (vey::live::LiveTuner::Reading r; tuner.popReading (r);)
+        for (vey::live::LiveTuner::Analysis r; tuner.popAnalysis (r);)
             readings.push_back (r);
         std::this_thread::sleep_for (5ms);
     }

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <iostream>
+
+namespace vey::cli
+{
+
+/** Says why the tool stops, in one line on stderr under its name, and gives back the exit status
+    to return. */
+inline int fail (const juce::String& message, int exitCode)
+{
+    std::cerr << "vey-tuner: " << message << std::endl;
+    return exitCode;
+}
+
+} // namespace vey::cli
