@@ -49,7 +49,9 @@ export LSAN_OPTIONS="suppressions=$VEY_ROOT/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # The framework's MessageManager::Lock (suppressed in tests/tsan.supp) is never seen released, so
 # the deadlock detector would count it held forever and overflow its table after 64 views.
-export TSAN_OPTIONS="halt_on_error=1:detect_deadlocks=0:suppressions=$VEY_ROOT/tests/tsan.supp"
+# The longest history, so that the other side of a race is still known when it is reported: the
+# framework's JACK race (tests/tsan.supp) is matched by the function on that side.
+export TSAN_OPTIONS="halt_on_error=1:detect_deadlocks=0:history_size=7:suppressions=$VEY_ROOT/tests/tsan.supp"
 if [ "$kind" = address ]; then
     ctest --test-dir "$build" --output-on-failure -j "$(vey_jobs)" -E "$skip"
 else
