@@ -87,8 +87,9 @@ struct FlacDecoder::Callbacks
     static void error (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status, void* client)
     {
         auto& self = *static_cast<FlacDecoder*> (client);
-        if (self.problem.isEmpty())
-            self.problem = "damaged at " + self.timeOf (self.decoded) + ": " + describe (status);
+        // Judged once the decoder goes on: damage with frames after it, or the stream's cut-off end.
+        if (self.damage.isEmpty())
+            self.damage = "damaged at " + self.timeOf (self.decoded) + ": " + describe (status);
     }
 };
 
@@ -128,13 +129,14 @@ bool FlacDecoder::decodeNextFrame (juce::String& error)
         if (problem.isNotEmpty())
             return fail (problem);
         if (decoded > before)
-            return true;
+            return damage.isEmpty() ? true : fail (damage);
 
+        // A stream cut off inside a frame loses sync on that last frame, then ends.
         const auto state = FLAC__stream_decoder_get_state (flacOf (decoder));
         if (state == FLAC__STREAM_DECODER_END_OF_STREAM)
             return fail ("truncated after " + timeOf (decoded) + ": its header announces " + timeOf (header.numFrames));
         if (! ok || state > FLAC__STREAM_DECODER_END_OF_STREAM)
-            return fail ("damaged at " + timeOf (decoded) + ": the decoder stopped");
+            return fail (damage.isNotEmpty() ? damage : "damaged at " + timeOf (decoded) + ": the decoder stopped");
         if (stream.getPosition() != position)
             fruitless = 0; // it read on: metadata or a frame still to come
     }

@@ -42,6 +42,7 @@ private:
     int frameLength = 0, frameUsed = 0;
     juce::int64 decoded = 0; // samples per channel decoded so far
     juce::String problem;    // what a callback found wrong
+    juce::String damage;     // a frame the decoder could not read, until it is known whether more follow
 
     JUCE_DECLARE_NON_COPYABLE (FlacDecoder)
 };

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace
 {
@@ -339,6 +340,18 @@ TEST_F (DamagedFileTest, EndsInOneLineAndExitOneNeverInAMadeUpReading)
     flacThreeBits[info + 12] = static_cast<char> (flac[info + 12] & 0xfe);
     flacHeader[info + 13] = static_cast<char> (bitsLow | 0x0f);
 
+    // A second format chunk before the data, the framework's reader would act on both.
+    juce::MemoryBlock twoFormats (wav.getData(), data);
+    twoFormats.append (static_cast<const char*> (wav.getData()) + fmt - 8, 24);
+    twoFormats.append (static_cast<const char*> (wav.getData()) + data, wav.getSize() - data);
+    twoFormats = little (twoFormats, 4, static_cast<juce::uint32> (twoFormats.getSize() - 8));
+    // A header announcing two blocks of 4096 samples, with 15 bytes after it: one frame at most.
+    auto flacFewBytes = cut (flacHeader, 42);
+    flacFewBytes = with (flacFewBytes, 8, { 0x10, 0x00, 0x10, 0x00 }); // blocks of 4096 samples
+    flacFewBytes[info + 13] = bitsLow;
+    flacFewBytes = with (flacFewBytes, info + 14, { 0, 0, 0x20, 0 }); // 8192 samples
+    flacFewBytes.append (std::vector<char> (15, '\x55').data(), 15);
+
     struct Case
     {
         const char* name;
@@ -374,6 +387,10 @@ TEST_F (DamagedFileTest, EndsInOneLineAndExitOneNeverInAMadeUpReading)
         { "wav-data-0xffffffff.wav", little (wav, data + 4, 0xffffffff), "claims 2147483647 samples" },
         { "wav-no-data.wav", with (wav, data, { 'd', 'a', 't', 'e' }), "no data chunk" },
         { "vorbis.ogg", with (cut (wav, 200), 0, { 'O', 'g', 'g', 'S' }), "Ogg files are not supported" },
+        { "wav-two-format-chunks.wav", twoFormats, "more than one format chunk" },
+        { "aiff-form-2-bytes-past-the-end.aiff", big (aiff, 4, static_cast<juce::uint32> (aiff.getSize() - 8 + 2)),
+          "truncated" },
+        { "flac-one-frame-of-bytes.flac", flacFewBytes, "claims 8192 samples; the file can hold at most 4096" },
     };
 
     for (const auto& c : cases)
@@ -400,8 +417,7 @@ TEST_F (DamagedFileTest, EveryTruncationOfAFlacFileIsRefused)
         const auto result = run (quoted (file));
         EXPECT_EQ (result.exitCode, 1);
         ASSERT_EQ (result.err.size(), 1) << result.err.joinIntoString ("\n");
-        EXPECT_TRUE (result.err[0].contains ("truncated") || result.err[0].contains ("the file can hold at most")
-                     || result.err[0].contains ("is damaged at"))
+        EXPECT_TRUE (result.err[0].contains ("truncated") || result.err[0].contains ("the file can hold at most"))
             << result.err[0];
         EXPECT_TRUE (result.out.isEmpty());
     }
@@ -409,20 +425,28 @@ TEST_F (DamagedFileTest, EveryTruncationOfAFlacFileIsRefused)
 
 TEST_F (DamagedFileTest, FlacAndAiffReadAsTheSameSamplesInWav)
 {
-    const auto tone = sig::harmonicTone (110.0, 48000.0, 24000);
-    const auto reference = run (quoted (writeWav ("a.wav", { tone, tone }, 48000, 16)));
-    ASSERT_EQ (reference.exitCode, 0);
-
-    for (const auto& file : { writeAudio (juce::FlacAudioFormat(), "a.flac", { tone, tone }, 48000, 16),
-                              writeAudio (juce::AiffAudioFormat(), "a.aiff", { tone, tone }, 48000, 16) })
+    // A string at full level, and one so quiet that it stays just under the silence gate: the
+    // same samples at any other level would read differently.
+    auto quiet = sig::harmonicTone (110.0, 48000.0, 24000);
+    for (auto& s : quiet)
+        s *= 0.00028f;
+    for (const auto& [tone, bits] :
+         { std::pair { sig::harmonicTone (110.0, 48000.0, 24000), 16 }, std::pair { quiet, 24 } })
     {
-        SCOPED_TRACE (file.getFileName());
-        const auto result = run (quoted (file));
-        ASSERT_EQ (result.exitCode, 0) << result.err.joinIntoString ("\n");
-        ASSERT_EQ (result.out.size(), reference.out.size());
-        EXPECT_TRUE (result.out[0].contains ("16-bit")) << result.out[0];
-        for (int i = 1; i < result.out.size(); ++i) // all but the header, which names the format
-            EXPECT_EQ (result.out[i], reference.out[i]);
+        const auto reference = run (quoted (writeWav ("a.wav", { tone, tone }, 48000, bits)));
+        ASSERT_EQ (reference.exitCode, 0);
+
+        for (const auto& file : { writeAudio (juce::FlacAudioFormat(), "a.flac", { tone, tone }, 48000, bits),
+                                  writeAudio (juce::AiffAudioFormat(), "a.aiff", { tone, tone }, 48000, bits) })
+        {
+            SCOPED_TRACE (file.getFileName() + " at " + juce::String (bits) + " bits");
+            const auto result = run (quoted (file));
+            ASSERT_EQ (result.exitCode, 0) << result.err.joinIntoString ("\n");
+            ASSERT_EQ (result.out.size(), reference.out.size());
+            EXPECT_TRUE (result.out[0].contains (juce::String (bits) + "-bit")) << result.out[0];
+            for (int i = 1; i < result.out.size(); ++i) // all but the header, which names the format
+                EXPECT_EQ (result.out[i], reference.out[i]);
+        }
     }
 }
 
@@ -531,17 +555,22 @@ TEST_F (PictureTest, AFailedWriteLeavesWhatWasThere)
     EXPECT_TRUE (onDirectory.err[0].contains ("is a directory")) << onDirectory.err[0];
     EXPECT_TRUE (subfolder.isDirectory());
 
-    // A device that is always full: an error, and the device is still a device.
-    const auto full = run ("--seconds 0.1 --png /dev/full");
-    EXPECT_EQ (full.exitCode, 1);
-    ASSERT_EQ (full.err.size(), 1);
-    EXPECT_TRUE (full.err[0].contains ("No space left on device")) << full.err[0];
-    EXPECT_TRUE (full.out.isEmpty());
-    struct stat status
+    // A device that is always full (a node of its own, the system's /dev/full's twin, so that a
+    // tool that replaced devices would only replace this one): an error, and still a device.
+    const auto device = folder.getChildFile ("full");
+    if (::mknod (device.getFullPathName().toRawUTF8(), S_IFCHR | 0666, makedev (1, 7)) == 0)
     {
-    };
-    ASSERT_EQ (::lstat ("/dev/full", &status), 0);
-    EXPECT_TRUE (S_ISCHR (status.st_mode));
+        const auto full = run ("--seconds 0.1 --png " + quoted (device));
+        EXPECT_EQ (full.exitCode, 1);
+        ASSERT_EQ (full.err.size(), 1);
+        EXPECT_TRUE (full.err[0].contains ("No space left on device")) << full.err[0];
+        EXPECT_TRUE (full.out.isEmpty());
+        struct stat status
+        {
+        };
+        ASSERT_EQ (::lstat (device.getFullPathName().toRawUTF8(), &status), 0);
+        EXPECT_TRUE (S_ISCHR (status.st_mode));
+    }
 
     // A full disk: a one-page tmpfs in a mount namespace of its own, where the system allows one.
     const auto disk = folder.getChildFile ("disk");

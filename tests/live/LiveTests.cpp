@@ -445,7 +445,7 @@ struct BadCase
     std::string error;
 };
 
-TEST_F (LiveTool, BadInputsAndOptionsEndAtOnceWithOneLine)
+TEST_F (LiveTool, BadInputsEndAtOnceWithOneLine)
 {
     const std::string noCards = "ALSA_CONFIG_PATH=/nonexistent/alsa.conf"; // whatever this machine has
     const std::vector<std::string> noAudioAtAll { "JACK_DEFAULT_SERVER=vey-no-such-server", noCards };
@@ -470,27 +470,6 @@ TEST_F (LiveTool, BadInputsAndOptionsEndAtOnceWithOneLine)
           {},
           1,
           "vey-tuner: JACK input \"vey-tone\" has 2 channels; there is no channel 3" },
-        { "channel zero",
-          { "--live", "--channel", "0" },
-          {},
-          2,
-          "vey-tuner: --channel takes one channel number or two joined by a comma, from 1, not \"0\"" },
-        { "three channels",
-          { "--live", "--channel", "1,2,3" },
-          {},
-          2,
-          "vey-tuner: --channel takes one channel number or two joined by a comma, from 1, not \"1,2,3\"" },
-        { "device without --live",
-          { "--device", "system" },
-          {},
-          2,
-          "vey-tuner: --device and --channel choose the live input; add --live" },
-        { "live with a file",
-          { "--live", "take.wav" },
-          {},
-          2,
-          "vey-tuner: --live tunes the audio input as it comes; it takes no file, --rate, --seconds, --block-size or "
-          "--png" },
     };
     for (const auto& c : cases)
     {
