@@ -370,6 +370,9 @@ TEST_F (DamagedFileTest, EndsInOneLineAndExitOneNeverInAMadeUpReading)
           "no sound data" },
         { "aiff-sound-chunk-renamed.aiff", with (aiff, ssnd, { 'S', 'S', 'N', 'E' }), "no sound data" },
         { "aiff-sound-offset-0xffffffff.aiff", big (aiff, ssnd + 8, 0xffffffff), "its samples start past its end" },
+        { "aiff-sound-offset-inside-its-header.aiff",
+          big (aiff, ssnd + 8, static_cast<juce::uint32> (aiff.getSize() - ssnd - 8 - 4)),
+          "its samples start past its end" },
         { "aiff-truncated.aiff", cut (aiff, aiff.getSize() / 2), "truncated" },
         { "aiff-rate-1-hz.aiff", with (aiff, comm + 8, { 0x3f, 0xff, 0x80, 0, 0, 0, 0, 0, 0, 0 }), "1 Hz, is outside" },
         { "wav-1-hz.wav", little (wav, fmt + 4, 1), "its sample rate, 1 Hz, is outside 100 to 768000 Hz" },
@@ -384,6 +387,8 @@ TEST_F (DamagedFileTest, EndsInOneLineAndExitOneNeverInAMadeUpReading)
         { "wav-12-bit.wav", little (wav, fmt + 14, 12, 2), "12-bit samples; WAV has 8, 16, 24 or 32" },
         { "wav-0-channels.wav", little (wav, fmt + 2, 0, 2), "claims 0 channels" },
         { "wav-data-0x7fffffff.wav", little (wav, data + 4, 0x7fffffff), "claims 1073741823 samples" },
+        { "wav-one-sample-too-many.wav", little (wav, data + 4, 96002),
+          "claims 48001 samples; the file can hold at most 48000" },
         { "wav-data-0xffffffff.wav", little (wav, data + 4, 0xffffffff), "claims 2147483647 samples" },
         { "wav-no-data.wav", with (wav, data, { 'd', 'a', 't', 'e' }), "no data chunk" },
         { "vorbis.ogg", with (cut (wav, 200), 0, { 'O', 'g', 'g', 'S' }), "Ogg files are not supported" },
@@ -425,13 +430,17 @@ TEST_F (DamagedFileTest, EveryTruncationOfAFlacFileIsRefused)
 
 TEST_F (DamagedFileTest, FlacAndAiffReadAsTheSameSamplesInWav)
 {
-    // A string at full level, and one so quiet that it stays just under the silence gate: the
-    // same samples at any other level would read differently.
-    auto quiet = sig::harmonicTone (110.0, 48000.0, 24000);
-    for (auto& s : quiet)
-        s *= 0.00028f;
+    // A string at full level, and at levels just under and just over the silence gate: the same
+    // samples at any other level would read differently.
+    const auto scaled = [] (float level)
+    {
+        auto tone = sig::harmonicTone (110.0, 48000.0, 24000);
+        for (auto& s : tone)
+            s *= level;
+        return tone;
+    };
     for (const auto& [tone, bits] :
-         { std::pair { sig::harmonicTone (110.0, 48000.0, 24000), 16 }, std::pair { quiet, 24 } })
+         { std::pair { scaled (1.0f), 16 }, std::pair { scaled (0.00028f), 24 }, std::pair { scaled (0.00057f), 24 } })
     {
         const auto reference = run (quoted (writeWav ("a.wav", { tone, tone }, 48000, bits)));
         ASSERT_EQ (reference.exitCode, 0);
