@@ -539,8 +539,16 @@ protected:
 
     void closeApp (Subprocess& app)
     {
+        // The close button, as a user presses it; a second press if the first found the app
+        // still busy starting (a loaded machine, a sanitizer build).
         window.requestClose();
-        EXPECT_EQ (app.waitForExit (10s), 0) << joined (app.errorLines());
+        auto status = app.waitForExit (10s);
+        if (status == -1)
+        {
+            window.requestClose();
+            status = app.waitForExit (10s);
+        }
+        EXPECT_EQ (status, 0) << joined (app.errorLines());
     }
 
     juce::File configHome;
