@@ -56,7 +56,8 @@ std::vector<std::string> ownErrors (const Subprocess& program, const std::string
 /** Stderr lines from anyone else: the JACK and ALSA libraries must stay quiet. A test build's
     framework logs as it goes, in lines of its own shape: its version, its JACK code's steps
     (which pass on what the JACK library says once a client is open) and the JACK device's
-    assertion on the server's shutdown; any other assertion is stray. */
+    assertion on the server's shutdown; any other assertion is stray. It writes a line and its
+    newline separately, so two of its threads logging at once can leave a line empty. */
 std::vector<std::string> strayErrors (const Subprocess& program, const std::string& prefix)
 {
     const char* const frameworkLog[] = { "JUCE v",
@@ -67,7 +68,7 @@ std::vector<std::string> strayErrors (const Subprocess& program, const std::stri
                                          "JACK server has been closed" };
     std::vector<std::string> stray;
     for (const auto& line : program.errorLines())
-        if (line.rfind (prefix, 0) != 0
+        if (! line.empty() && line.rfind (prefix, 0) != 0
             && std::none_of (std::begin (frameworkLog), std::end (frameworkLog),
                              [&] (const char* start) { return line.rfind (start, 0) == 0; }))
             stray.push_back (line);
