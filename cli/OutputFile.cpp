@@ -130,13 +130,15 @@ bool replaceAtomically (const std::string& path, const struct stat* existing, co
 
 bool writeOutputFile (const juce::File& file, const void* data, size_t size, juce::String& error)
 {
-    const auto given = file.getFullPathName();
-    const auto path = resolved (given.toStdString());
+    const auto given = file.getFullPathName().toStdString();
 
+    // Through the given path itself: /dev/stdout on a pipe is a link to "pipe:[…]", which no
+    // path spells, yet it stats and opens as the pipe.
     struct stat status
     {
     };
-    const bool exists = ::stat (path.c_str(), &status) == 0;
+    const bool exists = ::stat (given.c_str(), &status) == 0;
+    const int statError = exists ? 0 : errno;
     struct stat output
     {
     };
@@ -153,14 +155,14 @@ bool writeOutputFile (const juce::File& file, const void* data, size_t size, juc
     else if (exists && S_ISDIR (status.st_mode))
         error = "it is a directory";
     else if (exists && ! S_ISREG (status.st_mode))
-        ok = writeInPlace (path, data, size, error);
-    else if (! exists && errno != ENOENT)
-        error = why (errno);
-    else
-        ok = replaceAtomically (path, exists ? &status : nullptr, data, size, error);
+        ok = writeInPlace (given, data, size, error);
+    else if (! exists && statError != ENOENT)
+        error = why (statError);
+    else // a regular file is replaced in its own folder, wherever links lead
+        ok = replaceAtomically (resolved (given), exists ? &status : nullptr, data, size, error);
 
     if (! ok)
-        error = "cannot write " + given + ": " + error;
+        error = "cannot write " + juce::String (given) + ": " + error;
     return ok;
 }
 

@@ -2,6 +2,7 @@
 // output, and the bad input it must refuse with one clear line.
 #include "plugin/TunerDisplay.h"
 #include "tests/TestSignals.h"
+#include "tests/support/Subprocess.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -29,19 +30,24 @@ protected:
     void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
     void TearDown() override { folder.deleteRecursively(); }
 
-    /** Runs the tool as a shell would, from `workingFolder` when one is given. */
+    /** Runs the tool on `arguments`, split at spaces with a double-quoted path kept whole, from
+        `workingFolder` when one is given. */
     ToolResult run (const juce::String& arguments, const juce::File& workingFolder = {}) const
     {
-        const auto out = folder.getChildFile ("stdout.txt"), err = folder.getChildFile ("stderr.txt");
-        const auto cd = workingFolder == juce::File() ? juce::String() : "cd " + quoted (workingFolder) + " && ";
-        const auto command = cd + "\"" + VEY_TUNER_CLI + "\" " + arguments + " > \"" + out.getFullPathName()
-                             + "\" 2> \"" + err.getFullPathName() + "\"";
-        const int status = std::system (command.toRawUTF8());
+        std::vector<std::string> argv { VEY_TUNER_CLI };
+        for (const auto& token : juce::StringArray::fromTokens (arguments, " ", "\""))
+            if (token.isNotEmpty())
+                argv.push_back (token.unquoted().toStdString());
+        const auto cwd = workingFolder == juce::File() ? std::string() : workingFolder.getFullPathName().toStdString();
+        vey::test::Subprocess tool (argv, {}, cwd);
 
-        ToolResult result { WIFEXITED (status) ? WEXITSTATUS (status) : -1, {}, {}, {} };
-        out.loadFileAsData (result.rawOut);
-        result.out.addLines (out.loadFileAsString());
-        result.err.addLines (err.loadFileAsString());
+        ToolResult result { tool.finish (std::chrono::minutes (2)), {}, {}, {} };
+        const auto output = tool.output();
+        result.rawOut.append (output.data(), output.size());
+        if (juce::CharPointer_UTF8::isValidString (output.data(), static_cast<int> (output.size()))) // not a picture
+            result.out.addLines (juce::String::fromUTF8 (output.data(), static_cast<int> (output.size())));
+        for (const auto& line : tool.errorLines())
+            result.err.add (juce::String::fromUTF8 (line.c_str()));
         result.out.removeEmptyStrings();
         result.err.removeEmptyStrings();
         for (int i = result.err.size(); --i >= 0;)
@@ -516,10 +522,10 @@ TEST_F (PictureTest, WritesThroughALinkAndKeepsAFilesPermissions)
     };
     ASSERT_EQ (::stat (target.getFullPathName().toRawUTF8(), &status), 0);
     EXPECT_EQ (status.st_mode & 0777, 0640u);
-    // stdout.txt, stderr.txt, the link and its target: no temporary left behind.
+    // The link and its target: no temporary left behind.
     EXPECT_EQ (
         folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no).size(),
-        4);
+        2);
 
     // A link to nowhere yet: the file it names is created.
     const auto dangling = folder.getChildFile ("dangling.png");

@@ -1,5 +1,6 @@
 #include "plugin/PluginEditor.h"
 #include "tests/TestSignals.h"
+#include "tests/support/Frames.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 namespace
 {
 constexpr int kWidth = vey::kWindowWidth, kHeight = vey::kWindowHeight;
+using vey::test::countPixels;
+using vey::test::keepFrame;
 using vey::ui::theme;
 
 //==============================================================================
@@ -133,23 +136,8 @@ juce::Image paintFrame (float frequency, int width, int height, const juce::Stri
         juce::Graphics g (image);
         TunerDisplay::describe (frequency, width, height, theme()).paint (g, theme());
     }
-
-    const auto file = juce::File (VEY_FRAME_DIR).getChildFile (name + ".png");
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    EXPECT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out)) << file.getFullPathName();
+    EXPECT_TRUE (keepFrame (image, name)) << name;
     return image;
-}
-
-int countPixels (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
-{
-    int count = 0;
-    area = area.getIntersection (image.getBounds());
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            count += image.getPixelAt (x, y).getARGB() == colour.getARGB() ? 1 : 0;
-    return count;
 }
 
 TEST (TunerFrame, PaintsTheLayoutAndTheColoursOfTheReading)
@@ -391,10 +379,7 @@ TEST_F (EditorFixture, PaintsTheProcessorsReading)
     EXPECT_EQ (image.getPixelAt (228, 200), theme().background);
     EXPECT_GT (countPixels (image, { 18, 82, 424, 100 }, theme().teal), 200) << "A2 in teal";
 
-    const auto file = juce::File (VEY_FRAME_DIR).getChildFile ("editor-a2.png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+    EXPECT_TRUE (keepFrame (image, "editor-a2"));
 }
 
 TEST_F (EditorFixture, AThemeChangedBeforeAPaintReachesThatPaint)

@@ -7,8 +7,9 @@
 #include "live/LiveTuner.h"
 #include "tests/RealtimeGuard.h"
 #include "tests/TestSignals.h"
-#include "tests/live/Subprocess.h"
 #include "tests/live/WindowCapture.h"
+#include "tests/support/Frames.h"
+#include "tests/support/Subprocess.h"
 #include "ui/Theme.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,8 @@
 namespace
 {
 using namespace std::chrono_literals;
+using vey::test::countPixels;
+using vey::test::keepFrame;
 using vey::test::Subprocess;
 
 const std::string kARead = "A2   110.1 Hz   +1 cents"; // the a2 output, as the window shows it
@@ -556,33 +559,6 @@ protected:
     vey::test::ScreenWindow window;
 };
 
-int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 0)
-{
-    int count = 0;
-    area = area.getIntersection (image.getBounds());
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-        {
-            const auto pixel = image.getPixelAt (x, y);
-            if (std::abs (pixel.getRed() - colour.getRed()) <= tolerance
-                && std::abs (pixel.getGreen() - colour.getGreen()) <= tolerance
-                && std::abs (pixel.getBlue() - colour.getBlue()) <= tolerance)
-                ++count;
-        }
-    return count;
-}
-
-/** Keeps a frame beside the editor tests' frames, for a look (and the README's pictures). */
-void keepFrame (const juce::Image& frame, const char* name)
-{
-    const auto file = juce::File (VEY_FRAME_DIR).getChildFile (name);
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    if (frame.isValid() && out.openedOk())
-        juce::PNGImageFormat().writeImageToStream (frame, out);
-}
-
 const juce::Rectangle<int> kNoteArea { 18, 82, 424, 100 };
 const juce::Rectangle<int> kStatusArea { 0, 340, 322, 56 }; // left of the settings button
 
@@ -603,25 +579,25 @@ TEST_F (LiveApp, ShowsTheRememberedInputsAStringInTheInTuneColourAndTheServerSto
     ASSERT_TRUE (window.find ("VEY TUNER"));
 
     const auto& t = vey::ui::theme();
-    auto frame = waitForFrame ([&] (const juce::Image& image) { return countNear (image, kNoteArea, t.teal) > 200; });
+    auto frame = waitForFrame ([&] (const juce::Image& image) { return countPixels (image, kNoteArea, t.teal) > 200; });
     EXPECT_EQ (frame.getWidth(), 460);
     EXPECT_EQ (frame.getHeight(), 340 + 56);
-    keepFrame (frame, "live-app-a2.png");
-    EXPECT_GT (countNear (frame, kNoteArea, t.teal), 200) << "A2, in tune";
-    EXPECT_GT (countNear (frame, kStatusArea, t.textMuted, 40), 20) << "the input's name";
-    EXPECT_EQ (countNear (frame, kStatusArea, t.red, 40), 0);
+    keepFrame (frame, "live-app-a2");
+    EXPECT_GT (countPixels (frame, kNoteArea, t.teal), 200) << "A2, in tune";
+    EXPECT_GT (countPixels (frame, kStatusArea, t.textMuted, 40), 20) << "the input's name";
+    EXPECT_EQ (countPixels (frame, kStatusArea, t.red, 40), 0);
     EXPECT_EQ (tone->waitForLine ("started b3", 0ms), -1) << "channel 1 was connected too";
 
     stopServer();
     // Said as soon as the device reports it, well before two silent seconds would show it.
     EXPECT_GE (app->waitForLine ("VEY TUNER: The audio input stopped: vey-tone (JACK) went away.", 1500ms), 0)
         << joined (app->outputLines());
-    frame = waitForFrame ([&] (const juce::Image& image) { return countNear (image, kStatusArea, t.red, 40) > 20; });
-    keepFrame (frame, "live-app-stopped.png");
-    EXPECT_GT (countNear (frame, kStatusArea, t.red, 40), 20) << "the message, in red";
-    frame = waitForFrame ([&] (const juce::Image& image) { return countNear (image, kNoteArea, t.teal) == 0; });
-    EXPECT_EQ (countNear (frame, kNoteArea, t.teal), 0) << "the last reading, still shown";
-    EXPECT_GT (countNear (frame, kNoteArea, t.text), 50) << "the idle placeholder";
+    frame = waitForFrame ([&] (const juce::Image& image) { return countPixels (image, kStatusArea, t.red, 40) > 20; });
+    keepFrame (frame, "live-app-stopped");
+    EXPECT_GT (countPixels (frame, kStatusArea, t.red, 40), 20) << "the message, in red";
+    frame = waitForFrame ([&] (const juce::Image& image) { return countPixels (image, kNoteArea, t.teal) == 0; });
+    EXPECT_EQ (countPixels (frame, kNoteArea, t.teal), 0) << "the last reading, still shown";
+    EXPECT_GT (countPixels (frame, kNoteArea, t.text), 50) << "the idle placeholder";
     EXPECT_TRUE (app->isRunning());
     closeApp (*app);
 }
@@ -641,9 +617,9 @@ TEST_F (LiveApp, TakesAServerThatStartsLaterAndShowsTheIdleDisplayWhileItsInputD
         << joined (app->outputLines()) << joined (app->errorLines());
 
     const auto& t = vey::ui::theme();
-    const auto showsA = [&] (const juce::Image& image) { return countNear (image, kNoteArea, t.teal) > 200; };
+    const auto showsA = [&] (const juce::Image& image) { return countPixels (image, kNoteArea, t.teal) > 200; };
     const auto idle = [&] (const juce::Image& image)
-    { return countNear (image, kNoteArea, t.teal) == 0 && countNear (image, kNoteArea, t.text) > 50; };
+    { return countPixels (image, kNoteArea, t.teal) == 0 && countPixels (image, kNoteArea, t.text) > 50; };
 
     Patchbay patchbay;
     const std::string a = kToneClient + ":a2", capture = "system:capture_1", port = "VEY TUNER:in_1";
@@ -668,9 +644,9 @@ TEST_F (LiveApp, TakesAServerThatStartsLaterAndShowsTheIdleDisplayWhileItsInputD
                    0)
             << joined (app->outputLines());
         const auto frame = waitForFrame (idle);
-        keepFrame (frame, "live-app-stalled.png");
+        keepFrame (frame, "live-app-stalled");
         EXPECT_TRUE (idle (frame)) << "the last reading, under the message";
-        EXPECT_GT (countNear (frame, kStatusArea, t.red, 40), 20) << "the message, in red";
+        EXPECT_GT (countPixels (frame, kStatusArea, t.red, 40), 20) << "the message, in red";
     }
     closeApp (*app);
     tone.reset();
@@ -714,11 +690,11 @@ TEST_F (LiveApp, WithNoInputAtAllTheWindowSaysSo)
 
     const auto& t = vey::ui::theme();
     const auto frame =
-        waitForFrame ([&] (const juce::Image& image) { return countNear (image, kStatusArea, t.red, 40) > 20; });
-    keepFrame (frame, "live-app-no-input.png");
-    EXPECT_GT (countNear (frame, kStatusArea, t.red, 40), 20) << "the message, in red";
-    EXPECT_GT (countNear (frame, kNoteArea, t.text), 50) << "the idle placeholder";
-    EXPECT_EQ (countNear (frame, kNoteArea, t.teal), 0);
+        waitForFrame ([&] (const juce::Image& image) { return countPixels (image, kStatusArea, t.red, 40) > 20; });
+    keepFrame (frame, "live-app-no-input");
+    EXPECT_GT (countPixels (frame, kStatusArea, t.red, 40), 20) << "the message, in red";
+    EXPECT_GT (countPixels (frame, kNoteArea, t.text), 50) << "the idle placeholder";
+    EXPECT_EQ (countPixels (frame, kNoteArea, t.teal), 0);
     closeApp (*app);
     EXPECT_TRUE (strayErrors (*app, "VEY TUNER:").empty()) << joined (app->errorLines());
 }

@@ -10,7 +10,8 @@
 namespace vey::test
 {
 
-/** A program the live tests start: its output lines arrive with the moment each was read. */
+/** A program a test starts without a shell: its output lines arrive with the moment each was
+    read, and its standard output is also kept byte for byte (a picture written there). */
 class Subprocess
 {
 public:
@@ -23,8 +24,9 @@ public:
     };
 
     /** Starts `arguments[0]` (found on PATH when it has no slash) with extra `NAME=value` settings
-        in its environment. */
-    explicit Subprocess (std::vector<std::string> arguments, std::vector<std::string> environment = {});
+        in its environment, in `workingFolder` when one is given. */
+    explicit Subprocess (std::vector<std::string> arguments, std::vector<std::string> environment = {},
+                         const std::string& workingFolder = {});
     ~Subprocess(); // kills the program if it still runs
 
     Subprocess (const Subprocess&) = delete;
@@ -37,10 +39,17 @@ public:
     std::vector<Line> outputLines() const;
     std::vector<std::string> errorLines() const;
 
+    /** Everything written to standard output so far, as it was written. */
+    std::string output() const;
+
     void signal (int signalNumber);
 
     /** The exit status, or -1 if it still runs after `timeout`; a signal's death is 128 + signal. */
     int waitForExit (std::chrono::milliseconds timeout);
+
+    /** Waits for the exit as waitForExit() does, then until the last of the output has been read;
+        a program still running after `timeout` is killed, and -1 returned. */
+    int finish (std::chrono::milliseconds timeout);
     bool isRunning();
 
 private:
@@ -51,6 +60,7 @@ private:
     mutable std::mutex lock;
     std::condition_variable changed;
     std::vector<Line> out;
+    std::string outBytes;
     std::vector<std::string> err;
     bool outClosed = false;
     std::thread outReader, errReader;

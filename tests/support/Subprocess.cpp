@@ -1,4 +1,4 @@
-#include "tests/live/Subprocess.h"
+#include "tests/support/Subprocess.h"
 
 #include <csignal>
 #include <cstring>
@@ -12,7 +12,8 @@ extern char** environ;
 namespace vey::test
 {
 
-Subprocess::Subprocess (std::vector<std::string> arguments, std::vector<std::string> environment)
+Subprocess::Subprocess (std::vector<std::string> arguments, std::vector<std::string> environment,
+                        const std::string& workingFolder)
 {
     // Closed on exec, so that a later program does not hold this one's pipes open.
     int outPipe[2], errPipe[2];
@@ -60,6 +61,8 @@ Subprocess::Subprocess (std::vector<std::string> arguments, std::vector<std::str
         close (errPipe[0]);
         close (outPipe[1]);
         close (errPipe[1]);
+        if (! workingFolder.empty() && chdir (workingFolder.c_str()) != 0)
+            _exit (127);
         execvpe (argv[0], argv.data(), envp.data());
         _exit (127);
     }
@@ -99,6 +102,11 @@ void Subprocess::readLines (int fd, bool isOutput)
             break;
         const auto now = Clock::now();
         partial.append (buffer, static_cast<size_t> (n));
+        if (isOutput)
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            outBytes.append (buffer, static_cast<size_t> (n));
+        }
         for (auto end = partial.find ('\n'); end != std::string::npos; end = partial.find ('\n'))
         {
             {
@@ -151,6 +159,12 @@ std::vector<Subprocess::Line> Subprocess::outputLines() const
     return out;
 }
 
+std::string Subprocess::output() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return outBytes;
+}
+
 std::vector<std::string> Subprocess::errorLines() const
 {
     const std::lock_guard<std::mutex> guard (lock);
@@ -181,6 +195,22 @@ int Subprocess::waitForExit (std::chrono::milliseconds timeout)
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
     return exitStatus;
+}
+
+int Subprocess::finish (std::chrono::milliseconds timeout)
+{
+    const auto status = waitForExit (timeout);
+    if (status == -1)
+    {
+        kill (child, SIGKILL);
+        waitForExit (std::chrono::seconds (5));
+    }
+    // The pipes close with the program, so that the readers end with its last line.
+    if (outReader.joinable())
+        outReader.join();
+    if (errReader.joinable())
+        errReader.join();
+    return status;
 }
 
 bool Subprocess::isRunning() { return waitForExit (std::chrono::milliseconds (0)) < 0; }

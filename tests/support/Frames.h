@@ -1,0 +1,41 @@
+#pragma once
+
+// Frames the tests look at: pixels of a colour counted in an area, and a frame kept as a PNG in
+// the build tree (VEY_FRAME_DIR) for a person to look at.
+#include <juce_graphics/juce_graphics.h>
+
+#include <cstdlib>
+
+namespace vey::test
+{
+
+/** The pixels in `area` whose red, green and blue are each within `tolerance` of `colour`'s: 0
+    for a painted frame's exact colours, a little more for a screen capture's. */
+inline int countPixels (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 0)
+{
+    int count = 0;
+    area = area.getIntersection (image.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto pixel = image.getPixelAt (x, y);
+            if (std::abs (pixel.getRed() - colour.getRed()) <= tolerance
+                && std::abs (pixel.getGreen() - colour.getGreen()) <= tolerance
+                && std::abs (pixel.getBlue() - colour.getBlue()) <= tolerance)
+                ++count;
+        }
+    return count;
+}
+
+/** Keeps `frame` as `name`.png beside the other tests' frames (the README's pictures come from
+    there); false when it could not be written. */
+inline bool keepFrame (const juce::Image& frame, const juce::String& name)
+{
+    const auto file = juce::File (VEY_FRAME_DIR).getChildFile (name + ".png");
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    return frame.isValid() && out.openedOk() && juce::PNGImageFormat().writeImageToStream (frame, out);
+}
+
+} // namespace vey::test
