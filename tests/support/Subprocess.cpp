@@ -78,18 +78,7 @@ Subprocess::Subprocess (std::vector<std::string> arguments, std::vector<std::str
     errReader = std::thread ([this, fd = errPipe[0]] { readLines (fd, false); });
 }
 
-Subprocess::~Subprocess()
-{
-    if (child > 0 && isRunning())
-    {
-        kill (child, SIGKILL);
-        waitForExit (std::chrono::seconds (5));
-    }
-    if (outReader.joinable())
-        outReader.join();
-    if (errReader.joinable())
-        errReader.join();
-}
+Subprocess::~Subprocess() { finish (std::chrono::milliseconds (0)); }
 
 void Subprocess::readLines (int fd, bool isOutput)
 {
@@ -200,7 +189,7 @@ int Subprocess::waitForExit (std::chrono::milliseconds timeout)
 int Subprocess::finish (std::chrono::milliseconds timeout)
 {
     const auto status = waitForExit (timeout);
-    if (status == -1)
+    if (status == -1 && child > 0)
     {
         kill (child, SIGKILL);
         waitForExit (std::chrono::seconds (5));
