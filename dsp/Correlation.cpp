@@ -28,7 +28,7 @@ struct PlainOps
     }
     static void store (double* p, V v) { *p = v; }
 
-    static Mask lanesBetween (int low, int high) { return low <= 0 && 0 < high; }
+    static Mask lanesBelow (int high) { return 0 < high; }
     static V maskedMultiplyAdd (V x, V y, V sum, Mask mask) { return mask ? multiplyAdd (x, y, sum) : sum; }
 };
 
@@ -54,10 +54,10 @@ struct PortableOps
     }
     static void store (double* p, V v) { __builtin_memcpy (p, &v, sizeof v); }
 
-    static Mask lanesBetween (int low, int high)
+    static Mask lanesBelow (int high)
     {
         const Mask lane { 0, 1 };
-        return lane >= low && lane < high;
+        return lane < high;
     }
     static V maskedMultiplyAdd (V x, V y, V sum, Mask mask) { return mask ? multiplyAdd (x, y, sum) : sum; }
 };
@@ -66,18 +66,18 @@ struct PortableOps
 
 void plain (const double* window, int first, int end, int minLag, int maxLag, double* sums)
 {
-    // One row of eight: within the noise of 1 x 6 and 1 x 10 here, where the compiler vectorises
-    // parts of it anyway; it stands in where there are no vectors, and must above all be plain.
+    // One phase of eight rows: the compiler vectorises parts of it anyway; it stands in where
+    // there are no vectors, and must above all be plain.
     advanceInBlocks<PlainOps, 1, 8> (window, first, end, minLag, maxLag, sums);
 }
 
 void portable (const double* window, int first, int end, int minLag, int maxLag, double* sums)
 {
 #if VEY_CORRELATION_VECTOR_EXTENSIONS
-    // Tiles of 1 x 6 (SSE2 has 16 registers): the sums of a 48 kHz window ran at 2.18x their
-    // floor, against 2.25x for 2 x 3, 2.36x for 1 x 5, 2.63x for 1 x 4 and 2.96x to 3.22x for
-    // 1 x 8 and 2 x 4 (Release, the fastest of nine runs each).
-    advanceInBlocks<PortableOps, 1, 6> (window, first, end, minLag, maxLag, sums);
+    // Tiles of 3 x 2 (SSE2 has 16 registers): a 48 kHz window's sums ran at 1.27x their floor,
+    // against 1.32x to 1.35x for 2 x 3 and 4 x 3, 1.36x to 1.38x for 3 x 3, 2 x 2 and 4 x 2, and
+    // 1.39x to 1.48x for 1 x 8 and 1 x 6 (Release, the fastest of fifteen runs each).
+    advanceInBlocks<PortableOps, 3, 2> (window, first, end, minLag, maxLag, sums);
 #else
     plain (window, first, end, minLag, maxLag, sums);
 #endif

@@ -7,18 +7,24 @@ namespace vey::correlation
 
 /** Carries every lag's correlation sum forward over a chunk of newly arrived window samples.
 
-    For every lag from minLag to maxLag inclusive and every sample j from first to end - 1, in
-    increasing j, adds window[j - lag] * window[j] to that lag's running sum when j >= lag, so
-    that after the whole window has arrived each sum is the correlation of its lag: the terms
-    i = j - lag arrive in increasing i, each product rounded to double before it is added, exactly
-    as the plain in-order loop adds them. The kernels differ only in how many lags they carry at
-    once, never in the order within a lag, so all of them give the same bits.
+    A window of kWindowLength samples arrives in chunks, each call taking samples first to
+    end - 1: the first call starts at 0, each later one where the last ended, and the call whose
+    end is kWindowLength completes the window. For every lag from minLag to maxLag inclusive and
+    every sample j >= lag, the window's calls together add window[j - lag] * window[j] to that
+    lag's running sum in increasing j, each product rounded to double before it is added, exactly
+    as the plain in-order loop adds them, so that after the last call each sum is the correlation
+    of its lag. A kernel may leave a call's last few terms of a lag to the next call (the next
+    call takes them before its own); so only the completed window's sums are defined. The kernels
+    differ only in how many lags they carry at once, never in the order within a lag, so all of
+    them give the same bits; one window's calls all go to one kernel.
 
-    sums[lag - minLag] holds lag `lag`'s sum. The window holds floats widened to double, so every
-    product is exact and a fused multiply-add rounds like a multiply followed by an add; the
-    kernels read (and ignore) up to kWindowPadding samples beyond both of its ends, so those must
-    be readable. Requires 0 < minLag <= maxLag and 0 <= first <= end <= the window's length.
+    sums[lag - minLag] holds lag `lag`'s sum, zero before the window's first call. The window
+    holds floats widened to double, so every product is exact and a fused multiply-add rounds
+    like a multiply followed by an add; the kernels read (and ignore) up to kWindowPadding samples
+    beyond both of its ends, so those must be readable. Requires 0 < minLag <= maxLag <
+    kWindowLength.
 */
+constexpr int kWindowLength = 2048;
 constexpr int kWindowPadding = 8;
 
 using Kernel = void (*) (const double* window, int first, int end, int minLag, int maxLag, double* sums);

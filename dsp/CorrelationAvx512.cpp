@@ -21,20 +21,18 @@ struct Avx512Ops
     static V multiplyAdd (V x, V y, V sum) { return _mm512_fmadd_pd (x, y, sum); }
     static void store (double* p, V v) { _mm512_storeu_pd (p, v); }
 
-    static __mmask8 lanesBetween (int low, int high)
-    {
-        return static_cast<__mmask8> (((1u << high) - 1u) & ~((1u << low) - 1u));
-    }
+    static __mmask8 lanesBelow (int high) { return static_cast<__mmask8> ((1u << high) - 1u); }
     static V maskedMultiplyAdd (V x, V y, V sum, __mmask8 mask) { return _mm512_mask3_fmadd_pd (x, y, sum, mask); }
 };
 } // namespace
 
 void avx512 (const double* window, int first, int end, int minLag, int maxLag, double* sums)
 {
-    // Tiles of 2 x 5: ten accumulators, two loads and five broadcasts of the 32 registers. The
-    // sums of a 48 kHz window ran at 1.58x their floor, against 1.62x for 2 x 6, 1.72x for 3 x 4
-    // and 1 x 8, 1.82x for 3 x 5 and 2.41x for 4 x 4 (Release, the fastest of nine runs each).
-    advanceInBlocks<Avx512Ops, 2, 5> (window, first, end, minLag, maxLag, sums);
+    // Tiles of 2 x 8: sixteen accumulators, two loads and eight broadcasts within the 32 registers.
+    // A 48 kHz window's sums ran at 1.16x their floor, as did 2 x 6, 2 x 7 and 2 x 10 (1.15x to
+    // 1.16x), against 1.18x for 3 x 5, 1.23x for 2 x 5, 1.45x for 2 x 12 (which spills) and 1.46x
+    // for 1 x 10 (a broadcast for every multiply-add) (Release, the fastest of fifteen runs each).
+    advanceInBlocks<Avx512Ops, 2, 8> (window, first, end, minLag, maxLag, sums);
 }
 } // namespace vey::correlation
 #endif

@@ -9,12 +9,24 @@
 // window[s - L] * window[s]. A block holds `lanes` neighbouring lags, L + k in lane k, and lane k
 // runs k samples ahead of lane 0: at step t it takes sample s = t + k, whose term is
 // window[t - L] * window[t + k]. So every lane's older sample is the same (one broadcast) and
-// the newer ones are the contiguous window[t .. t + lanes - 1], one load shared by every block of
-// a group. Each lane still takes its lag's terms one at a time in increasing s. Over a chunk of
-// samples first .. end - 1, the steps run from first - (lanes - 1) to end - 1; in the first and
-// last lanes - 1 steps only the lanes whose sample lies inside the chunk take a term (a masked
-// multiply-add), which is why the window must be readable `lanes` samples beyond both ends.
-// A group's sums stay in registers for the whole chunk and touch memory once.
+// the newer ones are the contiguous window[t .. t + lanes - 1], one load shared by every block
+// that takes the same step. Each lane still takes its lag's terms one at a time in increasing s.
+//
+// Blocks pair up in rows of Phases blocks: block p of a row holds the lags `lanes * p` above
+// the row's and runs `lanes * p` steps ahead, so at row step tau it takes step t = tau + lanes * p
+// and its older sample is the row's, window[tau - rowLag]. A tile of Rows rows takes one
+// broadcast per row and one load per phase for Phases x Rows multiply-adds, with its sums in
+// registers for the whole chunk, touching memory once. Rows are counted from minLag, so every
+// lag keeps its row and phase from one chunk to the next.
+//
+// A chunk never waits for samples it does not have: a call takes the row steps whose every lane
+// has its sample, tau up to end - lanes - lanes * (Phases - 1), and leaves the rest, whose lanes
+// would straddle the chunk's end, to the next call, which takes them whole. So the steps of the
+// chunks in between need no masks and no branches; only the call that ends the window finishes
+// the last steps, each lane masked to the samples that exist. A row joins at its lag (tau =
+// rowLag, the step of its first terms); tiles of rows that join inside the chunk, or that reach
+// past maxLag (through a scratch copy), are edge tiles, the rest whole tiles, balanced so that
+// no tile is left with so few chains that they wait on the multiply-add's latency.
 //
 // What a kernel's `Ops` type provides (each kernel's source file defines one):
 //   V                          a vector of `lanes` doubles (a plain double for one lane);
@@ -23,7 +35,7 @@
 //   load (p), store (p, v)     lanes doubles from or to p, unaligned;
 //   multiplyAdd (x, y, sum)    sum + x * y per lane: the product rounded to double first, or fused
 //                              (the same bits, as the window's doubles are widened floats);
-//   lanesBetween (low, high)   a mask of the lanes k with low <= k < high;
+//   lanesBelow (high)          a mask of the lanes k < high, for 0 <= high <= lanes;
 //   maskedMultiplyAdd (x, y, sum, mask)  multiplyAdd in the mask's lanes, sum as it was elsewhere.
 
 namespace vey::correlation
@@ -31,133 +43,182 @@ namespace vey::correlation
 namespace
 {
 
-/** A tile of Phases x Rows whole blocks from lag `base` on, each of whose lags has a term at
-    every sample of the chunk (every block's lag <= first - (lanes - 1)); sums[0] belongs to
-    minLag. Block (p, q) holds the lags from base + lanes * (p + Phases * q) and runs p * lanes
-    steps ahead of phase 0: then all blocks of a phase share the load of the newer samples, and
-    all blocks of a row share the broadcast of the older one, so a step of the whole tile costs
-    Phases loads and Rows broadcasts for Phases x Rows multiply-adds. */
+// The steps and tiles must inline into one loop nest, so that the sums stay in registers.
+#if defined(__GNUC__) || defined(__clang__)
+#define VEY_STEP_INLINE inline __attribute__ ((always_inline))
+#elif defined(_MSC_VER)
+#define VEY_STEP_INLINE __forceinline
+#else
+#define VEY_STEP_INLINE inline
+#endif
+
+constexpr int clampedTo (int value, int low, int high) { return value < low ? low : value > high ? high : value; }
+
+/** A tile's running sums, block (p, q) in at[p][q]: held in registers for the whole chunk. */
 template <typename Ops, int Phases, int Rows>
-inline void advanceTile (const double* window, int first, int end, int base, int minLag, double* sums)
+struct TileSums
+{
+    typename Ops::V at[static_cast<unsigned> (Phases)][static_cast<unsigned> (Rows)];
+};
+
+/** Where one call's row steps run: from firstTau (where the last call stopped) to stopTau taking
+    every lane, then, in the call that ends the window, to end - 1 masked. */
+struct RowSteps
+{
+    int firstTau, stopTau, lastTau;
+
+    template <typename Ops, int Phases>
+    static RowSteps of (int first, int end)
+    {
+        constexpr int behind = Ops::lanes - 1 + Ops::lanes * (Phases - 1);
+        return { first - behind, end - 1 - behind, end == kWindowLength ? end - 1 : end - 1 - behind };
+    }
+};
+
+/** One row step of a tile's first `Active` rows: each phase's load and multiply-adds, all lanes
+    or (Masked, at the window's end) only those whose sample exists. */
+template <typename Ops, int Phases, int Rows, int Active, bool Masked>
+VEY_STEP_INLINE void takeRowStep (TileSums<Ops, Phases, Rows>& acc, const double* window, int end, int tau, int rowLag)
 {
     using V = typename Ops::V;
     constexpr int lanes = Ops::lanes;
-    constexpr unsigned phases = Phases, rows = Rows; // array extents
-
-    double* const out = sums + (base - minLag);
-    V acc[phases][rows];
+    constexpr unsigned active = Active; // array extent
+    V older[active];
+    for (int q = 0; q < Active; ++q)
+        older[q] = Ops::broadcast (window + (tau - rowLag - lanes * Phases * q));
     for (int p = 0; p < Phases; ++p)
-        for (int q = 0; q < Rows; ++q)
-            acc[p][q] = Ops::load (out + lanes * (p + Phases * q));
-
-    // Phase p takes step t = tau + p * lanes; steps run from first - (lanes - 1) to end - 1.
-    const int firstStep = first - (lanes - 1);
-    for (int tau = firstStep - lanes * (Phases - 1); tau < end; ++tau)
     {
-        V older[rows];
-        for (int q = 0; q < Rows; ++q)
-            older[q] = Ops::broadcast (window + (tau - base - lanes * Phases * q));
-
-        for (int p = 0; p < Phases; ++p)
+        const int t = tau + lanes * p;
+        if constexpr (Masked)
         {
-            const int t = tau + lanes * p;
-            if (t < firstStep || t >= end)
-                continue;
-
+            const auto mask = Ops::lanesBelow (clampedTo (end - t, 0, lanes));
+            const V newer = Ops::load (window + (t < end ? t : end - 1));
+            for (int q = 0; q < Active; ++q)
+                acc.at[p][q] = Ops::maskedMultiplyAdd (older[q], newer, acc.at[p][q], mask);
+        }
+        else
+        {
             const V newer = Ops::load (window + t);
-            if (t >= first && t + lanes <= end)
-            {
-                for (int q = 0; q < Rows; ++q)
-                    acc[p][q] = Ops::multiplyAdd (older[q], newer, acc[p][q]);
-            }
-            else
-            {
-                const auto mask = Ops::lanesBetween (first - t > 0 ? first - t : 0, end - t < lanes ? end - t : lanes);
-                for (int q = 0; q < Rows; ++q)
-                    acc[p][q] = Ops::maskedMultiplyAdd (older[q], newer, acc[p][q], mask);
-            }
+            for (int q = 0; q < Active; ++q)
+                acc.at[p][q] = Ops::multiplyAdd (older[q], newer, acc.at[p][q]);
         }
     }
+}
+
+/** The row steps from `tau` to `until` - 1 for the tile's first Active rows: whole up to stopTau,
+    masked after it. */
+template <typename Ops, int Phases, int Rows, int Active>
+VEY_STEP_INLINE void takeRowSteps (TileSums<Ops, Phases, Rows>& acc, const double* window, int end,
+                                   const RowSteps& steps, int& tau, int until, int rowLag)
+{
+    for (const int whole = until < steps.stopTau + 1 ? until : steps.stopTau + 1; tau < whole; ++tau)
+        takeRowStep<Ops, Phases, Rows, Active, false> (acc, window, end, tau, rowLag);
+    for (; tau < until; ++tau)
+        takeRowStep<Ops, Phases, Rows, Active, true> (acc, window, end, tau, rowLag);
+}
+
+/** Rows from Active on join one at a time, row q at tau = rowLag + lanes * Phases * q. */
+template <typename Ops, int Phases, int Rows, int Active>
+VEY_STEP_INLINE void takeJoiningRows (TileSums<Ops, Phases, Rows>& acc, const double* window, int end,
+                                      const RowSteps& steps, int& tau, int rowLag)
+{
+    constexpr int rowSpan = Ops::lanes * Phases;
+    const int joins = Active < Rows ? rowLag + rowSpan * Active : steps.lastTau + 1;
+    takeRowSteps<Ops, Phases, Rows, Active> (acc, window, end, steps, tau,
+                                             joins < steps.lastTau + 1 ? joins : steps.lastTau + 1, rowLag);
+    if constexpr (Active < Rows)
+        takeJoiningRows<Ops, Phases, Rows, Active + 1> (acc, window, end, steps, tau, rowLag);
+}
+
+/** A tile of Rows rows from lag `rowLag` on (sums[0] belongs to minLag). Whole: every row has
+    taken its first terms and lies within maxLag, so its sums load and store in place. Else an
+    edge tile: rows join as their steps come, and the sums go through a scratch copy so that
+    lanes past maxLag neither read nor write beyond them. */
+template <typename Ops, int Phases, int Rows, bool Whole>
+inline void advanceTile (const double* window, int first, int end, int rowLag, int minLag, int maxLag, double* sums)
+{
+    constexpr int lanes = Ops::lanes, tileLags = lanes * Phases * Rows;
+    constexpr unsigned scratchSize = Whole ? 1 : tileLags; // array extent
+    const auto steps = RowSteps::of<Ops, Phases> (first, end);
+
+    double* const out = sums + (rowLag - minLag);
+    alignas (64) double scratch[scratchSize] = {};
+    const int used = maxLag - rowLag + 1 < tileLags ? maxLag - rowLag + 1 : tileLags;
+    double* const from = Whole ? out : scratch;
+    if constexpr (! Whole)
+        for (int k = 0; k < used; ++k)
+            scratch[k] = out[k];
+
+    // Block (p, q) holds the lags from rowLag + lanes * (p + Phases * q).
+    TileSums<Ops, Phases, Rows> acc;
+    for (int p = 0; p < Phases; ++p)
+        for (int q = 0; q < Rows; ++q)
+            acc.at[p][q] = Ops::load (from + lanes * (p + Phases * q));
+
+    int tau = steps.firstTau > rowLag ? steps.firstTau : rowLag;
+    if constexpr (Whole)
+        takeRowSteps<Ops, Phases, Rows, Rows> (acc, window, end, steps, tau, steps.lastTau + 1, rowLag);
+    else
+        takeJoiningRows<Ops, Phases, Rows, 1> (acc, window, end, steps, tau, rowLag);
 
     for (int p = 0; p < Phases; ++p)
         for (int q = 0; q < Rows; ++q)
-            Ops::store (out + lanes * (p + Phases * q), acc[p][q]);
+            Ops::store (from + lanes * (p + Phases * q), acc.at[p][q]);
+    if constexpr (! Whole)
+        for (int k = 0; k < used; ++k)
+            out[k] = scratch[k];
 }
 
-/** `Count` neighbouring blocks from lag `base` on whose lags take their first terms inside the
-    chunk (at step t = the block's lag) or run past maxLag: every step masked, a block taking no
-    term before its first step, the sums through a scratch copy. Several blocks at once, so their
-    multiply-adds overlap. */
-template <typename Ops, int Count>
-inline void advanceEdgeBlocks (const double* window, int first, int end, int base, int minLag, int maxLag, double* sums)
+/** `count` (1 to MaxRows) rows from lag `rowLag` on, as one tile of that many rows. */
+template <typename Ops, int Phases, int MaxRows, bool Whole>
+inline void advanceRows (int count, const double* window, int first, int end, int rowLag, int minLag, int maxLag,
+                         double* sums)
 {
-    using V = typename Ops::V;
-    constexpr int lanes = Ops::lanes;
-    constexpr unsigned count = Count, scratchSize = Count * lanes; // array extents
-    double* const out = sums + (base - minLag);
-    const int used = maxLag - base + 1 < Count * lanes ? maxLag - base + 1 : Count * lanes;
-
-    alignas (64) double scratch[scratchSize] = {};
-    for (int k = 0; k < used; ++k)
-        scratch[k] = out[k];
-
-    V acc[count];
-    for (int i = 0; i < Count; ++i)
-        acc[i] = Ops::load (scratch + lanes * i);
-
-    for (int t = first - (lanes - 1) > base ? first - (lanes - 1) : base; t < end; ++t)
-    {
-        const V newer = Ops::load (window + t);
-        const auto mask = Ops::lanesBetween (first - t > 0 ? first - t : 0, end - t < lanes ? end - t : lanes);
-        for (int i = 0; i < Count; ++i)
-            if (t >= base + lanes * i)
-                acc[i] = Ops::maskedMultiplyAdd (Ops::broadcast (window + (t - base - lanes * i)), newer, acc[i], mask);
-    }
-
-    for (int i = 0; i < Count; ++i)
-        Ops::store (scratch + lanes * i, acc[i]);
-    for (int k = 0; k < used; ++k)
-        out[k] = scratch[k];
+    if constexpr (MaxRows > 1)
+        if (count < MaxRows)
+            return advanceRows<Ops, Phases, MaxRows - 1, Whole> (count, window, first, end, rowLag, minLag, maxLag,
+                                                                 sums);
+    advanceTile<Ops, Phases, MaxRows, Whole> (window, first, end, rowLag, minLag, maxLag, sums);
 }
 
-/** The chunk of samples first .. end - 1 into every lag's running sum (see Correlation.h). */
+/** `count` rows from lag `rowLag` on in tiles of at most Rows rows, balanced: never a tile of a
+    few rows after full ones. */
+template <typename Ops, int Phases, int Rows, bool Whole>
+inline int advanceRowsInTiles (int count, const double* window, int first, int end, int rowLag, int minLag, int maxLag,
+                               double* sums)
+{
+    constexpr int rowSpan = Ops::lanes * Phases;
+    const int tiles = (count + Rows - 1) / Rows;
+    for (int i = 0; i < tiles; ++i)
+    {
+        const int rows = count / tiles + (i < count % tiles ? 1 : 0);
+        advanceRows<Ops, Phases, Rows, Whole> (rows, window, first, end, rowLag, minLag, maxLag, sums);
+        rowLag += rowSpan * rows;
+    }
+    return rowLag;
+}
+
+/** The chunk of samples first .. end - 1 into every lag's running sum (see Correlation.h), in
+    tiles of Phases x Rows blocks. */
 template <typename Ops, int Phases, int Rows>
 inline void advanceInBlocks (const double* window, int first, int end, int minLag, int maxLag, double* sums)
 {
-    constexpr int lanes = Ops::lanes;
+    constexpr int lanes = Ops::lanes, rowSpan = lanes * Phases;
     static_assert (lanes >= 1 && lanes <= kWindowPadding, "a block reads up to `lanes` samples past the window's ends");
     if (first >= end)
         return;
+    const auto steps = RowSteps::of<Ops, Phases> (first, end);
 
-    // Whole blocks with a term at every sample of the chunk: in tiles, then one at a time.
-    int base = minLag;
-    const auto isWhole = [&] (int lag) { return lag + (lanes - 1) <= maxLag && lag <= first - (lanes - 1); };
-    for (; isWhole (base + lanes * (Phases * Rows - 1)); base += lanes * Phases * Rows)
-        advanceTile<Ops, Phases, Rows> (window, first, end, base, minLag, sums);
-    if (isWhole (base + lanes * 3))
-    {
-        advanceTile<Ops, 1, 4> (window, first, end, base, minLag, sums);
-        base += lanes * 4;
-    }
-    if (isWhole (base + lanes))
-    {
-        advanceTile<Ops, 1, 2> (window, first, end, base, minLag, sums);
-        base += lanes * 2;
-    }
-    for (; isWhole (base); base += lanes)
-        advanceTile<Ops, 1, 1> (window, first, end, base, minLag, sums);
+    // Whole rows: joined before this call's first step, and within maxLag.
+    const int lastWholeRow = steps.firstTau < maxLag - (rowSpan - 1) ? steps.firstTau : maxLag - (rowSpan - 1);
+    const int whole = lastWholeRow >= minLag ? (lastWholeRow - minLag) / rowSpan + 1 : 0;
+    int rowLag = advanceRowsInTiles<Ops, Phases, Rows, true> (whole, window, first, end, minLag, minLag, maxLag, sums);
 
-    // Blocks whose lags take their first terms in this chunk, and the last, part block.
-    const int lastBase = maxLag < end - 1 ? maxLag : end - 1;
-    for (; base + lanes * 3 <= lastBase; base += lanes * 4)
-        advanceEdgeBlocks<Ops, 4> (window, first, end, base, minLag, maxLag, sums);
-    if (base + lanes <= lastBase)
-    {
-        advanceEdgeBlocks<Ops, 2> (window, first, end, base, minLag, maxLag, sums);
-        base += lanes * 2;
-    }
-    if (base <= lastBase)
-        advanceEdgeBlocks<Ops, 1> (window, first, end, base, minLag, maxLag, sums);
+    // Rows that join during this call's steps, and the last, part row.
+    const int lastRow = steps.lastTau < maxLag ? steps.lastTau : maxLag;
+    if (rowLag <= lastRow)
+        advanceRowsInTiles<Ops, Phases, Rows, false> ((lastRow - rowLag) / rowSpan + 1, window, first, end, rowLag,
+                                                      minLag, maxLag, sums);
 }
 
 } // namespace

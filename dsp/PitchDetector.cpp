@@ -46,8 +46,17 @@ void PitchDetector::prepare (double newSampleRate) noexcept
     startWindow();
 }
 
+void PitchDetector::useKernel (correlation::Kernel newKernel) noexcept
+{
+    // A kernel may leave a chunk's last terms to its own next call: one window, one kernel.
+    nextKernel = newKernel;
+    if (summedUpTo == 0)
+        kernel = newKernel;
+}
+
 void PitchDetector::startWindow() noexcept
 {
+    kernel = nextKernel;
     samplesSinceAnalysis = 0;
     summedUpTo = 0;
     sumOfSquares = 0.0f;

@@ -27,7 +27,7 @@ class PitchDetector final
 {
 public:
     /** Window length and analysis period, in samples. */
-    static constexpr int kWindowSize = 2048;
+    static constexpr int kWindowSize = correlation::kWindowLength;
 
     /** Samples the correlation sums take in at a time: the push that completes a chunk carries
         them forward over the whole chunk. The first and last chunks of a window are half as
@@ -46,8 +46,9 @@ public:
     float getFrequency() const noexcept { return frequency.load (std::memory_order_relaxed); }
 
     /** Pins the correlation kernel, for comparing the kernels; every kernel gives the same bits.
-        By default the detector uses correlation::fastest(). */
-    void useKernel (correlation::Kernel newKernel) noexcept { kernel = newKernel; }
+        By default the detector uses correlation::fastest(). A window already begun finishes
+        with the kernel it began with. */
+    void useKernel (correlation::Kernel newKernel) noexcept;
 
     /** The lag range searched, inclusive; empty when the minimum exceeds the maximum. */
     int getMinLag() const noexcept { return minLag; }
@@ -65,6 +66,7 @@ private:
     int summedUpTo = 0;           // samples of the window already in the correlation sums
     std::atomic<float> frequency { 0.0f };
     correlation::Kernel kernel = correlation::fastest();
+    correlation::Kernel nextKernel = kernel; // from the next window's first sample on
 
     // The window so far, and its sums carried forward (see startWindow for their starting values).
     float sumOfSquares; // the gate's, in single precision
