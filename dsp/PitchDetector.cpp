@@ -67,30 +67,28 @@ void PitchDetector::startWindow() noexcept
 
 // Every sum runs in increasing sample order and rounds each product before adding it:
 // reordering or fusing them changes the published bits.
-void PitchDetector::pushSample (float sample) noexcept
+void PitchDetector::takeChunk() noexcept
 {
-    const int position = samplesSinceAnalysis;
-    const double wide = static_cast<double> (sample);
-    window()[position] = wide;
+    // The gate's sum in single precision and the energy in double, over the chunk's samples. A
+    // sample narrowed back from its double is the float that arrived (or, where denormals are
+    // flushed, flushed as its square would have been).
+    const double* const samples = window();
+    for (int i = summedUpTo; i < samplesSinceAnalysis; ++i)
+    {
+        const double wide = samples[i];
+        const float narrow = static_cast<float> (wide);
+        const float square = narrow * narrow;
+        sumOfSquares += square;
 
-    const float square = sample * sample;
-    sumOfSquares += square;
-
-    const double wideSquare = wide * wide;
-    energy += wideSquare;
-
-    // The sums take in a chunk at a time, half a chunk out of step with the window, so that the
-    // push that completes a window carries only half a chunk besides the search.
-    samplesSinceAnalysis = position + 1;
-    const bool windowComplete = samplesSinceAnalysis == kWindowSize;
-    if (samplesSinceAnalysis % kChunkSize != kChunkSize / 2 && ! windowComplete)
-        return;
+        const double wideSquare = wide * wide;
+        energy += wideSquare;
+    }
 
     if (minLag <= maxLag)
         kernel (window(), summedUpTo, samplesSinceAnalysis, minLag, maxLag, sums.data());
     summedUpTo = samplesSinceAnalysis;
 
-    if (windowComplete)
+    if (samplesSinceAnalysis == kWindowSize)
     {
         detect();
         startWindow();

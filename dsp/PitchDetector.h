@@ -39,8 +39,18 @@ public:
     /** Sets the sample rate and lag range and starts a new, empty window; the published value stays. */
     void prepare (double newSampleRate) noexcept;
 
-    /** Appends one sample; the push that completes a window publishes before returning. */
-    void pushSample (float sample) noexcept;
+    /** Appends one sample; the push that completes a window publishes before returning. Inline:
+        most pushes only store the sample, the one that completes a chunk carries the sums. */
+    void pushSample (float sample) noexcept
+    {
+        window()[samplesSinceAnalysis] = static_cast<double> (sample);
+        ++samplesSinceAnalysis;
+
+        // The sums take in a chunk at a time, half a chunk out of step with the window, so that
+        // the push that completes a window carries only half a chunk besides the search.
+        if ((samplesSinceAnalysis & (kChunkSize - 1)) == kChunkSize / 2 || samplesSinceAnalysis == kWindowSize)
+            takeChunk();
+    }
 
     /** The last published frequency in Hz, 0 while no pitch is found. Safe from any thread. */
     float getFrequency() const noexcept { return frequency.load (std::memory_order_relaxed); }
@@ -56,6 +66,7 @@ public:
 
 private:
     void startWindow() noexcept;
+    void takeChunk() noexcept;
     void detect() noexcept;
     void publish (float hz) noexcept { frequency.store (hz, std::memory_order_relaxed); }
 
@@ -78,7 +89,8 @@ private:
     double* window() noexcept { return paddedWindow.data() + correlation::kWindowPadding; }
 
     static_assert (std::atomic<float>::is_always_lock_free, "the published value must be one plain 32-bit access");
-    static_assert (kWindowSize % kChunkSize == 0 && kChunkSize % 2 == 0, "a window must end on a half chunk");
+    static_assert (kWindowSize % kChunkSize == 0 && (kChunkSize & (kChunkSize - 1)) == 0,
+                   "a window must end on a half chunk, and a chunk be a power of two");
 };
 
 } // namespace vey
