@@ -68,13 +68,6 @@ private:
     void startWindow() noexcept;
     void takeChunk() noexcept;
     void detect() noexcept;
-
-    struct Best
-    {
-        int lag = 0;
-        double ratio = 0.0;
-    };
-    Best bestNormalisedLag() const noexcept;
     void publish (float hz) noexcept { frequency.store (hz, std::memory_order_relaxed); }
 
     double sampleRate = 48000.0;
