@@ -31,7 +31,12 @@ public:
 
     /** Samples the correlation sums take in at a time: the push that completes a chunk carries
         them forward over the whole chunk. The first and last chunks of a window are half as
-        long, so the push that completes a window carries half a chunk and the search. */
+        long, so the push that completes a window carries half a chunk and the search.
+        64: since a chunk leaves its straddling steps to the next one, a longer chunk saves only
+        the tiles' loads and stores of their sums. A 48 kHz window's sums ran at 1.12x to 1.20x
+        their floor in chunks of 64 and 1.14x to 1.15x in chunks of 128 (AVX-512, the median and
+        the fastest of fifteen runs, side by side): within the noise, for twice the work in the
+        push that completes a chunk. */
     static constexpr int kChunkSize = 64;
 
     PitchDetector() noexcept { startWindow(); }
