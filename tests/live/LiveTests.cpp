@@ -1,10 +1,12 @@
 // The live path on real parts: a private JACK server (the dummy backend, 48 kHz, not real-time),
 // a JACK client playing strings into the tuner's input, and the built `vey-tuner` and desktop app
 // as a user starts them. The callback's own tests drive it directly.
+#include "app/LiveTunerView.h"
 #include "app/SettingsFile.h"
 #include "live/InputDevices.h"
 #include "live/InputWatchdog.h"
 #include "live/LiveTuner.h"
+#include "plugin/WindowSize.h"
 #include "tests/RealtimeGuard.h"
 #include "tests/TestSignals.h"
 #include "tests/live/WindowCapture.h"
@@ -560,7 +562,8 @@ protected:
 };
 
 const juce::Rectangle<int> kNoteArea { 18, 82, 424, 100 };
-const juce::Rectangle<int> kStatusArea { 0, 340, 322, 56 }; // left of the settings button
+const juce::Rectangle<int> kStatusArea { 0, vey::kWindowHeight, 322,
+                                         vey::app::LiveTunerView::kStatusHeight }; // left of the settings button
 
 TEST_F (LiveApp, ShowsTheRememberedInputsAStringInTheInTuneColourAndTheServerStopping)
 {
@@ -580,8 +583,8 @@ TEST_F (LiveApp, ShowsTheRememberedInputsAStringInTheInTuneColourAndTheServerSto
 
     const auto& t = vey::ui::theme();
     auto frame = waitForFrame ([&] (const juce::Image& image) { return countPixels (image, kNoteArea, t.teal) > 200; });
-    EXPECT_EQ (frame.getWidth(), 460);
-    EXPECT_EQ (frame.getHeight(), 340 + 56);
+    EXPECT_EQ (frame.getWidth(), vey::kWindowWidth);
+    EXPECT_EQ (frame.getHeight(), vey::kWindowHeight + vey::app::LiveTunerView::kStatusHeight);
     keepFrame (frame, "live-app-a2");
     EXPECT_GT (countPixels (frame, kNoteArea, t.teal), 200) << "A2, in tune";
     EXPECT_GT (countPixels (frame, kStatusArea, t.textMuted, 40), 20) << "the input's name";
