@@ -1,6 +1,7 @@
 // VEY TUNER as a desktop program: the plug-in's tuner on a live audio input, without a host.
 #include "app/LiveTunerView.h"
 #include "live/Interrupts.h"
+#include "live/JackDeviceType.h"
 #include "ui/Theme.h"
 
 #include <iostream>
@@ -51,6 +52,7 @@ public:
     {
         quitOnSignal.reset();
         window.reset();
+        live::JackDeviceType::endProcessIfDevicesKept (getApplicationReturnValue());
     }
 
 private:

@@ -11,7 +11,8 @@ namespace vey::cli
     to return. */
 inline int fail (const juce::String& message, int exitCode)
 {
-    std::cerr << "vey-tuner: " << message << std::endl;
+    // In one write, so that no other thread's output lands inside the line.
+    std::cerr << ("vey-tuner: " + message + "\n").toStdString() << std::flush;
     return exitCode;
 }
 

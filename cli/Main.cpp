@@ -8,6 +8,7 @@
 #include "cli/Options.h"
 #include "cli/OutputFile.h"
 #include "cli/Readings.h"
+#include "live/JackDeviceType.h"
 #include "plugin/PluginEditor.h"
 
 #include <iostream>
@@ -151,7 +152,11 @@ int main (int argc, char** argv)
     if (options->listInputs)
         return listInputs();
     if (options->live)
-        return tuneLive (*options);
+    {
+        const auto code = tuneLive (*options);
+        vey::live::JackDeviceType::endProcessIfDevicesKept (code);
+        return code;
+    }
 
     const auto input = Input::open (*options, error);
     if (input == nullptr)

@@ -1,28 +1,15 @@
 #include "live/InputDevices.h"
 
+#include "live/JackDeviceType.h"
+
 #include <alsa/asoundlib.h>
-#include <dlfcn.h>
 
 namespace vey::live
 {
 
 namespace
 {
-void ignoreJackMessage (const char*) {}
 void ignoreAlsaMessage (const char*, int, const char*, int, const char*, ...) {}
-
-/** Points the JACK library's error and information printers at nothing, if the library exists. */
-void silenceJackLibrary()
-{
-    using Printer = void (*) (void (*) (const char*));
-    auto* library = dlopen ("libjack.so.0", RTLD_LAZY);
-    if (library == nullptr)
-        return;
-    for (const auto* name : { "jack_set_error_function", "jack_set_info_function" })
-        if (auto* setPrinter = reinterpret_cast<Printer> (dlsym (library, name)))
-            setPrinter (ignoreJackMessage);
-    // The library stays loaded: the framework opens it too, and the printers must stay valid.
-}
 
 juce::String listChannels (const juce::Array<int>& channels)
 {
@@ -35,14 +22,14 @@ juce::String listChannels (const juce::Array<int>& channels)
 
 detail::QuietAudioLibraries::QuietAudioLibraries()
 {
-    silenceJackLibrary();
+    JackDeviceType::silenceLibrary();
     snd_lib_error_set_handler (ignoreAlsaMessage);
 }
 
 void InputDeviceManager::createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types)
 {
     if (auto* jack = juce::AudioIODeviceType::createAudioIODeviceType_JACK())
-        types.add (jack);
+        types.add (new JackDeviceType (std::unique_ptr<juce::AudioIODeviceType> (jack)));
     if (auto* alsa = juce::AudioIODeviceType::createAudioIODeviceType_ALSA())
         types.add (alsa);
 }

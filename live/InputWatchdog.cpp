@@ -190,7 +190,10 @@ void InputWatchdog::followDevice (juce::AudioIODevice* device)
     const auto isJack = device != nullptr && device->getTypeName() == "JACK";
     if (! isJack || (heartbeat != nullptr && heartbeat->serverWentAway()))
         heartbeat.reset();
-    if (isJack && heartbeat == nullptr)
+    // None for a device its server has shut down: it has nothing left to watch, and a client
+    // opened now would have the JACK library clear away the quitting server's clients while their
+    // threads may still be running.
+    if (isJack && heartbeat == nullptr && device->isPlaying())
     {
         heartbeat = std::make_unique<JackHeartbeat>();
         if (! heartbeat->isOpen())

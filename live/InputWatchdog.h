@@ -94,8 +94,8 @@ public:
     explicit InputWatchdog (const LiveTuner& tunerToWatch);
     ~InputWatchdog();
 
-    /** Keeps a server heartbeat for a JACK device (opening one when there is none, or when its
-        server went away), and none otherwise. nullptr drops it: call that under ExitDeadline
+    /** Keeps a server heartbeat for a running JACK device (opening one when there is none, or
+        when its server went away), and none otherwise. nullptr drops it: call that under ExitDeadline
         when shutting down, as its close waits for the server. */
     void followDevice (juce::AudioIODevice* device);
 

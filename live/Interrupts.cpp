@@ -72,11 +72,7 @@ ExitDeadline::ExitDeadline (int exitCode, std::chrono::milliseconds limit)
             std::unique_lock<std::mutex> held (w->lock);
             if (w->changed.wait_for (held, limit, [w] { return w->done; }))
                 return;
-            // Everything the program said is out before it ends.
-            std::cout.flush();
-            std::cerr.flush();
-            std::fflush (nullptr);
-            _exit (exitCode);
+            endProcessNow (exitCode);
         });
 }
 
@@ -88,6 +84,14 @@ ExitDeadline::~ExitDeadline()
     }
     watch->changed.notify_all();
     watch->thread.join();
+}
+
+void endProcessNow (int exitCode)
+{
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush (nullptr);
+    _exit (exitCode);
 }
 
 } // namespace vey::live

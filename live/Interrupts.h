@@ -50,4 +50,8 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ExitDeadline)
 };
 
+/** Flushes everything the program said and ends it with `exitCode` there and then: no
+    destructor runs, not even the static ones. */
+[[noreturn]] void endProcessNow (int exitCode);
+
 } // namespace vey::live

@@ -46,7 +46,7 @@ vey_start_display
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS="suppressions=$VEY_ROOT/tests/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$VEY_ROOT/tests/ubsan.supp"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # The framework's MessageManager::Lock (suppressed in tests/tsan.supp) is never seen released, so
 # the deadlock detector would count it held forever and overflow its table after 64 views.
 # The longest history, so that the other side of a race is still known when it is reported: the

@@ -48,13 +48,14 @@ std::string joined (const std::vector<Subprocess::Line>& lines)
     return text;
 }
 
-/** Stderr lines the program itself wrote. */
+/** Stderr lines the program itself wrote. A test build's framework writes its log's text and
+    newline separately, so a line of the program's can follow a log text on the same line. */
 std::vector<std::string> ownErrors (const Subprocess& program, const std::string& prefix)
 {
     std::vector<std::string> own;
     for (const auto& line : program.errorLines())
-        if (line.rfind (prefix, 0) == 0)
-            own.push_back (line);
+        if (const auto start = line.find (prefix); start != std::string::npos)
+            own.push_back (line.substr (start));
     return own;
 }
 
