@@ -647,7 +647,9 @@ TEST_F (LiveApp, TakesAServerThatStartsLaterAndShowsTheIdleDisplayWhileItsInputD
                        "VEY TUNER: The audio input stopped: system (JACK) has sent nothing for 2" + kNbsp + "s.", 10s),
                    0)
             << joined (app->outputLines());
-        const auto frame = waitForFrame (idle);
+        // The note and the status line are painted separately: wait for a frame with both.
+        const auto frame = waitForFrame ([&] (const juce::Image& image)
+                                         { return idle (image) && countPixels (image, kStatusArea, t.red, 40) > 20; });
         keepFrame (frame, "live-app-stalled");
         EXPECT_TRUE (idle (frame)) << "the last reading, under the message";
         EXPECT_GT (countPixels (frame, kStatusArea, t.red, 40), 20) << "the message, in red";
