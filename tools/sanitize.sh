@@ -14,8 +14,8 @@ case "$kind" in
     thread)  sanitizers=thread
              # The tests that run threads of their own or the framework's: the processor on a fresh
              # audio thread, the editor and the message loop, the hosted view with audio running, the
-             # live input's callback.
-             only='RealtimeSafety|EditorFixture|ViewTest|StressTest|Theme|LiveCallback' ;;
+             # live input's callback and the JACK device relay (a device stopped from another thread).
+             only='RealtimeSafety|EditorFixture|ViewTest|StressTest|Theme|LiveCallback|JackDeviceType' ;;
     *) echo "usage: tools/sanitize.sh address|thread" >&2; exit 2 ;;
 esac
 
