@@ -539,6 +539,8 @@ protected:
             frame = window.capture();
             if (frame.isValid() && isShown (frame))
                 break;
+            if (! frame.isValid())
+                window.find ("VEY TUNER"); // not found at the start, or no longer the app's
             std::this_thread::sleep_for (50ms);
         }
         return frame;
@@ -546,6 +548,8 @@ protected:
 
     void closeApp (Subprocess& app)
     {
+        if (! window.capture().isValid())
+            window.find ("VEY TUNER");
         // The close button, as a user presses it; a second press if the first found the app
         // still busy starting (a loaded machine, a sanitizer build).
         window.requestClose();
