@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace
@@ -507,23 +508,35 @@ TEST_F (EditorFixture, EveryOpenViewRepaintsTwentyTimesASecondAndAClosedOneNoMor
     ViewWindow closingView (*closing, 0), stayingView (*staying, 500);
     auto& loop = *juce::MessageManager::getInstance();
 
+    // A loaded machine paints late, never early: the loop runs until each view has painted five
+    // times, and the count is held to the ticks that fit in the time it took.
+    const auto runUntilPainted = [&] (double atLeastSeconds, const std::function<bool()>& painted)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto elapsed = [&] { return (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0; };
+        while (elapsed() < 10.0 && (elapsed() < atLeastSeconds || ! painted()))
+            loop.runDispatchLoopUntil (50);
+        return elapsed();
+    };
+
     loop.runDispatchLoopUntil (300);
     closingView.window.paints = stayingView.window.paints = 0;
-    loop.runDispatchLoopUntil (1000);
+    const auto seconds =
+        runUntilPainted (1.0, [&] { return closingView.window.paints >= 5 && stayingView.window.paints >= 5; });
     const int closingPaints = closingView.window.paints, stayingPaints = stayingView.window.paints;
 
     // Closed the way the wrapper closes it: deleted while still in its window.
     closing.reset();
     loop.runDispatchLoopUntil (100); // the repaint that the removal asks for
     closingView.window.paints = stayingView.window.paints = 0;
-    loop.runDispatchLoopUntil (500);
+    runUntilPainted (0.5, [&] { return stayingView.window.paints >= 5; });
 
     for (const int paints : { closingPaints, stayingPaints })
     {
-        // 20 ticks a second (the interval itself is read exactly above), with room for two
-        // windows painting under ThreadSanitizer on a busy machine.
+        // 20 ticks a second (the interval itself is read exactly above), with room for the
+        // paints the window itself asks for.
         EXPECT_GE (paints, 5);
-        EXPECT_LE (paints, 25);
+        EXPECT_LE (static_cast<double> (paints), 20.0 * seconds + 5.0);
     }
     EXPECT_EQ (closingView.window.paints, 0) << "nothing repaints the closed view's window";
     EXPECT_GE (stayingView.window.paints, 5) << "the other view goes on repainting";

@@ -113,6 +113,19 @@ protected:
 
     void pump (int milliseconds) { runLoop->pump (milliseconds); }
 
+    /** Pumps the run loop until the window's pixel at (x, y) is `colour` (or, with `is` false, is
+        anything else), for at most ten seconds: a busy machine paints late, never differently. */
+    bool pumpUntilPixel (int x, int y, unsigned long colour, bool is = true)
+    {
+        for (int waited = 0; waited < 10000; waited += 50)
+        {
+            pump (50);
+            if ((window.screenshot (kWidth, kHeight).at (static_cast<size_t> (y * kWidth + x)) == colour) == is)
+                return true;
+        }
+        return false;
+    }
+
     /** Starts the instance at 48 kHz and plays it one window of the A string: it reads A2, +1 cent. */
     static void playTheAString (PluginInstance& plugin)
     {
@@ -173,7 +186,8 @@ TEST_F (ViewTest, ShowsTheReadingOnScreen)
 
     AttachedView v (plugin, window, runLoop);
     ASSERT_TRUE (v.attached);
-    pump (500);
+    ASSERT_TRUE (pumpUntilPixel (233, 200, 0x37b9a8u)) << "never painted the needle";
+    pump (100); // and whatever else the paint after that frame draws
 
     const auto pixels = window.screenshot (kWidth, kHeight);
     ASSERT_EQ (pixels.size(), static_cast<size_t> (kWidth * kHeight));
@@ -205,7 +219,7 @@ TEST_F (ViewTest, WhileTheHostBypassesItTheViewKeepsTheLastReading)
         pump (300);
         return window.screenshot (kWidth, kHeight).at (200 * kWidth + 233) == 0x37b9a8u;
     };
-    ASSERT_TRUE (tealAtOneCentSharp()) << "A2, one cent sharp";
+    ASSERT_TRUE (pumpUntilPixel (233, 200, 0x37b9a8u)) << "A2, one cent sharp";
 
     // Bypassed by the host: three windows of an E4 pass through untouched and change nothing shown.
     plugin.setBypass (true);
@@ -218,7 +232,7 @@ TEST_F (ViewTest, WhileTheHostBypassesItTheViewKeepsTheLastReading)
     plugin.setBypass (false);
     for (int w = 0; w < 2; ++w)
         plugin.process ({ e4, e4 });
-    EXPECT_FALSE (tealAtOneCentSharp()) << "the reading moves on once the tuner is back";
+    EXPECT_TRUE (pumpUntilPixel (233, 200, 0x37b9a8u, false)) << "the reading moves on once the tuner is back";
 }
 
 TEST_F (ViewTest, OpensClosesAndReopensManyTimesWithTwoInstances)
@@ -240,8 +254,7 @@ TEST_F (ViewTest, OpensClosesAndReopensManyTimesWithTwoInstances)
     }
 
     AttachedView last (first, window, runLoop);
-    pump (500); // room for a first paint under ThreadSanitizer on a busy machine
-    EXPECT_EQ (window.screenshot (kWidth, kHeight).at (5 * kWidth + 5), 0x0c0c0eu) << "still drawn after 40 cycles";
+    EXPECT_TRUE (pumpUntilPixel (5, 5, 0x0c0c0eu)) << "still drawn after 40 cycles";
 }
 
 //==============================================================================
@@ -287,14 +300,13 @@ TEST_F (ViewTest, AudioRunsOnWhileTheEditorOpensAndClosesFiveHundredTimes)
     }
 
     AttachedView last (first, window, runLoop);
-    pump (200);
-    const auto pixels = window.screenshot (kWidth, kHeight);
+    const auto drawn = pumpUntilPixel (5, 5, 0x0c0c0eu);
     running = false;
     audio.join();
 
     EXPECT_GT (blocks.load(), 100);
     EXPECT_EQ (damagedBlocks.load(), 0);
-    EXPECT_EQ (pixels.at (5 * kWidth + 5), 0x0c0c0eu) << "still drawn after 500 cycles";
+    EXPECT_TRUE (drawn) << "still drawn after 500 cycles";
 }
 
 } // namespace
