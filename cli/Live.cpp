@@ -5,12 +5,13 @@
 
 #include "cli/NoteTally.h"
 #include "cli/Readings.h"
+#include "cli/StandardOutput.h"
 #include "live/InputDevices.h"
 #include "live/InputWatchdog.h"
 #include "live/Interrupts.h"
 #include "live/LiveTuner.h"
 
-#include <iostream>
+#include <unistd.h>
 
 namespace vey::cli
 {
@@ -19,22 +20,28 @@ namespace
 {
 /** Drains the tuner's readings on the message thread and watches the input until the run ends.
     While nothing is connected to the input (the device runs, with no channel), the readings
-    go on as silence reads, one per window of the server's frames. */
+    go on as silence reads, one per window of the server's frames.
+
+    The run starts once the device tunes a chosen channel. A JACK device connects its ports as it
+    opens, but the server may show the connections a moment later, and the device then restarts
+    with them: the run waits for that, a bounded time, before it says none could be connected. */
 class LiveRun final : private juce::Timer
 {
 public:
-    LiveRun (const Options& optionsToUse, live::LiveTuner& tunerToRead, live::InputWatchdog& inputWatchdog,
-             juce::String inputDescription)
+    LiveRun (const Options& optionsToUse, live::InputDeviceManager& inputDevices, live::LiveTuner& tunerToRead,
+             live::InputWatchdog& inputWatchdog)
         : options (optionsToUse)
+        , devices (inputDevices)
         , tuner (tunerToRead)
         , watchdog (inputWatchdog)
-        , input (std::move (inputDescription))
     {
     }
 
+    /** How long the chosen channels have to show as connected. */
+    static constexpr double kConnectSeconds = 2.0;
+
     int run()
     {
-        printHeader();
         const live::Interrupts interrupts (
             [this]
             {
@@ -42,6 +49,7 @@ public:
                 printSummary();
                 finish (0);
             });
+        startedConnecting = juce::Time::getMillisecondCounterHiRes();
         startTimer (kPollMilliseconds);
         juce::MessageManager::getInstance()->runDispatchLoop();
         return exitCode;
@@ -52,7 +60,12 @@ private:
 
     void timerCallback() override
     {
+        if (input.isEmpty() && ! startOnceConnected())
+            return;
+
         printReadings();
+        if (finished)
+            return;
 
         using State = live::InputWatchdog::State;
         const auto state = watchdog.check();
@@ -65,11 +78,36 @@ private:
                   + " s: its device or server stopped delivering");
     }
 
+    /** Whether the run has started: the header goes out once a chosen channel is tuned. */
+    bool startOnceConnected()
+    {
+        if (tuner.getNumChannelsTuned() > 0)
+        {
+            input = devices.describeOpenInput();
+            printHeader();
+            return ! finished;
+        }
+        if (juce::Time::getMillisecondCounterHiRes() - startedConnecting > kConnectSeconds * 1000.0)
+            finish (
+                fail ("none of the chosen channels could be connected: " + devices.describeOpenInput(), kExitBadInput));
+        return false;
+    }
+
     /** The input failed: the readings so far, the summary, one line on stderr and exit 3. */
     void stop (const juce::String& why)
     {
         printSummary();
-        finish (fail (why, kExitInputStopped));
+        if (! finished)
+            finish (fail (why, kExitInputStopped));
+    }
+
+    /** Writes to the standard output. The first write that fails ends the run as Ctrl-C would,
+        with one line on stderr and exit 4: a full disk, a closed output, or a reader that went
+        away (`vey-tuner --live | head`), where nothing would ever read another reading. */
+    void say (const juce::String& text)
+    {
+        if (! out.hasFailed() && ! out.write ((text + "\n").toStdString()))
+            finish (fail (out.describeFailure(), kExitOutputFailed));
     }
 
     void printSilence (bool disconnected)
@@ -85,12 +123,17 @@ private:
             silentFrom = frames;
             silentReadings = 0;
         }
-        for (; silentReadings < (frames - silentFrom) / PitchDetector::kWindowSize; ++silentReadings)
+        for (; ! out.hasFailed() && silentReadings < (frames - silentFrom) / PitchDetector::kWindowSize;
+             ++silentReadings)
             printReading (0.0f);
     }
 
+    /** Ends the run with `code`; the first end wins (a write can fail while Ctrl-C's summary prints). */
     void finish (int code)
     {
+        if (finished)
+            return;
+        finished = true;
         stopTimer();
         exitCode = code;
         juce::MessageManager::getInstance()->stopDispatchLoop();
@@ -102,7 +145,7 @@ private:
         return rate > 0.0 ? PitchDetector::kWindowSize / rate : 0.0;
     }
 
-    void printHeader() const
+    void printHeader()
     {
         const auto rate = static_cast<int> (tuner.getSampleRate());
         if (options.json)
@@ -110,15 +153,15 @@ private:
             auto* header = new juce::DynamicObject();
             header->setProperty ("input", input);
             header->setProperty ("sampleRate", rate);
-            std::cout << juce::JSON::toString (juce::var (header), true) << std::endl;
+            say (juce::JSON::toString (juce::var (header), true));
             return;
         }
-        std::cout << "VEY TUNER: live from " << input << ", " << rate << " Hz. Ctrl-C to stop." << std::endl;
+        say ("VEY TUNER: live from " + input + ", " + juce::String (rate) + " Hz. Ctrl-C to stop.");
     }
 
     void printReadings()
     {
-        for (live::LiveTuner::Analysis reading; tuner.popAnalysis (reading);)
+        for (live::LiveTuner::Analysis reading; ! out.hasFailed() && tuner.popAnalysis (reading);)
             printReading (reading.frequency);
     }
 
@@ -131,12 +174,12 @@ private:
         const auto seconds = static_cast<double> (++readings) * secondsPerReading();
 
         if (options.json)
-            std::cout << juce::JSON::toString (readingObject (seconds, frequency, display), true) << std::endl;
+            say (juce::JSON::toString (readingObject (seconds, frequency, display), true));
         else
-            std::cout << readingLine (seconds, display) << std::endl;
+            say (readingLine (seconds, display));
     }
 
-    void printSummary() const
+    void printSummary()
     {
         const auto text = tally.getReadings() == 0 ? juce::String ("No reading: stopped before the first analysis.")
                                                    : tally.summaryLine (secondsPerReading());
@@ -146,41 +189,59 @@ private:
             summary.getDynamicObject()->setProperty ("text", text);
             auto* line = new juce::DynamicObject();
             line->setProperty ("summary", summary);
-            std::cout << juce::JSON::toString (juce::var (line), true) << std::endl;
+            say (juce::JSON::toString (juce::var (line), true));
             return;
         }
-        std::cout << text << std::endl;
+        say (text);
     }
 
     const Options& options;
+    live::InputDeviceManager& devices;
     live::LiveTuner& tuner;
     live::InputWatchdog& watchdog;
-    const juce::String input;
+    juce::String input; // as the header names it; empty until the run starts
+    double startedConnecting = 0.0;
     NoteTally tally;
     juce::int64 readings = 0;
     juce::int64 silentFrom = -1, silentReadings = 0; // the server's frame count when the input went unconnected
+    StandardStream out { STDOUT_FILENO };
+    bool finished = false;
     int exitCode = 0;
+};
+} // namespace
+
+namespace
+{
+/** While it stands, a server that does not answer ends the tool with one line and exit 1: a
+    stalled JACK server holds a client's opening until it resumes, which may be never. */
+struct AnswerDeadline final
+{
+    live::ExitDeadline deadline { kExitBadInput, live::ExitDeadline::kOpenLimit,
+                                  []
+                                  {
+                                      fail ("no answer from the audio server within "
+                                                + juce::String (live::ExitDeadline::kOpenLimit.count() / 1000)
+                                                + " s: is its JACK server stopped?",
+                                            kExitBadInput);
+                                  } };
 };
 } // namespace
 
 int tuneLive (const Options& options)
 {
     live::InputDeviceManager devices;
-    if (const auto error = devices.openInput (options.device, options.channels); error.isNotEmpty())
-        return fail (error, kExitBadInput);
-
     TunerProcessor processor;
     live::LiveTuner tuner (processor);
-    devices.addAudioCallback (&tuner);
-    if (tuner.getNumChannelsTuned() == 0)
     {
-        devices.removeAudioCallback (&tuner);
-        return fail ("none of the chosen channels could be connected: " + devices.describeOpenInput(), kExitBadInput);
+        const AnswerDeadline answer;
+        if (const auto error = devices.openInput (options.device, options.channels); error.isNotEmpty())
+            return fail (error, kExitBadInput);
+        devices.addAudioCallback (&tuner);
     }
 
     live::InputWatchdog watchdog (tuner);
     watchdog.followDevice (devices.getCurrentAudioDevice());
-    const auto code = LiveRun (options, tuner, watchdog, devices.describeOpenInput()).run();
+    const auto code = LiveRun (options, devices, tuner, watchdog).run();
 
     // A stalled server would hold the close (and with it the exit) until it resumes.
     const live::ExitDeadline deadline (code, live::ExitDeadline::kCloseLimit);
@@ -193,12 +254,16 @@ int tuneLive (const Options& options)
 int listInputs()
 {
     live::InputDeviceManager devices;
-    const auto inputs = devices.describeInputs();
+    juce::StringArray inputs;
+    {
+        const AnswerDeadline answer;
+        inputs = devices.describeInputs();
+    }
     if (inputs.isEmpty())
         return fail (juce::String ("no audio input found: ") + live::InputDeviceManager::kNoInputs, kExitBadInput);
-    for (const auto& input : inputs)
-        std::cout << input << "\n";
-    std::cout << std::flush;
+    StandardStream out (STDOUT_FILENO);
+    if (! out.write ((inputs.joinIntoString ("\n") + "\n").toStdString()))
+        return fail (out.describeFailure(), kExitOutputFailed);
     return 0;
 }
 

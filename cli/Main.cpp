@@ -8,10 +8,13 @@
 #include "cli/Options.h"
 #include "cli/OutputFile.h"
 #include "cli/Readings.h"
+#include "cli/StandardOutput.h"
 #include "live/JackDeviceType.h"
 #include "plugin/PluginEditor.h"
 
-#include <iostream>
+#include <csignal>
+#include <sstream>
+#include <unistd.h>
 
 namespace
 {
@@ -85,7 +88,7 @@ void printText (std::ostream& out, const Input& input, const Options& options, c
         << options.blockSize << " samples\n";
     for (const auto& r : run.readings)
         out << readingLine (r.seconds, r.display) << "\n";
-    out << summaryLine (run) << std::endl;
+    out << summaryLine (run) << "\n";
 }
 
 void printJson (std::ostream& out, const Input& input, const Options& options, const Run& run)
@@ -107,7 +110,7 @@ void printJson (std::ostream& out, const Input& input, const Options& options, c
     document->setProperty ("blockSize", options.blockSize);
     document->setProperty ("readings", readings);
     document->setProperty ("summary", summary);
-    out << juce::JSON::toString (juce::var (document)) << std::endl;
+    out << juce::JSON::toString (juce::var (document)) << "\n";
 }
 
 /** The plug-in's window for the last reading, painted by the editor itself. */
@@ -129,26 +132,29 @@ bool writePicture (TunerProcessor& processor, const juce::File& file, juce::Stri
 
 int main (int argc, char** argv)
 {
+    // Before anything opens a file: a closed standard stream stays closed, not some socket.
+    reserveStandardDescriptors();
+    // A reader that goes away is a failed write, said and ended like any other.
+    std::signal (SIGPIPE, SIG_IGN);
+
     const juce::ScopedJuceInitialiser_GUI framework; // the editor paints through the framework
 
     juce::StringArray arguments;
     for (int i = 1; i < argc; ++i)
         arguments.add (juce::String::fromUTF8 (argv[i]));
 
+    StandardStream standardOutput (STDOUT_FILENO);
+    const auto say = [&] (const std::string& text)
+    { return standardOutput.write (text) ? 0 : fail (standardOutput.describeFailure(), kExitOutputFailed); };
+
     juce::String error;
     const auto options = parseOptions (arguments, error);
     if (! options)
         return fail (error, kExitBadUsage);
     if (options->help)
-    {
-        std::cout << usage();
-        return 0;
-    }
+        return say (usage().toStdString());
     if (options->version)
-    {
-        std::cout << "vey-tuner " << VEY_TUNER_VERSION << std::endl;
-        return 0;
-    }
+        return say ("vey-tuner " VEY_TUNER_VERSION "\n");
     if (options->listInputs)
         return listInputs();
     if (options->live)
@@ -157,6 +163,12 @@ int main (int argc, char** argv)
         vey::live::JackDeviceType::endProcessIfDevicesKept (code);
         return code;
     }
+
+    // Checked before any audio is read: a shell's wildcard can put a recording where the
+    // picture's name should be.
+    const auto hasPicture = options->png != juce::File();
+    if (hasPicture && ! mayHoldPicture (options->png, error))
+        return fail (error, kExitBadUsage);
 
     const auto input = Input::open (*options, error);
     if (input == nullptr)
@@ -168,18 +180,20 @@ int main (int argc, char** argv)
         return fail (error, kExitBadInput);
 
     // A picture written to the standard output keeps it to itself: the readings go to stderr.
-    const auto hasPicture = options->png != juce::File();
     const bool pictureOnStdout = hasPicture && isStandardOutput (options->png);
     if (hasPicture && ! writePicture (processor, options->png, error))
-        return fail (error, kExitBadInput);
+        return fail (error, kExitOutputFailed);
 
-    auto& out = pictureOnStdout ? std::cerr : std::cout;
+    std::ostringstream text;
     if (options->json)
-        printJson (out, *input, *options, run);
+        printJson (text, *input, *options, run);
     else
-        printText (out, *input, *options, run);
-
+        printText (text, *input, *options, run);
     if (hasPicture && ! options->json)
-        out << "Window for the last reading: " << options->png.getFullPathName() << std::endl;
+        text << "Window for the last reading: " << options->png.getFullPathName() << "\n";
+
+    StandardStream readingsStream (pictureOnStdout ? STDERR_FILENO : STDOUT_FILENO);
+    if (! readingsStream.write (text.str()))
+        return fail (readingsStream.describeFailure(), kExitOutputFailed);
     return 0;
 }

@@ -251,7 +251,8 @@ juce::String usage()
            "pure low sine may read the top of the range, a tone above it a lower octave.\n"
            "\n"
            "Exit status: 0 done (or stopped by Ctrl-C); 1 input that cannot be read or opened;\n"
-           "2 a bad option; 3 the live input stopped while running.\n";
+           "2 a bad option; 3 the live input stopped while running; 4 the output could not be\n"
+           "written (a full disk, a closed output, a reader that went away).\n";
 }
 
 } // namespace vey::cli

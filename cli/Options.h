@@ -27,7 +27,7 @@ struct Options
 };
 
 /** Exit status: 0 done, or stopped by Ctrl-C when live. */
-constexpr int kExitBadInput = 1, kExitBadUsage = 2, kExitInputStopped = 3;
+constexpr int kExitBadInput = 1, kExitBadUsage = 2, kExitInputStopped = 3, kExitOutputFailed = 4;
 
 constexpr int kMaxBlockSize = 2048; // at most one analysis per block, so every reading shows
 

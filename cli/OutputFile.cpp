@@ -1,5 +1,7 @@
 #include "cli/OutputFile.h"
 
+#include "cli/StandardOutput.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -14,26 +16,6 @@ namespace vey::cli
 namespace
 {
 juce::String why (int code) { return juce::String (std::strerror (code)); }
-
-bool writeAll (int descriptor, const void* data, size_t size)
-{
-    const auto* bytes = static_cast<const char*> (data);
-    while (size > 0)
-    {
-        const auto written = ::write (descriptor, bytes, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-        {
-            if (written == 0)
-                errno = EIO;
-            return false;
-        }
-        bytes += written;
-        size -= static_cast<size_t> (written);
-    }
-    return true;
-}
 
 /** The path with every link followed; the path as given when it does not exist yet (its folder's
     links are followed by the system when it is created). */
@@ -164,6 +146,31 @@ bool writeOutputFile (const juce::File& file, const void* data, size_t size, juc
     if (! ok)
         error = "cannot write " + juce::String (given) + ": " + error;
     return ok;
+}
+
+bool mayHoldPicture (const juce::File& file, juce::String& error)
+{
+    const auto path = file.getFullPathName().toStdString();
+    struct stat status
+    {
+    };
+    if (::stat (path.c_str(), &status) != 0 || ! S_ISREG (status.st_mode) || status.st_size == 0)
+        return true; // new, or written in place as it stands (a FIFO, a device), or empty
+
+    static constexpr unsigned char signature[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+    unsigned char start[sizeof (signature)] {};
+    const int descriptor = ::open (path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+    {
+        error = "--png cannot check " + juce::String (path) + " before replacing it: " + why (errno);
+        return false;
+    }
+    const auto got = ::read (descriptor, start, sizeof (start));
+    ::close (descriptor);
+    if (got == static_cast<ssize_t> (sizeof (start)) && std::memcmp (start, signature, sizeof (start)) == 0)
+        return true;
+    error = "--png will not replace " + juce::String (path) + ": it is not a PNG picture";
+    return false;
 }
 
 bool isStandardOutput (const juce::File& file)

@@ -17,6 +17,11 @@ namespace vey::cli
 */
 bool writeOutputFile (const juce::File& file, const void* data, size_t size, juce::String& error);
 
+/** Whether a picture may be written to `file`: not if it is an existing regular file (after
+    links) that holds something other than a PNG picture, which a shell's wildcard may have put
+    in the picture's place. False, saying why in `error`, when it may not. */
+bool mayHoldPicture (const juce::File& file, juce::String& error);
+
 /** Whether `file` is, after links, the same file as this process's standard output. */
 bool isStandardOutput (const juce::File& file);
 

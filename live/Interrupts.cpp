@@ -63,15 +63,17 @@ struct ExitDeadline::Watch
     std::thread thread;
 };
 
-ExitDeadline::ExitDeadline (int exitCode, std::chrono::milliseconds limit)
+ExitDeadline::ExitDeadline (int exitCode, std::chrono::milliseconds limit, std::function<void()> lastWords)
     : watch (std::make_unique<Watch>())
 {
     watch->thread = std::thread (
-        [w = watch.get(), exitCode, limit]
+        [w = watch.get(), exitCode, limit, lastWords = std::move (lastWords)]
         {
             std::unique_lock<std::mutex> held (w->lock);
             if (w->changed.wait_for (held, limit, [w] { return w->done; }))
                 return;
+            if (lastWords != nullptr)
+                lastWords();
             endProcessNow (exitCode);
         });
 }

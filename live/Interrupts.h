@@ -30,18 +30,21 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Interrupts)
 };
 
-/** Bounds the time the program spends closing its audio: a stalled JACK server blocks its
-    clients' close until it resumes, so when the close has not returned `limit` after this is
-    made, the output is flushed and the process ends with `exitCode` there and then. Destroy it
-    once the close is done.
+/** Bounds the time the program spends opening or closing its audio: a stalled JACK server
+    blocks its clients' open and close until it resumes, so when the work has not returned
+    `limit` after this is made, `lastWords` runs (on another thread: it should only write a
+    line), the output is flushed and the process ends with `exitCode` there and then. Destroy it
+    once the work is done.
 */
 class ExitDeadline final
 {
 public:
-    ExitDeadline (int exitCode, std::chrono::milliseconds limit);
+    ExitDeadline (int exitCode, std::chrono::milliseconds limit, std::function<void()> lastWords = {});
     ~ExitDeadline();
 
     static constexpr std::chrono::milliseconds kCloseLimit { 500 };
+    /** How long a server has to answer a client's opening. */
+    static constexpr std::chrono::milliseconds kOpenLimit { 2000 };
 
 private:
     struct Watch;

@@ -252,7 +252,7 @@ TEST_F (CliTest, RefusesBadInputWithOneClearLine)
         { "--frobnicate", 2, "unknown option --frobnicate" },
         { quoted (wav) + " " + quoted (wav), 2, "one audio file at a time" },
         { quoted (wav) + " --rate 44100", 2, "a file keeps its own rate" },
-        { quoted (wav) + " --png " + quoted (folder.getChildFile ("no-such-folder").getChildFile ("x.png")), 1,
+        { quoted (wav) + " --png " + quoted (folder.getChildFile ("no-such-folder").getChildFile ("x.png")), 4,
           "cannot write" },
     };
 
@@ -505,12 +505,55 @@ protected:
         return file.loadFileAsData (bytes) && isPng (bytes);
     }
     static int shell (const juce::String& command) { return std::system (command.toRawUTF8()); }
+
+    // An earlier picture: a PNG's signature and a few bytes, which the tool may replace.
+    static constexpr char kOldPicture[] = "\x89PNG\r\n\x1a\nold";
 };
+
+TEST_F (PictureTest, ReplacesOnlyAPictureOrAnEmptyFile)
+{
+    const auto recording = writeWav ("take1.wav", { sig::sine (440.0, 0.5, 48000.0, 4800) }, 48000, 16);
+    juce::MemoryBlock recorded;
+    ASSERT_TRUE (recording.loadFileAsData (recorded));
+    const auto damaged = folder.getChildFile ("take2.wav");
+    ASSERT_TRUE (damaged.replaceWithText ("RIFF, but nothing more"));
+    const auto text = folder.getChildFile ("notes.png");
+    ASSERT_TRUE (text.replaceWithText ("a text file named like a picture"));
+
+    // `--png take*.wav` as a shell expands it: the recording is the picture's name. Refused
+    // before any audio is read (the damaged file would be exit 1), and nothing is touched.
+    for (const auto& file : { recording, text })
+    {
+        juce::MemoryBlock before;
+        ASSERT_TRUE (file.loadFileAsData (before));
+        const auto result = run ("--png " + quoted (file) + " " + quoted (damaged));
+        EXPECT_EQ (result.exitCode, 2) << file.getFileName();
+        ASSERT_EQ (result.err.size(), 1) << result.err.joinIntoString ("\n");
+        EXPECT_EQ (result.err[0],
+                   "vey-tuner: --png will not replace " + file.getFullPathName() + ": it is not a PNG picture");
+        EXPECT_TRUE (result.out.isEmpty());
+        juce::MemoryBlock after;
+        ASSERT_TRUE (file.loadFileAsData (after));
+        EXPECT_EQ (after, before) << file.getFileName();
+    }
+
+    // An empty file and an earlier picture are replaced.
+    const auto empty = folder.getChildFile ("empty.png"), old = folder.getChildFile ("old.png");
+    ASSERT_TRUE (empty.create());
+    ASSERT_TRUE (old.replaceWithData (kOldPicture, sizeof (kOldPicture) - 1));
+    for (const auto& file : { empty, old })
+    {
+        const auto result = run ("--seconds 0.1 --png " + quoted (file));
+        EXPECT_EQ (result.exitCode, 0) << result.err.joinIntoString ("\n");
+        EXPECT_TRUE (isPng (file)) << file.getFileName();
+        EXPECT_GT (file.getSize(), 1000) << file.getFileName();
+    }
+}
 
 TEST_F (PictureTest, WritesThroughALinkAndKeepsAFilesPermissions)
 {
     const auto target = folder.getChildFile ("target.png"), link = folder.getChildFile ("link.png");
-    target.replaceWithText ("old");
+    ASSERT_TRUE (target.replaceWithData (kOldPicture, sizeof (kOldPicture) - 1));
     ASSERT_EQ (shell ("chmod 640 " + quoted (target) + " && ln -s target.png " + quoted (link)), 0);
 
     const auto result = run ("--seconds 0.1 --png " + quoted (link));
@@ -565,7 +608,7 @@ TEST_F (PictureTest, AFailedWriteLeavesWhatWasThere)
     const auto subfolder = folder.getChildFile ("folder.png");
     ASSERT_TRUE (subfolder.createDirectory());
     const auto onDirectory = run ("--seconds 0.1 --png " + quoted (subfolder));
-    EXPECT_EQ (onDirectory.exitCode, 1);
+    EXPECT_EQ (onDirectory.exitCode, 4);
     ASSERT_EQ (onDirectory.err.size(), 1);
     EXPECT_TRUE (onDirectory.err[0].contains ("is a directory")) << onDirectory.err[0];
     EXPECT_TRUE (subfolder.isDirectory());
@@ -576,7 +619,7 @@ TEST_F (PictureTest, AFailedWriteLeavesWhatWasThere)
     if (::mknod (device.getFullPathName().toRawUTF8(), S_IFCHR | 0666, makedev (1, 7)) == 0)
     {
         const auto full = run ("--seconds 0.1 --png " + quoted (device));
-        EXPECT_EQ (full.exitCode, 1);
+        EXPECT_EQ (full.exitCode, 4);
         ASSERT_EQ (full.err.size(), 1);
         EXPECT_TRUE (full.err[0].contains ("No space left on device")) << full.err[0];
         EXPECT_TRUE (full.out.isEmpty());
@@ -591,11 +634,12 @@ TEST_F (PictureTest, AFailedWriteLeavesWhatWasThere)
     const auto disk = folder.getChildFile ("disk");
     ASSERT_TRUE (disk.createDirectory());
     const auto log = folder.getChildFile ("full-disk.txt");
-    const auto script = "mount -t tmpfs -o size=4k tmpfs " + quoted (disk) + " || exit 99; printf old > "
-                        + quoted (disk.getChildFile ("w.png")) + "; \"" + VEY_TUNER_CLI + "\" --seconds 0.1 --png "
-                        + quoted (disk.getChildFile ("w.png")) + " >/dev/null 2>" + quoted (log)
-                        + "; echo \"exit $?\" >> " + quoted (log) + "; cat " + quoted (disk.getChildFile ("w.png"))
-                        + " >> " + quoted (log) + "; ls -A " + quoted (disk) + " >> " + quoted (log);
+    const auto script = "mount -t tmpfs -o size=4k tmpfs " + quoted (disk)
+                        + " || exit 99; printf '\\211PNG\\r\\n\\032\\nold' > " + quoted (disk.getChildFile ("w.png"))
+                        + "; \"" + VEY_TUNER_CLI + "\" --seconds 0.1 --png " + quoted (disk.getChildFile ("w.png"))
+                        + " >/dev/null 2>" + quoted (log) + "; echo \"exit $?\" >> " + quoted (log) + "; tail -c 3 "
+                        + quoted (disk.getChildFile ("w.png")) + " >> " + quoted (log) + "; ls -A " + quoted (disk)
+                        + " >> " + quoted (log);
     const auto mounted = shell ("unshare -m sh -c '" + script.replace ("'", "'\\''") + "' 2>/dev/null");
     if (! WIFEXITED (mounted) || WEXITSTATUS (mounted) != 0)
         GTEST_SKIP() << "no tmpfs can be mounted here";
@@ -607,8 +651,43 @@ TEST_F (PictureTest, AFailedWriteLeavesWhatWasThere)
             lines.remove (i);
     ASSERT_EQ (lines.size(), 3) << lines.joinIntoString ("\n"); // the error, the exit, the old file and the listing
     EXPECT_TRUE (lines[0].contains ("No space left on device")) << lines[0];
-    EXPECT_EQ (lines[1], "exit 1");
+    EXPECT_EQ (lines[1], "exit 4");
     EXPECT_EQ (lines[2], "oldw.png"); // "old" without a newline, then the folder's only entry
+}
+
+//==============================================================================
+// The readings are the tool's promise: a write that fails is said, never taken for success.
+TEST_F (CliTest, AnOutputThatCannotBeWrittenIsOneLineAndExitFour)
+{
+    using Output = vey::test::Subprocess::Output;
+    struct OutputCase
+    {
+        Output output;
+        const char* says;
+    };
+    const OutputCase cases[] = {
+        { Output::fullDevice, "vey-tuner: cannot write to the standard output: No space left on device" },
+        { Output::closed, "vey-tuner: cannot write to the standard output: it is closed" },
+        { Output::pipeWithNoReader, "vey-tuner: cannot write to the standard output: Broken pipe" },
+    };
+    const auto wav = writeWav ("a.wav", { sig::harmonicTone (110.0, 48000.0, 9000) }, 48000, 16);
+    for (const auto& c : cases)
+        for (const auto& arguments :
+             { std::vector<std::string> { "--json", wav.getFullPathName().toStdString() },
+               std::vector<std::string> { "--seconds", "0.1" }, std::vector<std::string> { "--help" } })
+        {
+            auto argv = arguments;
+            argv.insert (argv.begin(), VEY_TUNER_CLI);
+            vey::test::Subprocess tool (argv, {}, {}, c.output);
+            SCOPED_TRACE (c.says + (" " + arguments.front()));
+            EXPECT_EQ (tool.finish (std::chrono::minutes (1)), 4);
+            std::vector<std::string> own;
+            for (const auto& line : tool.errorLines())
+                if (line.rfind ("JUCE v", 0) != 0)
+                    own.push_back (line);
+            ASSERT_EQ (own.size(), 1u) << (own.empty() ? "" : own.back());
+            EXPECT_EQ (own.front(), c.says);
+        }
 }
 
 } // namespace

@@ -13,7 +13,7 @@ namespace vey::test
 {
 
 Subprocess::Subprocess (std::vector<std::string> arguments, std::vector<std::string> environment,
-                        const std::string& workingFolder)
+                        const std::string& workingFolder, Output output)
 {
     // Closed on exec, so that a later program does not hold this one's pipes open.
     int outPipe[2], errPipe[2];
@@ -49,15 +49,32 @@ Subprocess::Subprocess (std::vector<std::string> arguments, std::vector<std::str
         envp.push_back (s.data());
     envp.push_back (nullptr);
 
+    const bool captured = output == Output::captured;
+    if (! captured)
+    {
+        close (outPipe[0]); // nobody reads the output: for a pipe with no reader, not even the child
+        outClosed = true;
+    }
+
     child = fork();
     if (child == 0)
     {
         // It dies with the test program, whatever ends that: no server or client outlives a
         // crashed test.
         prctl (PR_SET_PDEATHSIG, SIGKILL);
-        dup2 (outPipe[1], STDOUT_FILENO);
+        if (output == Output::fullDevice)
+        {
+            const int full = open ("/dev/full", O_WRONLY);
+            dup2 (full, STDOUT_FILENO);
+            close (full);
+        }
+        else if (output == Output::closed)
+            close (STDOUT_FILENO);
+        else
+            dup2 (outPipe[1], STDOUT_FILENO);
         dup2 (errPipe[1], STDERR_FILENO);
-        close (outPipe[0]);
+        if (captured)
+            close (outPipe[0]);
         close (errPipe[0]);
         close (outPipe[1]);
         close (errPipe[1]);
@@ -70,11 +87,13 @@ Subprocess::Subprocess (std::vector<std::string> arguments, std::vector<std::str
     close (errPipe[1]);
     if (child < 0)
     {
-        close (outPipe[0]);
+        if (captured)
+            close (outPipe[0]);
         close (errPipe[0]);
         return;
     }
-    outReader = std::thread ([this, fd = outPipe[0]] { readLines (fd, true); });
+    if (captured)
+        outReader = std::thread ([this, fd = outPipe[0]] { readLines (fd, true); });
     errReader = std::thread ([this, fd = errPipe[0]] { readLines (fd, false); });
 }
 

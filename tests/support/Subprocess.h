@@ -23,10 +23,20 @@ public:
         Clock::time_point arrived;
     };
 
+    /** Where the program's standard output goes: read by the test, or somewhere every write
+        fails, for the tests of how a program meets that. */
+    enum class Output
+    {
+        captured,
+        closed,          // no descriptor 1 at all
+        fullDevice,      // /dev/full: the disk is full
+        pipeWithNoReader // the reader has gone: EPIPE
+    };
+
     /** Starts `arguments[0]` (found on PATH when it has no slash) with extra `NAME=value` settings
         in its environment, in `workingFolder` when one is given. */
     explicit Subprocess (std::vector<std::string> arguments, std::vector<std::string> environment = {},
-                         const std::string& workingFolder = {});
+                         const std::string& workingFolder = {}, Output output = Output::captured);
     ~Subprocess(); // kills the program if it still runs
 
     Subprocess (const Subprocess&) = delete;
