@@ -2,7 +2,9 @@
 
 #include "cli/AudioFileHeader.h"
 #include "cli/Demonstration.h"
+#include "cli/FileName.h"
 #include "cli/FlacDecoder.h"
+#include "cli/OpenedFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -217,34 +219,13 @@ private:
 //==============================================================================
 std::unique_ptr<Input> Input::open (const Options& options, juce::String& error)
 {
-    if (options.input == juce::File())
+    if (options.input.empty())
         return std::make_unique<DemonstrationInput> (options);
 
-    const auto& file = options.input;
-    const auto path = file.getFullPathName();
-    if (file.isDirectory())
-    {
-        error = path + " is a directory, not an audio file";
+    auto stream = openAudioFile (options.input, error);
+    if (stream == nullptr)
         return nullptr;
-    }
-    if (! file.existsAsFile())
-    {
-        error = "no such file: " + path;
-        return nullptr;
-    }
-
-    auto stream = std::make_unique<juce::FileInputStream> (file);
-    if (stream->failedToOpen())
-    {
-        error = "cannot read " + path + ": " + stream->getStatus().getErrorMessage();
-        return nullptr;
-    }
-    if (stream->getTotalLength() == 0)
-    {
-        error = path + " is empty";
-        return nullptr;
-    }
-    return openStream (std::move (stream), path, error);
+    return openStream (std::move (stream), printableFileName (options.input), error);
 }
 
 std::unique_ptr<Input> Input::openStream (std::unique_ptr<juce::InputStream> stream, const juce::String& name,

@@ -2,6 +2,7 @@
 // plug-in's own processor in host-sized blocks and prints what the plug-in's window would show
 // after every analysis, with the window's own formatting.
 #include "cli/Failure.h"
+#include "cli/FileName.h"
 #include "cli/Input.h"
 #include "cli/Live.h"
 #include "cli/NoteTally.h"
@@ -101,8 +102,18 @@ void printJson (std::ostream& out, const Input& input, const Options& options, c
     summary.getDynamicObject()->setProperty ("text", summaryLine (run));
 
     auto* document = new juce::DynamicObject();
-    document->setProperty ("input", options.input == juce::File() ? juce::String ("demonstration")
-                                                                  : options.input.getFullPathName());
+    // The name exactly, when it is UTF-8 (JSON escapes its control characters); otherwise as
+    // messages show it, with its bytes in hex beside it.
+    if (options.input.empty())
+        document->setProperty ("input", "demonstration");
+    else if (isUtf8 (options.input))
+        document->setProperty ("input",
+                               juce::String::fromUTF8 (options.input.data(), static_cast<int> (options.input.size())));
+    else
+    {
+        document->setProperty ("input", printableFileName (options.input));
+        document->setProperty ("inputHex", hexBytes (options.input));
+    }
     document->setProperty ("description", input.description);
     document->setProperty ("sampleRate", input.sampleRate);
     document->setProperty ("channels", input.numChannels);
@@ -114,7 +125,7 @@ void printJson (std::ostream& out, const Input& input, const Options& options, c
 }
 
 /** The plug-in's window for the last reading, painted by the editor itself. */
-bool writePicture (TunerProcessor& processor, const juce::File& file, juce::String& error)
+bool writePicture (TunerProcessor& processor, const std::string& file, juce::String& error)
 {
     const std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
@@ -123,7 +134,7 @@ bool writePicture (TunerProcessor& processor, const juce::File& file, juce::Stri
     juce::MemoryOutputStream png;
     if (! juce::PNGImageFormat().writeImageToStream (image, png))
     {
-        error = "cannot encode the window for " + file.getFullPathName();
+        error = "cannot encode the window for " + printableFileName (file);
         return false;
     }
     return writeOutputFile (file, png.getData(), png.getDataSize(), error);
@@ -139,9 +150,7 @@ int main (int argc, char** argv)
 
     const juce::ScopedJuceInitialiser_GUI framework; // the editor paints through the framework
 
-    juce::StringArray arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.add (juce::String::fromUTF8 (argv[i]));
+    const std::vector<std::string> arguments (argv + 1, argv + argc);
 
     StandardStream standardOutput (STDOUT_FILENO);
     const auto say = [&] (const std::string& text)
@@ -166,7 +175,7 @@ int main (int argc, char** argv)
 
     // Checked before any audio is read: a shell's wildcard can put a recording where the
     // picture's name should be.
-    const auto hasPicture = options->png != juce::File();
+    const auto hasPicture = ! options->png.empty();
     if (hasPicture && ! mayHoldPicture (options->png, error))
         return fail (error, kExitBadUsage);
 
@@ -190,7 +199,7 @@ int main (int argc, char** argv)
     else
         printText (text, *input, *options, run);
     if (hasPicture && ! options->json)
-        text << "Window for the last reading: " << options->png.getFullPathName() << "\n";
+        text << "Window for the last reading: " << printableFileName (options->png) << "\n";
 
     StandardStream readingsStream (pictureOnStdout ? STDERR_FILENO : STDOUT_FILENO);
     if (! readingsStream.write (text.str()))

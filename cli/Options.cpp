@@ -1,5 +1,7 @@
 #include "cli/Options.h"
 
+#include "cli/FileName.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -38,8 +40,15 @@ std::optional<juce::Array<int>> parseChannels (const juce::String& text)
 }
 } // namespace
 
-std::optional<Options> parseOptions (const juce::StringArray& arguments, juce::String& error)
+std::optional<Options> parseOptions (const std::vector<std::string>& raw, juce::String& error)
 {
+    // Options are matched as text; file names keep their bytes (an argument that is not UTF-8
+    // is no option, and is matched as its printable form).
+    juce::StringArray arguments;
+    for (const auto& argument : raw)
+        arguments.add (isUtf8 (argument) ? juce::String::fromUTF8 (argument.data(), static_cast<int> (argument.size()))
+                                         : printableFileName (argument));
+
     Options options;
     bool haveInput = false;
     bool optionsEnded = false; // after "--", every argument is a file name
@@ -81,11 +90,11 @@ std::optional<Options> parseOptions (const juce::StringArray& arguments, juce::S
             }
             if (haveInput)
             {
-                error =
-                    "one audio file at a time (got \"" + options.input.getFileName() + "\" and \"" + argument + "\")";
+                error = "one audio file at a time (got \"" + printableFileName (options.input) + "\" and \""
+                        + printableFileName (raw[static_cast<size_t> (i)]) + "\")";
                 return std::nullopt;
             }
-            options.input = juce::File::getCurrentWorkingDirectory().getChildFile (argument);
+            options.input = raw[static_cast<size_t> (i)];
             haveInput = true;
         }
         else if (argument == "--")
@@ -173,11 +182,11 @@ std::optional<Options> parseOptions (const juce::StringArray& arguments, juce::S
                 error = "--png takes a file name, not an empty one";
                 return std::nullopt;
             }
-            options.png = juce::File::getCurrentWorkingDirectory().getChildFile (*path);
+            options.png = raw[static_cast<size_t> (i)];
         }
         else
         {
-            error = "unknown option " + argument + " (see --help)";
+            error = "unknown option " + printableFileName (raw[static_cast<size_t> (i)]) + " (see --help)";
             return std::nullopt;
         }
     }

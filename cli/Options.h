@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace vey::cli
 {
@@ -10,12 +12,12 @@ namespace vey::cli
 /** What the command line asked for. */
 struct Options
 {
-    juce::File input;          // none: the built-in demonstration
+    std::string input;         // the file's name as given, in bytes; empty: the built-in demonstration
     int blockSize = 512;       // samples per block, as a host would hand them
     double demoRate = 48000.0; // the demonstration's sample rate; a file keeps its own
     double demoSeconds = 1.0;
     bool json = false;
-    juce::File png; // none: no picture
+    std::string png; // the picture's name as given; empty: no picture
     bool help = false;
     bool version = false;
 
@@ -34,8 +36,9 @@ constexpr int kMaxBlockSize = 2048; // at most one analysis per block, so every 
 /** The sample rates the tool takes, for the demonstration and in a file's header alike. */
 constexpr double kLowestRate = 100.0, kHighestRate = 768000.0;
 
-/** Parses the arguments after the program name; on a bad option, says why in `error`. */
-std::optional<Options> parseOptions (const juce::StringArray& arguments, juce::String& error);
+/** Parses the arguments after the program name, as the system hands them over (file names are
+    bytes, not always UTF-8); on a bad option, says why in `error`. */
+std::optional<Options> parseOptions (const std::vector<std::string>& arguments, juce::String& error);
 
 juce::String usage();
 

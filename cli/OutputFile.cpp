@@ -1,5 +1,6 @@
 #include "cli/OutputFile.h"
 
+#include "cli/FileName.h"
 #include "cli/StandardOutput.h"
 
 #include <cerrno>
@@ -110,10 +111,8 @@ bool replaceAtomically (const std::string& path, const struct stat* existing, co
 }
 } // namespace
 
-bool writeOutputFile (const juce::File& file, const void* data, size_t size, juce::String& error)
+bool writeOutputFile (const std::string& given, const void* data, size_t size, juce::String& error)
 {
-    const auto given = file.getFullPathName().toStdString();
-
     // Through the given path itself: /dev/stdout on a pipe is a link to "pipe:[…]", which no
     // path spells, yet it stats and opens as the pipe.
     struct stat status
@@ -144,13 +143,12 @@ bool writeOutputFile (const juce::File& file, const void* data, size_t size, juc
         ok = replaceAtomically (resolved (given), exists ? &status : nullptr, data, size, error);
 
     if (! ok)
-        error = "cannot write " + juce::String (given) + ": " + error;
+        error = "cannot write " + printableFileName (given) + ": " + error;
     return ok;
 }
 
-bool mayHoldPicture (const juce::File& file, juce::String& error)
+bool mayHoldPicture (const std::string& path, juce::String& error)
 {
-    const auto path = file.getFullPathName().toStdString();
     struct stat status
     {
     };
@@ -162,23 +160,23 @@ bool mayHoldPicture (const juce::File& file, juce::String& error)
     const int descriptor = ::open (path.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
     {
-        error = "--png cannot check " + juce::String (path) + " before replacing it: " + why (errno);
+        error = "--png cannot check " + printableFileName (path) + " before replacing it: " + why (errno);
         return false;
     }
     const auto got = ::read (descriptor, start, sizeof (start));
     ::close (descriptor);
     if (got == static_cast<ssize_t> (sizeof (start)) && std::memcmp (start, signature, sizeof (start)) == 0)
         return true;
-    error = "--png will not replace " + juce::String (path) + ": it is not a PNG picture";
+    error = "--png will not replace " + printableFileName (path) + ": it is not a PNG picture";
     return false;
 }
 
-bool isStandardOutput (const juce::File& file)
+bool isStandardOutput (const std::string& file)
 {
     struct stat output
     {
     }, target {};
-    return ::fstat (STDOUT_FILENO, &output) == 0 && ::stat (file.getFullPathName().toRawUTF8(), &target) == 0
+    return ::fstat (STDOUT_FILENO, &output) == 0 && ::stat (file.c_str(), &target) == 0
            && output.st_dev == target.st_dev && output.st_ino == target.st_ino;
 }
 

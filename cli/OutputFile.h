@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+
 namespace vey::cli
 {
 
@@ -15,14 +17,14 @@ namespace vey::cli
 
     False, saying why in `error`, on any failure: a directory, a missing folder, a write error.
 */
-bool writeOutputFile (const juce::File& file, const void* data, size_t size, juce::String& error);
+bool writeOutputFile (const std::string& file, const void* data, size_t size, juce::String& error);
 
 /** Whether a picture may be written to `file`: not if it is an existing regular file (after
     links) that holds something other than a PNG picture, which a shell's wildcard may have put
     in the picture's place. False, saying why in `error`, when it may not. */
-bool mayHoldPicture (const juce::File& file, juce::String& error);
+bool mayHoldPicture (const std::string& file, juce::String& error);
 
 /** Whether `file` is, after links, the same file as this process's standard output. */
-bool isStandardOutput (const juce::File& file);
+bool isStandardOutput (const std::string& file);
 
 } // namespace vey::cli

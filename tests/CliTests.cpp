@@ -34,10 +34,17 @@ protected:
         `workingFolder` when one is given. */
     ToolResult run (const juce::String& arguments, const juce::File& workingFolder = {}) const
     {
-        std::vector<std::string> argv { VEY_TUNER_CLI };
+        std::vector<std::string> argv;
         for (const auto& token : juce::StringArray::fromTokens (arguments, " ", "\""))
             if (token.isNotEmpty())
                 argv.push_back (token.unquoted().toStdString());
+        return run (argv, workingFolder);
+    }
+
+    /** Runs the tool on these arguments, bytes as they are. */
+    ToolResult run (std::vector<std::string> argv, const juce::File& workingFolder = {}) const
+    {
+        argv.insert (argv.begin(), VEY_TUNER_CLI);
         const auto cwd = workingFolder == juce::File() ? std::string() : workingFolder.getFullPathName().toStdString();
         vey::test::Subprocess tool (argv, {}, cwd);
 
@@ -223,6 +230,11 @@ TEST_F (CliTest, RefusesBadInputWithOneClearLine)
             juce::WavAudioFormat().createWriterFor (new juce::FileOutputStream (silentHeader), 48000, 1, 16, {}, 0));
     }
 
+    // A pipe with nobody writing (opening it must not wait for one) and an endless device: no
+    // length to hold a header to, and neither is empty.
+    const auto fifo = folder.getChildFile ("pipe.wav");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
     struct Case
     {
         juce::String arguments;
@@ -231,6 +243,8 @@ TEST_F (CliTest, RefusesBadInputWithOneClearLine)
     };
     const Case cases[] = {
         { quoted (folder.getChildFile ("missing.wav")), 1, "no such file" },
+        { quoted (fifo), 1, "pipe.wav is a pipe, not an audio file" },
+        { "/dev/zero", 1, "/dev/zero is a device, not an audio file" },
         { quoted (folder), 1, "is a directory" },
         { quoted (empty), 1, "is empty" },
         { quoted (truncated), 1, "claims 8192 samples; the file can hold at most 6692" },
@@ -488,6 +502,86 @@ TEST_F (CliTest, OptionsEndAtADoubleDash)
     const auto asOption = run ("--block-size 256 -x.wav", folder);
     EXPECT_EQ (asOption.exitCode, 2);
     EXPECT_TRUE (asOption.err.joinIntoString ("\n").contains ("unknown option -x.wav"));
+}
+
+//==============================================================================
+// A file's name is opened as the system takes it, and shown so that a message stays one line.
+TEST_F (CliTest, OpensANameExactlyAsGivenAndShowsItOnOneLine)
+{
+    const auto tone = writeWav ("tone.wav", { sig::harmonicTone (110.0, 48000.0, 4800) }, 48000, 16);
+    const auto folderPath = folder.getFullPathName().toStdString();
+    ASSERT_TRUE (folder.getChildFile ("real").createDirectory() && folder.getChildFile ("real/sub").createDirectory());
+    ASSERT_EQ (::symlink ("real/sub", (folderPath + "/link").c_str()), 0);
+    ASSERT_TRUE (tone.copyFileTo (folder.getChildFile ("real/f.wav")));
+    ASSERT_TRUE (folder.getChildFile ("f.wav").replaceWithText ("not audio")); // where folding ".." would lead
+    ASSERT_TRUE (tone.copyFileTo (juce::File (folder.getFullPathName() + "/~x.wav"))); // getChildFile expands "~"
+
+    // Read as `cat` reads them: through the link's parent, and a name that starts with a tilde.
+    for (const std::string name : { "link/../f.wav", "~x.wav" })
+    {
+        const auto result = run (std::vector<std::string> { "--json", name }, folder);
+        EXPECT_EQ (result.exitCode, 0) << name << ": " << result.err.joinIntoString ("\n");
+        EXPECT_EQ (juce::JSON::parse (result.out.joinIntoString ("\n"))["input"].toString(), juce::String (name));
+    }
+
+    struct NameCase
+    {
+        std::string name, shown; // bytes, and the UTF-8 a message shows
+    };
+    const NameCase cases[] = {
+        { "a\nb.wav", "a\\nb.wav" },
+        { "\x1b[31mred.wav", "\\x1b[31mred.wav" },
+        { "tab\there.wav", "tab\\there.wav" },
+        { "\xc2\x9b" "csi.wav", "\\u009bcsi.wav" }, // a terminal's one-byte escape, in UTF-8
+        { "\xff\xfe.wav", "\\xff\\xfe.wav" },
+        { "caf\xc3\xa9.wav", "caf\xc3\xa9.wav" }, // UTF-8 shown as it is
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shown);
+        const auto shown = juce::String::fromUTF8 (c.shown.c_str());
+        const auto missing = run (std::vector<std::string> { folderPath + "/" + c.name });
+        EXPECT_EQ (missing.exitCode, 1);
+        ASSERT_EQ (missing.err.size(), 1) << missing.err.joinIntoString ("|");
+        EXPECT_EQ (missing.err[0], "vey-tuner: no such file: " + folder.getFullPathName() + "/" + shown);
+
+        // There, in JSON: the name itself when it is UTF-8, else its bytes in hex beside it.
+        ASSERT_TRUE (tone.copyFileTo (juce::File (folder.getFullPathName() + "/x"))); // a name of plain bytes below
+        ASSERT_EQ (::rename ((folderPath + "/x").c_str(), (folderPath + "/" + c.name).c_str()), 0);
+        const auto found = run (std::vector<std::string> { "--json", c.name }, folder);
+        ASSERT_EQ (found.exitCode, 0) << found.err.joinIntoString ("\n");
+        const auto document = juce::JSON::parse (found.out.joinIntoString ("\n"));
+        if (juce::CharPointer_UTF8::isValidString (c.name.data(), static_cast<int> (c.name.size())))
+        {
+            EXPECT_EQ (document["input"].toString().toStdString(), c.name);
+            EXPECT_FALSE (document.hasProperty ("inputHex"));
+        }
+        else
+        {
+            EXPECT_EQ (document["input"].toString(), shown);
+            EXPECT_EQ (document["inputHex"].toString(),
+                       juce::String::toHexString (c.name.data(), static_cast<int> (c.name.size()), 0));
+        }
+    }
+}
+
+TEST_F (CliTest, OpensAFileInAFolderDeeperThanAPathCanSpell)
+{
+    // 24 folders of 200 characters: past the system's 4096 for a whole path, yet `cat f.wav` in
+    // the deepest reads it.
+    const auto tone = writeWav ("tone.wav", { sig::harmonicTone (110.0, 48000.0, 4800) }, 48000, 16);
+    const std::string level (200, 'd');
+    std::string script = "cd " + folder.getFullPathName().toStdString();
+    for (int i = 0; i < 24; ++i)
+        script += " && mkdir " + level + " && cd -P " + level; // -P: by the name alone, not a whole path
+    // The tree goes again from its top: no whole path can name its deepest files.
+    script += " && cp '" + tone.getFullPathName().toStdString()
+              + "' f.wav && '" VEY_TUNER_CLI "' --json f.wav; status=$?; cd '" + folder.getFullPathName().toStdString()
+              + "' && rm -rf " + level + "; exit $status";
+    vey::test::Subprocess tool ({ "sh", "-c", script });
+    ASSERT_EQ (tool.finish (std::chrono::minutes (1)), 0)
+        << (tool.errorLines().empty() ? "" : tool.errorLines().back());
+    EXPECT_EQ (juce::JSON::parse (juce::String (tool.output()))["summary"]["note"].toString(), "A2");
 }
 
 //==============================================================================

@@ -19,8 +19,6 @@ struct OptionsCase
     std::function<bool (const Options&)> holds = [] (const Options&) { return true; };
 };
 
-juce::File inWorkingFolder (const char* name) { return juce::File::getCurrentWorkingDirectory().getChildFile (name); }
-
 class OptionsTable : public testing::TestWithParam<OptionsCase>
 {
 };
@@ -29,9 +27,7 @@ TEST_P (OptionsTable, ParsesOrSaysWhy)
 {
     const auto& c = GetParam();
     juce::String error;
-    juce::StringArray arguments;
-    for (const auto* argument : c.arguments)
-        arguments.add (argument);
+    const std::vector<std::string> arguments (c.arguments.begin(), c.arguments.end());
     const auto options = vey::cli::parseOptions (arguments, error);
     if (c.error == nullptr)
     {
@@ -52,13 +48,13 @@ INSTANTIATE_TEST_SUITE_P (
                       {},
                       nullptr,
                       [] (const Options& o) {
-                          return o.input == juce::File() && o.blockSize == 512
-                                 && juce::exactlyEqual (o.demoRate, 48000.0) && ! o.live;
+                          return o.input.empty() && o.blockSize == 512 && juce::exactlyEqual (o.demoRate, 48000.0)
+                                 && ! o.live;
                       } },
         OptionsCase { "AFileAndABlockSize",
                       { "--block-size", "256", "f.wav" },
                       nullptr,
-                      [] (const Options& o) { return o.blockSize == 256 && o.input == inWorkingFolder ("f.wav"); } },
+                      [] (const Options& o) { return o.blockSize == 256 && o.input == "f.wav"; } },
         OptionsCase { "BlockSizesFrom1To2048",
                       { "--block-size", "2048" },
                       nullptr,
@@ -89,13 +85,12 @@ INSTANTIATE_TEST_SUITE_P (
         OptionsCase { "ADoubleDashEndsTheOptions",
                       { "--json", "--", "-x.wav" },
                       nullptr,
-                      [] (const Options& o) { return o.json && o.input == inWorkingFolder ("-x.wav"); } },
+                      [] (const Options& o) { return o.json && o.input == "-x.wav"; } },
         OptionsCase { "AFileNamedLikeAnOptionAfterTheDoubleDash",
                       { "--", "--rate" },
                       nullptr,
-                      [] (const Options& o) { return o.input == inWorkingFolder ("--rate"); } },
-        OptionsCase {
-            "ADashIsAFileName", { "-" }, nullptr, [] (const Options& o) { return o.input == inWorkingFolder ("-"); } },
+                      [] (const Options& o) { return o.input == "--rate"; } },
+        OptionsCase { "ADashIsAFileName", { "-" }, nullptr, [] (const Options& o) { return o.input == "-"; } },
         OptionsCase { "AnUnknownOption", { "--frobnicate" }, "unknown option --frobnicate" },
         OptionsCase { "ADashedNameBeforeTheDoubleDash", { "-x.wav" }, "unknown option -x.wav" },
         OptionsCase { "TwoFiles", { "a.wav", "b.wav" }, "one audio file at a time" },
