@@ -61,7 +61,8 @@ void LiveTunerView::openRememberedInput()
     startError = devices.initialise (2, 0, remembered.get(), true, {}, &firstChannelOnly);
     auto* device = devices.getCurrentAudioDevice();
     if (startError.isEmpty() && device == nullptr)
-        startError = live::InputDeviceManager::kNoInputs;
+        startError = jackAnswer == live::JackLibrary::Answer::noAnswer ? live::kServerDoesNotAnswer
+                                                                       : live::InputDeviceManager::kNoInputs;
 
     const auto wanted =
         remembered != nullptr ? remembered->getStringAttribute ("audioInputDeviceName") : juce::String();
@@ -173,7 +174,7 @@ void LiveTunerView::updateStatus()
     // A JACK device's channels are its connected ports (the framework keeps its setup to them),
     // so with JACK no channel is a disconnection; with any other, no channel chosen.
     const auto noChannelChosen =
-        device != nullptr && device->getTypeName() != "JACK" && tuner.isRunning() && tuner.getNumChannelsTuned() == 0;
+        device != nullptr && ! live::isJack (device) && tuner.isRunning() && tuner.getNumChannelsTuned() == 0;
     if (device == nullptr)
     {
         const auto reason = startError.isNotEmpty() ? startError : juce::String ("no input is chosen");

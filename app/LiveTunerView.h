@@ -2,6 +2,8 @@
 
 #include "live/InputDevices.h"
 #include "live/InputWatchdog.h"
+#include "live/Interrupts.h"
+#include "live/JackLibrary.h"
 #include "live/LiveTuner.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -40,7 +42,10 @@ private:
     void updateStatus();
     void setStatus (const juce::String& text, bool isProblem);
 
-    live::InputDeviceManager devices;
+    // A stalled JACK server would hold the window's start, and every scan after it: asked first,
+    // within a bound, and left out when it does not answer.
+    const live::JackLibrary::Answer jackAnswer = live::JackLibrary::askServer (live::ExitDeadline::kOpenLimit);
+    live::InputDeviceManager devices { jackAnswer != live::JackLibrary::Answer::noAnswer };
     TunerProcessor processor;
     live::LiveTuner tuner { processor };
     std::unique_ptr<juce::AudioProcessorEditor> editor;

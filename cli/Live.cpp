@@ -9,6 +9,7 @@
 #include "live/InputDevices.h"
 #include "live/InputWatchdog.h"
 #include "live/Interrupts.h"
+#include "live/JackLibrary.h"
 #include "live/LiveTuner.h"
 
 #include <unistd.h>
@@ -57,6 +58,7 @@ public:
 
 private:
     static constexpr int kPollMilliseconds = 10;
+    static constexpr int kTicksPerReread = 25; // a quarter of a second
 
     void timerCallback() override
     {
@@ -87,7 +89,12 @@ private:
             printHeader();
             return ! finished;
         }
-        if (juce::Time::getMillisecondCounterHiRes() - startedConnecting > kConnectSeconds * 1000.0)
+        // The device may have heard of its connections before the server made them current, and
+        // would then wait for the next change: one of the heartbeat's own, now and then.
+        const auto waited = juce::Time::getMillisecondCounterHiRes() - startedConnecting;
+        if (++ticksConnecting % kTicksPerReread == 0)
+            watchdog.rereadConnections();
+        if (waited > kConnectSeconds * 1000.0)
             finish (
                 fail ("none of the chosen channels could be connected: " + devices.describeOpenInput(), kExitBadInput));
         return false;
@@ -201,6 +208,7 @@ private:
     live::InputWatchdog& watchdog;
     juce::String input; // as the header names it; empty until the run starts
     double startedConnecting = 0.0;
+    int ticksConnecting = 0;
     NoteTally tally;
     juce::int64 readings = 0;
     juce::int64 silentFrom = -1, silentReadings = 0; // the server's frame count when the input went unconnected
@@ -216,14 +224,10 @@ namespace
     stalled JACK server holds a client's opening until it resumes, which may be never. */
 struct AnswerDeadline final
 {
-    live::ExitDeadline deadline { kExitBadInput, live::ExitDeadline::kOpenLimit,
-                                  []
-                                  {
-                                      fail ("no answer from the audio server within "
-                                                + juce::String (live::ExitDeadline::kOpenLimit.count() / 1000)
-                                                + " s: is its JACK server stopped?",
-                                            kExitBadInput);
-                                  } };
+    live::ExitDeadline deadline { kExitBadInput, live::ExitDeadline::kOpenLimit, [] {
+                                     fail (juce::String ("no audio input: ") + live::kServerDoesNotAnswer,
+                                           kExitBadInput);
+                                 } };
 };
 } // namespace
 

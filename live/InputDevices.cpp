@@ -1,6 +1,7 @@
 #include "live/InputDevices.h"
 
 #include "live/JackDeviceType.h"
+#include "live/JackLibrary.h"
 
 #include <alsa/asoundlib.h>
 
@@ -22,13 +23,20 @@ juce::String listChannels (const juce::Array<int>& channels)
 
 detail::QuietAudioLibraries::QuietAudioLibraries()
 {
-    JackDeviceType::silenceLibrary();
+    JackLibrary::silence();
     snd_lib_error_set_handler (ignoreAlsaMessage);
+}
+
+InputDeviceManager::InputDeviceManager (bool withJack)
+    : useJack (withJack)
+{
 }
 
 void InputDeviceManager::createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types)
 {
-    if (auto* jack = juce::AudioIODeviceType::createAudioIODeviceType_JACK())
+    // Not when its server does not answer: it would hold every scan.
+    auto* jack = useJack ? juce::AudioIODeviceType::createAudioIODeviceType_JACK() : nullptr;
+    if (jack != nullptr)
         types.add (new JackDeviceType (std::unique_ptr<juce::AudioIODeviceType> (jack)));
     if (auto* alsa = juce::AudioIODeviceType::createAudioIODeviceType_ALSA())
         types.add (alsa);

@@ -24,6 +24,9 @@ public:
     /** Why there is no input at all, when neither JACK nor ALSA offers one. */
     static constexpr const char* kNoInputs = "no JACK server is running and ALSA lists no capture device";
 
+    /** The device types: JACK's too unless `withJack` is false (its server does not answer). */
+    explicit InputDeviceManager (bool withJack = true);
+
     /** Opens an input and no output. `deviceName` empty: the first type's default input.
         `channels` are 1-based and at most two (mixed, as the plug-in mixes a stereo track).
         Returns why it could not, or an empty string. */
@@ -37,6 +40,8 @@ public:
 
 private:
     void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types) override;
+
+    const bool useJack;
 };
 
 } // namespace vey::live

@@ -1,71 +1,12 @@
 #pragma once
 
+#include "live/JackHeartbeat.h"
 #include "live/LiveTuner.h"
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 namespace vey::live
 {
-
-/** A JACK client of its own, with no ports, that counts the server's frames.
-
-    The framework's JACK device calls the tuner back only while one of its ports is connected, so
-    the tuner's own callbacks cannot tell a disconnected input (the server running, nothing
-    connected) from a stalled server (no cycle at all). The server runs every active client's
-    process callback each cycle, connected or not: this one only adds up the frames. Closing it,
-    like any JACK client, waits for the server.
-*/
-class JackHeartbeat final
-{
-public:
-    /** Opens and activates the client; isOpen() is false when no JACK server answers. */
-    JackHeartbeat();
-    ~JackHeartbeat();
-
-    bool isOpen() const noexcept { return client.load() != nullptr; }
-
-    /** Frames the server has run since the client opened. */
-    juce::int64 getFrames() const noexcept { return frames.load (std::memory_order_relaxed); }
-
-    /** Whether the server told the client it is shutting down (the server quit). */
-    bool serverWentAway() const noexcept { return shutDown.load(); }
-
-    /** Connections made or broken between other clients' ports since the client opened. */
-    juce::int64 getConnectionChanges() const noexcept { return connectionChanges.load(); }
-
-    /** Has two ports of its own connected and disconnected again, on a thread of its own (it
-        waits for the server): every client hears of a connection change, and the framework's
-        device rereads which of its ports are connected. */
-    void requestRefresh();
-
-private:
-    static int onCycle (juce::uint32 numFrames, void* self);
-    static void onConnection (juce::uint32 a, juce::uint32 b, int connect, void* self);
-    static void onShutdown (void* self);
-    static void refreshFramework (void* client);
-
-    /** What the refreshing thread shares with the client, kept alive by the thread too: a refresh
-        that the server's quitting leaves waiting forever is let go with it. */
-    struct Refresher
-    {
-        std::mutex lock;
-        std::condition_variable asked;
-        bool wanted = false, quitting = false, busy = false;
-    };
-
-    std::atomic<void*> client { nullptr }; // a jack_client_t, through the library opened at run time
-    juce::String ownPrefix;                // "<its name>:", to tell its own ports
-    std::atomic<juce::int64> frames { 0 }, connectionChanges { 0 };
-    std::atomic<bool> shutDown { false };
-
-    std::shared_ptr<Refresher> refresh = std::make_shared<Refresher>();
-    std::thread refresher;
-
-    JUCE_DECLARE_NON_COPYABLE (JackHeartbeat)
-};
 
 /** Whether the live input is delivering, and if not, how: the one stall watchdog of the app and
     the tool. Polled on the message thread.
@@ -101,6 +42,15 @@ public:
 
     /** The input's state now; `now` on juce::Time::getMillisecondCounter()'s clock. */
     State check (juce::uint32 now = juce::Time::getMillisecondCounter());
+
+    /** Has the framework's JACK device reread which of its ports are connected (through a
+        connection change of the heartbeat's own), for connections it may have heard of before
+        the server made them current; nothing without a heartbeat. */
+    void rereadConnections()
+    {
+        if (heartbeat != nullptr)
+            heartbeat->requestRefresh();
+    }
 
     /** Frames the JACK server ran since the heartbeat opened; 0 without one. */
     juce::int64 getServerFrames() const noexcept { return heartbeat != nullptr ? heartbeat->getFrames() : 0; }

@@ -43,7 +43,7 @@ public:
     ~ExitDeadline();
 
     static constexpr std::chrono::milliseconds kCloseLimit { 500 };
-    /** How long a server has to answer a client's opening. */
+    /** How long a server has to answer a client's opening (live::kServerDoesNotAnswer says it). */
     static constexpr std::chrono::milliseconds kOpenLimit { 2000 };
 
 private:

@@ -1,8 +1,7 @@
 #include "live/JackDeviceType.h"
 
 #include "live/Interrupts.h"
-
-#include <dlfcn.h>
+#include "live/JackLibrary.h"
 
 #include <atomic>
 #include <mutex>
@@ -14,8 +13,6 @@ namespace vey::live
 
 namespace
 {
-void ignoreJackMessage (const char*) {}
-
 /** The framework's devices whose server quit, with their type. Never destroyed: the JACK
     library's late call may come at any time, the program's exit included. */
 struct KeptDevices
@@ -190,22 +187,10 @@ juce::AudioIODevice* JackDeviceType::createDevice (const juce::String& outputDev
     // The framework's device points the library's error printer at its own log, which a debug
     // build writes to stderr from the library's threads, threads the library cancels when it
     // closes a client: one cancelled mid-write would leave stderr locked.
-    silenceLibrary();
+    JackLibrary::silence();
     if (device == nullptr)
         return nullptr;
     return new JackDevice (framework, std::move (device));
-}
-
-void JackDeviceType::silenceLibrary()
-{
-    using Printer = void (*) (void (*) (const char*));
-    // The library stays loaded: the framework opens it too, and the printers must stay valid.
-    static auto* const library = dlopen ("libjack.so.0", RTLD_LAZY);
-    if (library == nullptr)
-        return;
-    for (const auto* name : { "jack_set_error_function", "jack_set_info_function" })
-        if (auto* setPrinter = reinterpret_cast<Printer> (dlsym (library, name)))
-            setPrinter (ignoreJackMessage);
 }
 
 int JackDeviceType::countKeptDevices()
@@ -217,7 +202,9 @@ int JackDeviceType::countKeptDevices()
 
 void JackDeviceType::endProcessIfDevicesKept (int exitCode)
 {
-    if (countKeptDevices() > 0)
+    // An opening left waiting on a stalled server may hold the library's locks, which its static
+    // destructors would wait for.
+    if (countKeptDevices() > 0 || JackLibrary::wasLeftWaiting())
         endProcessNow (exitCode);
 }
 

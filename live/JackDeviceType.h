@@ -23,7 +23,7 @@ namespace vey::live
     stopped by its owner, or restarted by the framework on a connection change (on the message
     thread), is deleted as usual, which closes its client.
 
-    It also keeps the JACK library quiet, the framework's devices included.
+    It also keeps the JACK library quiet (JackLibrary::silence()), the framework's devices included.
 */
 class JackDeviceType final : public juce::AudioIODeviceType, private juce::AudioIODeviceType::Listener
 {
@@ -40,16 +40,13 @@ public:
     juce::AudioIODevice* createDevice (const juce::String& outputDeviceName,
                                        const juce::String& inputDeviceName) override;
 
-    /** Points the JACK library's error and information printers at nothing, if the library
-        exists: the tuner says what went wrong in its own words. */
-    static void silenceLibrary();
-
     /** How many of the framework's devices have been kept after their server quit. */
     static int countKeptDevices();
 
     /** Ends the process with `exitCode` when a device was kept: it must outlive static
-        destruction too, where the framework's leak checks would report it. Call it last, once
-        the program has closed everything else. */
+        destruction too, where the framework's leak checks would report it. So too when an
+        opening was left waiting on a stalled server (JackLibrary::wasLeftWaiting()). Call it
+        last, once the program has closed everything else. */
     static void endProcessIfDevicesKept (int exitCode);
 
 private:

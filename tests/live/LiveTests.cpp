@@ -400,7 +400,8 @@ TEST_F (LiveTool, EveryStartOnAHealthyServerReads)
 
 TEST_F (LiveTool, AServerStalledBeforeTheStartIsOneLineAndExitOne)
 {
-    const std::string noAnswer = "vey-tuner: no answer from the audio server within 2 s: is its JACK server stopped?";
+    const std::string noAnswer =
+        "vey-tuner: no audio input: the JACK server does not answer within 2 s (is it stopped?)";
     const StalledServer stall (*server);
     for (const auto& arguments :
          { std::vector<std::string> { "--list-inputs" }, std::vector<std::string> { "--live" } })
@@ -743,6 +744,28 @@ TEST_F (LiveApp, AnInputMissingAtTheStartIsStillRememberedAfterTheFallback)
     const auto remembered = vey::app::loadDeviceState();
     ASSERT_NE (remembered, nullptr);
     EXPECT_EQ (remembered->getStringAttribute ("audioInputDeviceName"), "Studio 68");
+}
+
+TEST_F (LiveApp, AServerStalledBeforeTheStartGivesAWindowThatSaysSoAndClosesAtOnce)
+{
+    const StalledServer stall (*server);
+    const auto app = startApp ({ "ALSA_CONFIG_PATH=/nonexistent/alsa.conf" });
+    ASSERT_GE (app->waitForLine ("VEY TUNER: No audio input: the JACK server does not answer within 2"
+                                 " s (is it stopped?). Start JACK or connect an interface, then choose it in Audio "
+                                 "settings.",
+                                 15s),
+               0)
+        << joined (app->outputLines()) << joined (app->errorLines());
+    ASSERT_TRUE (window.find ("VEY TUNER"));
+
+    const auto& t = vey::ui::theme();
+    const auto frame =
+        waitForFrame ([&] (const juce::Image& image) { return countPixels (image, kStatusArea, t.red, 40) > 20; });
+    keepFrame (frame, "live-app-stalled-server");
+    EXPECT_GT (countPixels (frame, kStatusArea, t.red, 40), 20) << "the message, in red";
+    EXPECT_GT (countPixels (frame, kNoteArea, t.text), 50) << "the idle placeholder";
+    closeApp (*app); // at once, though the server still stalls
+    EXPECT_TRUE (strayErrors (*app, "VEY TUNER:").empty()) << joined (app->errorLines());
 }
 
 TEST_F (LiveApp, WithNoInputAtAllTheWindowSaysSo)
