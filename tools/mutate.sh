@@ -4,6 +4,7 @@
 #
 #   tools/mutate.sh [LIST...]        default: every list in tools/mutants/
 #   tools/mutate.sh tools/mutants/dsp.txt --only 12     one mutant of one list, by number
+#   tools/mutate.sh tools/mutants/cli.txt --only 21-35  a range of them (the newest, say)
 #   tools/mutate.sh --check [LIST...]  no build: only that every fault still matches its file once
 #
 # A list names what to build and run, then one fault per line, fields separated by " |> ":
@@ -26,7 +27,7 @@ while [ $# -gt 0 ]; do
     case "$1" in
         --only) only=$2; shift 2 ;;
         --check) check_only=true; shift ;;
-        -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
+        -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
         *) lists+=("$1"); shift ;;
     esac
 done
@@ -61,7 +62,7 @@ fi
 
 vey_install_packages
 vey_start_display # the editor's checks open windows
-work="$VEY_ROOT/build/mutate"
+work="${VEY_MUTATE_DIR:-$VEY_ROOT/build/mutate}" # another folder for a second run at the same time
 src="$work/src"
 build="$work/build"
 mkdir -p "$src"
@@ -106,7 +107,10 @@ for list in "${lists[@]}"; do
     while IFS= read -r line; do
         case "$line" in '' | '#'* | build:* | run:*) continue ;; esac
         number=$((number + 1))
-        [ -z "$only" ] || [ "$only" = "$number" ] || continue
+        if [ -n "$only" ]; then
+            first=${only%-*} last=${only#*-}
+            [ "$number" -ge "$first" ] && [ "$number" -le "$last" ] || continue
+        fi
 
         IFS=$'\x1f' read -r file original replacement what \
             < <(printf '%s\n' "$line" | perl -pe 's/\s*\|>\s*/\x1f/g; s/^\s+|\s+$//g; $_ .= "\n"')
