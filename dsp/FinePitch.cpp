@@ -1,0 +1,570 @@
+#include "dsp/FinePitch.h"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace vey
+{
+
+namespace
+{
+constexpr double kPi = 3.14159265358979323846;
+
+// Sizes, at 44.1 and 48 kHz; higher rates scale them by a power of two (rateScale).
+constexpr double kBaseRate = 48000.0;
+constexpr double kScaleStep = 1.5;                // a rate beyond 1.5 times the base's doubles the sizes
+constexpr int kLargestScale = 16;                 // up to 768 kHz; beyond, the analysis stays off
+constexpr int kBaseHop = 512;                     // samples between readings, ~11 ms
+constexpr int kBasePeriodWindow = 4096;           // the NSDF's window; its longest lag, 2048, is 23.4 Hz at 48 kHz
+constexpr int kBaseShortestFrame = 256;           // at an onset
+constexpr int kBaseSteadyFrame = 1024;            // otherwise
+constexpr int kFrameSizeSteps[] = { 4, 5, 6, 7 }; // frame sizes: these times powers of two
+constexpr int kFrameDelayDivisor = 4;             // the earlier frame starts a quarter frame before
+
+// The gates.
+constexpr double kLevelGate = 1.0e-3;      // RMS of the NSDF window, mean removed: -60 dBFS
+constexpr double kClarityGate = 0.6;       // a weaker winning key maximum is no pitch
+constexpr double kKeyMaximumShare = 0.9;   // the first key maximum this close to the highest wins
+constexpr double kRangeMarginCents = 50.0; // half a semitone beyond A0 and C8 is still in range
+
+// The fine step.
+constexpr double kPeriodsPerFrame = 5.0;      // harmonics 5 bins apart: beyond the main lobe (4 bins)
+constexpr double kOnsetPeriodsPerFrame = 2.5; // the shortest frame at an onset
+constexpr int kMaxHarmonics = 20;
+constexpr double kHighestPartialShare = 0.9; // of the Nyquist frequency: partials above are left out
+constexpr double kHarmonicFloor = 0.01;      // -40 dB of the strongest harmonic's magnitude
+constexpr double kFineAgreementCents = 50.0; // a fine estimate further from the period is not used
+constexpr int kDivisors[] = { 2, 3 };        // multiples of the true period the octave check undoes
+constexpr double kOffHarmonicShare = 0.01;   // -20 dB: a candidate's harmonics a divisor leaves out
+constexpr double kDivisorConfirmation = 0.5; // the NSDF near the shorter period, at least
+
+// The onset.
+constexpr int kShortestSound = 2;     // hops of sound before the first analysis
+constexpr double kOnsetPeriods = 4.0; // a sound this many candidate periods long rules out its octave below
+
+// Following a note.
+constexpr double kNoteChangeCents = 50.0;
+constexpr int kAveragedReadings = 16;
+
+// The 4-term Blackman-Harris window: side lobes at -92 dB, main lobe 4 bins either side.
+constexpr double kBlackmanHarris[] = { 0.35875, 0.48829, 0.14128, 0.01168 };
+
+std::mutex& planningLock()
+{
+    static std::mutex lock; // FFTW's planner is not thread-safe
+    return lock;
+}
+
+double cents (double ratio) noexcept { return 1200.0 * std::log2 (ratio); }
+
+int rateScaleFor (double rate) noexcept
+{
+    int scale = 1;
+    while (rate / scale > kBaseRate * kScaleStep && scale <= kLargestScale)
+        scale *= 2;
+    return scale;
+}
+} // namespace
+
+struct FinePitch::Transforms
+{
+    int periodFft = 0; // twice the NSDF window: the autocorrelation without wrap-around
+    float* periodIn = nullptr;
+    fftwf_complex* periodSpectrum = nullptr;
+    fftwf_plan periodForward = nullptr;
+    fftwf_plan periodInverse = nullptr;
+    std::vector<float> centred; // the NSDF window, mean removed
+
+    struct Frame
+    {
+        int size = 0;
+        fftwf_plan plan = nullptr;
+        std::vector<float> window;
+    };
+    std::vector<Frame> frames;                // shortest first
+    float* frameIn[2] = { nullptr, nullptr }; // the newer frame, then the earlier one
+    fftwf_complex* frameSpectrum[2] = { nullptr, nullptr };
+
+    Transforms (int periodWindow, int shortestFrame, int longestFrame)
+    {
+        const std::lock_guard<std::mutex> held (planningLock());
+        periodFft = 2 * periodWindow;
+        periodIn = fftwf_alloc_real (static_cast<size_t> (periodFft));
+        periodSpectrum = fftwf_alloc_complex (static_cast<size_t> (periodFft / 2 + 1));
+        periodForward = fftwf_plan_dft_r2c_1d (periodFft, periodIn, periodSpectrum, FFTW_ESTIMATE);
+        periodInverse = fftwf_plan_dft_c2r_1d (periodFft, periodSpectrum, periodIn, FFTW_ESTIMATE);
+        centred.resize (static_cast<size_t> (periodWindow));
+
+
+        int largest = 0;
+        for (int power = shortestFrame / kFrameSizeSteps[0]; largest < longestFrame; power *= 2)
+            for (const int step : kFrameSizeSteps)
+            {
+                const int size = step * power;
+                if (size < shortestFrame || largest >= longestFrame)
+                    continue;
+                frames.push_back (Frame { size, nullptr, blackmanHarris (size) });
+                largest = size;
+            }
+        for (int j = 0; j < 2; ++j)
+        {
+            frameIn[j] = fftwf_alloc_real (static_cast<size_t> (largest));
+            frameSpectrum[j] = fftwf_alloc_complex (static_cast<size_t> (largest / 2 + 1));
+        }
+        for (auto& frame : frames)
+            frame.plan = fftwf_plan_dft_r2c_1d (frame.size, frameIn[0], frameSpectrum[0], FFTW_ESTIMATE);
+    }
+
+    ~Transforms()
+    {
+        const std::lock_guard<std::mutex> held (planningLock());
+        for (auto& frame : frames)
+            fftwf_destroy_plan (frame.plan);
+        fftwf_destroy_plan (periodForward);
+        fftwf_destroy_plan (periodInverse);
+        fftwf_free (periodIn);
+        fftwf_free (periodSpectrum);
+        for (int j = 0; j < 2; ++j)
+        {
+            fftwf_free (frameIn[j]);
+            fftwf_free (frameSpectrum[j]);
+        }
+    }
+
+    Transforms (const Transforms&) = delete;
+    Transforms& operator= (const Transforms&) = delete;
+
+    int longestFrame() const noexcept { return frames.back().size; }
+
+    static std::vector<float> blackmanHarris (int size)
+    {
+        std::vector<float> window (static_cast<size_t> (size));
+        for (int n = 0; n < size; ++n)
+        {
+            const double phase = 2.0 * kPi * n / size; // periodic: exact at every bin
+            window[static_cast<size_t> (n)] = static_cast<float> (
+                kBlackmanHarris[0] - kBlackmanHarris[1] * std::cos (phase) + kBlackmanHarris[2] * std::cos (2.0 * phase)
+                - kBlackmanHarris[3] * std::cos (3.0 * phase));
+        }
+        return window;
+    }
+};
+
+FinePitch::FinePitch() = default;
+FinePitch::~FinePitch() = default;
+
+void FinePitch::prepare (double newSampleRate)
+{
+    transforms.reset();
+    history.clear();
+    nsdf.clear();
+    sampleRate = 0.0;
+    hopSize = 0;
+
+    const int scale = rateScaleFor (newSampleRate);
+    if (! (newSampleRate > 0.0) || ! std::isfinite (newSampleRate) || scale > kLargestScale)
+    {
+        reset();
+        return;
+    }
+
+    sampleRate = newSampleRate;
+    hopSize = kBaseHop * scale;
+    steadyFrame = kBaseSteadyFrame * scale;
+    periodWindow = kBasePeriodWindow * scale;
+    const int longestLag = periodWindow / 2;
+    const int longestWanted = static_cast<int> (std::ceil (kPeriodsPerFrame * longestLag));
+    transforms = std::make_unique<Transforms> (periodWindow, kBaseShortestFrame * scale, longestWanted);
+
+    const int longestFrame = transforms->longestFrame();
+    const int needed = std::max (periodWindow, longestFrame + longestFrame / kFrameDelayDivisor);
+    int size = 1;
+    while (size < needed)
+        size *= 2;
+    history.assign (static_cast<size_t> (size), 0.0f);
+    historyMask = size - 1;
+    nsdf.assign (static_cast<size_t> (longestLag + 1), 0.0f);
+    reset();
+}
+
+void FinePitch::reset() noexcept
+{
+    std::fill (history.begin(), history.end(), 0.0f);
+    writeIndex = 0;
+    samplesSinceHop = 0;
+    soundSamples = 0;
+    inNote = false;
+    averaged = 0;
+    noteSamples = 0;
+    publish (Reading {});
+}
+
+FinePitch::Reading FinePitch::getReading() const noexcept
+{
+    for (;;)
+    {
+        const auto before = sequence.load (std::memory_order_acquire);
+        Reading reading;
+        reading.frequency = publishedFrequency.load (std::memory_order_relaxed);
+        reading.clarity = publishedClarity.load (std::memory_order_relaxed);
+        reading.state = static_cast<State> (publishedState.load (std::memory_order_relaxed));
+        std::atomic_thread_fence (std::memory_order_acquire);
+        if ((before & 1u) == 0 && sequence.load (std::memory_order_relaxed) == before)
+            return reading;
+    }
+}
+
+void FinePitch::publish (const Reading& reading) noexcept
+{
+    const auto count = sequence.load (std::memory_order_relaxed);
+    sequence.store (count + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence (std::memory_order_release);
+    publishedFrequency.store (reading.frequency, std::memory_order_relaxed);
+    publishedClarity.store (reading.clarity, std::memory_order_relaxed);
+    publishedState.store (static_cast<int> (reading.state), std::memory_order_relaxed);
+    sequence.store (count + 2, std::memory_order_release);
+}
+
+void FinePitch::copyRecent (float* destination, int count, int endsBefore) const noexcept
+{
+    int index = (writeIndex - endsBefore - count) & historyMask;
+    for (int i = 0; i < count; ++i)
+    {
+        destination[i] = history[static_cast<size_t> (index)];
+        index = (index + 1) & historyMask;
+    }
+}
+
+bool FinePitch::findPeriod (int window, double& period, double& clarity, bool& open) noexcept
+{
+    auto& t = *transforms;
+    const int longestLag = window / 2;
+    clarity = 0.0;
+    open = false;
+
+    // The window, mean removed (a DC offset is no pitch), and the level gate.
+    float* const centred = t.centred.data();
+    copyRecent (centred, window, 0);
+    double sum = 0.0;
+    for (int i = 0; i < window; ++i)
+        sum += centred[i];
+    const auto dc = static_cast<float> (sum / window);
+    double energy = 0.0;
+    for (int i = 0; i < window; ++i)
+    {
+        centred[i] -= dc;
+        energy += static_cast<double> (centred[i]) * centred[i];
+    }
+    if (! (std::sqrt (energy / window) >= kLevelGate))
+        return false;
+
+    // The autocorrelation through the FFT: the power spectrum's inverse.
+    std::copy (centred, centred + window, t.periodIn);
+    std::fill (t.periodIn + window, t.periodIn + t.periodFft, 0.0f);
+    fftwf_execute_dft_r2c (t.periodForward, t.periodIn, t.periodSpectrum);
+    for (int k = 0; k <= t.periodFft / 2; ++k)
+    {
+        auto& bin = t.periodSpectrum[k];
+        bin[0] = bin[0] * bin[0] + bin[1] * bin[1];
+        bin[1] = 0.0f;
+    }
+    fftwf_execute_dft_c2r (t.periodInverse, t.periodSpectrum, t.periodIn);
+
+    // The NSDF: twice the correlation over the sum of both overlaps' squares.
+    double squares = 2.0 * energy;
+    for (int lag = 0; lag <= longestLag; ++lag)
+    {
+        const double correlation = static_cast<double> (t.periodIn[lag]) / t.periodFft;
+        nsdf[static_cast<size_t> (lag)] = squares > 0.0 ? static_cast<float> (2.0 * correlation / squares) : 0.0f;
+        const double leaving = static_cast<double> (centred[lag]) * centred[lag]
+                               + static_cast<double> (centred[window - 1 - lag]) * centred[window - 1 - lag];
+        squares -= leaving;
+    }
+
+    // Key maxima: the highest point of each positive lobe after the first negative one. Two
+    // passes: the highest of them, then the first that comes close to it.
+    int lag = 1;
+    while (lag <= longestLag && nsdf[static_cast<size_t> (lag)] > 0.0f)
+        ++lag;
+
+    float highest = 0.0f;
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        bool inLobe = false;
+        int bestLag = 0;
+        float best = 0.0f;
+        for (int i = lag; i <= longestLag; ++i)
+        {
+            const float value = nsdf[static_cast<size_t> (i)];
+            if (value > 0.0f)
+            {
+                if (! inLobe || value > best)
+                {
+                    best = value;
+                    bestLag = i;
+                }
+                inLobe = true;
+            }
+            const bool lobeEnds = inLobe && (value <= 0.0f || i == longestLag);
+            if (! lobeEnds)
+                continue;
+            inLobe = false;
+
+            if (pass == 0)
+            {
+                highest = std::max (highest, best);
+                continue;
+            }
+            if (best < kKeyMaximumShare * highest)
+                continue;
+
+            clarity = best;
+            if (bestLag >= longestLag)
+            {
+                // Still rising at the longest lag: a period longer than the window can show (or,
+                // while the sound is shorter than the window, can show yet).
+                open = true;
+                period = longestLag;
+                return clarity >= kClarityGate;
+            }
+            const double before = nsdf[static_cast<size_t> (bestLag - 1)];
+            const double at = best;
+            const double after = nsdf[static_cast<size_t> (bestLag + 1)];
+            const double curvature = before - 2.0 * at + after;
+            const double offset = curvature < 0.0 ? 0.5 * (before - after) / curvature : 0.0;
+            period = bestLag + std::clamp (offset, -0.5, 0.5);
+            return clarity >= kClarityGate;
+        }
+    }
+    return false;
+}
+
+int FinePitch::frameSpan (int frameLength) noexcept { return frameLength + frameLength / kFrameDelayDivisor; }
+
+bool FinePitch::periodicAt (double shorterPeriod) const noexcept
+{
+    const auto centre = static_cast<int> (std::lround (shorterPeriod));
+    float best = 0.0f;
+    for (int lag = std::max (1, centre - 1); lag <= centre + 1 && lag < static_cast<int> (nsdf.size()); ++lag)
+        best = std::max (best, nsdf[static_cast<size_t> (lag)]);
+    return best >= kDivisorConfirmation;
+}
+
+double FinePitch::fineFrequency (double period, int& divisor, int& frameLength) noexcept
+{
+    auto& t = *transforms;
+    size_t chosen = t.frames.size() - 1;
+    for (size_t i = 0; i < t.frames.size(); ++i)
+        if (t.frames[i].size >= kPeriodsPerFrame * period && t.frames[i].size >= steadyFrame)
+        {
+            chosen = i;
+            break;
+        }
+    // At an onset, a frame pair that reaches back before the sound sees a cut-off partial, whose
+    // phase moves with the cut: shorter frames within the sound do better, down to a limit.
+    while (chosen > 0 && frameSpan (t.frames[chosen].size) > soundSamples
+           && t.frames[chosen - 1].size >= kOnsetPeriodsPerFrame * period)
+        --chosen;
+    const auto& frame = t.frames[chosen];
+    const int size = frame.size;
+    const int delay = size / kFrameDelayDivisor;
+    frameLength = size;
+
+    // The two frames, windowed, and their spectra.
+    for (int j = 0; j < 2; ++j)
+    {
+        copyRecent (t.frameIn[j], size, j * delay);
+        for (int i = 0; i < size; ++i)
+            t.frameIn[j][i] *= frame.window[static_cast<size_t> (i)];
+        fftwf_execute_dft_r2c (frame.plan, t.frameIn[j], t.frameSpectrum[j]);
+    }
+    const fftwf_complex* const newer = t.frameSpectrum[0];
+    const fftwf_complex* const earlier = t.frameSpectrum[1];
+
+    const double coarse = sampleRate / period;
+    const double binWidth = sampleRate / size;
+    const double spacing = coarse / binWidth; // bins between harmonics
+    const int reach = std::max (1, static_cast<int> (spacing / 4.0));
+    const int highestBin = size / 2 - 1;
+    const int harmonics = std::min (kMaxHarmonics, static_cast<int> (kHighestPartialShare * 0.5 * sampleRate / coarse));
+
+    // Each harmonic's peak bin, where it is a peak, and its power.
+    int peakBin[kMaxHarmonics] = {};
+    double power[kMaxHarmonics] = {};
+    double strongest = 0.0;
+    for (int k = 1; k <= harmonics; ++k)
+    {
+        const auto centre = static_cast<int> (std::lround (k * spacing));
+        const int low = std::max (1, centre - reach);
+        const int high = std::min (highestBin, centre + reach);
+        int best = 0;
+        double bestPower = 0.0;
+        for (int b = low; b <= high; ++b)
+        {
+            const double p =
+                static_cast<double> (newer[b][0]) * newer[b][0] + static_cast<double> (newer[b][1]) * newer[b][1];
+            if (p > bestPower)
+            {
+                bestPower = p;
+                best = b;
+            }
+        }
+        // A peak at the edge of its search is another partial's skirt, not this harmonic.
+        if (best <= low || best >= high)
+            continue;
+        peakBin[k - 1] = best;
+        power[k - 1] = bestPower;
+        strongest = std::max (strongest, bestPower);
+    }
+
+    // A period that is a multiple of the true one (an octave or a twelfth low, where the NSDF's
+    // sampled peak at the true period fell short of its multiple's): the candidate's harmonics
+    // that are not multiples of the divisor hold next to nothing, and the NSDF shows the
+    // shorter period too (a frame reaching back before a low note's onset can miss its odd
+    // harmonics; the NSDF, looking at the sound only, does not).
+    double total = 0.0;
+    for (int k = 1; k <= harmonics; ++k)
+        total += power[k - 1];
+    divisor = 1;
+    for (const int q : kDivisors)
+    {
+        double off = 0.0;
+        for (int k = 1; k <= harmonics; ++k)
+            if (k % q != 0)
+                off += power[k - 1];
+        if (total > 0.0 && harmonics >= 2 * q && off < kOffHarmonicShare * total && periodicAt (period / q))
+        {
+            divisor = q;
+            break;
+        }
+    }
+
+    // Each harmonic's frequency from its phase advance over the delay, which at the bin's own
+    // frequency is a quarter turn per bin (the delay is a quarter frame): the rest, within
+    // half a turn, is the harmonic's offset from the bin. Weighted by k^2 |X|^2.
+    double weighted = 0.0;
+    double weights = 0.0;
+    for (int k = divisor; k <= harmonics; k += divisor)
+    {
+        const int b = peakBin[k - 1];
+        if (b == 0 || power[k - 1] < kHarmonicFloor * kHarmonicFloor * strongest)
+            continue;
+        // newer * conj (earlier), turned back by the bin's own advance: b quarter turns.
+        const double nr = newer[b][0], ni = newer[b][1];
+        const double er = earlier[b][0], ei = earlier[b][1];
+        double re = nr * er + ni * ei;
+        double im = ni * er - nr * ei;
+        for (int turn = 0; turn < (b & 3); ++turn)
+        {
+            const double turned = im; // multiply by -i
+            im = -re;
+            re = turned;
+        }
+        const double advance = std::atan2 (im, re);
+        const double binOffset = advance * size / (2.0 * kPi * delay);
+        const double harmonicHz = (b + binOffset) * binWidth;
+        const int number = k / divisor;
+        const double weight = static_cast<double> (number) * number * power[k - 1];
+        weighted += weight * harmonicHz / number;
+        weights += weight;
+    }
+    return weights > 0.0 ? weighted / weights : coarse * divisor;
+}
+
+bool FinePitch::hopIsSound() const noexcept
+{
+    double sum = 0.0;
+    double squares = 0.0;
+    int index = (writeIndex - hopSize) & historyMask;
+    for (int i = 0; i < hopSize; ++i)
+    {
+        const double sample = history[static_cast<size_t> (index)];
+        sum += sample;
+        squares += sample * sample;
+        index = (index + 1) & historyMask;
+    }
+    const double dc = sum / hopSize;
+    return squares / hopSize - dc * dc >= kLevelGate * kLevelGate;
+}
+
+void FinePitch::analyse() noexcept
+{
+    samplesSinceHop = 0;
+    soundSamples = hopIsSound() ? std::min (soundSamples + hopSize, static_cast<std::int64_t> (history.size())) : 0;
+
+    // Since the sound began, the NSDF looks at the sound only: the silence before it would
+    // weigh down its long lags (an octave too high at a low note's onset).
+    const auto window = static_cast<int> (std::min (soundSamples, static_cast<std::int64_t> (periodWindow)));
+    Reading reading;
+    double period = 0.0;
+    bool open = false;
+    bool found = window >= kShortestSound * hopSize && findPeriod (window, period, reading.clarity, open);
+
+    // A sound shorter than the window shows no period beyond half its length: a candidate
+    // waits until the octave below it would show too, and one still rising waits as well.
+    if (found && window < periodWindow && (open || kOnsetPeriods * period > window))
+        found = false;
+
+    if (found)
+    {
+        double coarse = sampleRate / period;
+        double fine = coarse;
+        int frameLength = 0;
+        if (! open && cents (coarse / kHighestNote) <= kRangeMarginCents)
+        {
+            int divisor = 1;
+            fine = fineFrequency (period, divisor, frameLength);
+            coarse *= divisor;
+            if (! (std::abs (cents (fine / coarse)) <= kFineAgreementCents))
+                fine = coarse;
+        }
+
+        reading.frequency = coarse;
+        if (open || cents (coarse / kLowestNote) < -kRangeMarginCents)
+            reading.state = State::belowRange;
+        else if (cents (coarse / kHighestNote) > kRangeMarginCents)
+            reading.state = State::aboveRange;
+        else
+            reading.state = State::pitch;
+
+        if (reading.state == State::pitch)
+        {
+            const bool newNote = ! inNote || std::abs (cents (coarse / noteCoarse)) > kNoteChangeCents
+                                 || (averaged > 0 && std::abs (cents (fine / mean)) > kNoteChangeCents);
+            if (newNote)
+            {
+                inNote = true;
+                noteSamples = 0;
+                averaged = 0;
+            }
+            noteCoarse = coarse;
+
+            // Both frames within the note: into the note's mean.
+            if (noteSamples >= frameSpan (frameLength))
+            {
+                averaged = std::min (averaged + 1, kAveragedReadings);
+                mean = averaged == 1 ? fine : mean + (fine - mean) / averaged;
+                reading.frequency = mean;
+            }
+            else
+            {
+                reading.frequency = fine;
+            }
+            noteSamples += hopSize;
+        }
+    }
+
+    if (reading.state != State::pitch)
+    {
+        inNote = false;
+        averaged = 0;
+    }
+    if (reading.state == State::noPitch)
+        reading.frequency = 0.0;
+    publish (reading);
+}
+
+} // namespace vey
