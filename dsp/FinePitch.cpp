@@ -36,14 +36,19 @@ constexpr double kOnsetPeriodsPerFrame = 2.5; // the shortest frame at an onset
 constexpr int kMaxHarmonics = 20;
 constexpr double kHighestPartialShare = 0.9; // of the Nyquist frequency: partials above are left out
 constexpr double kHarmonicFloor = 0.01;      // -40 dB of the strongest harmonic's magnitude
-constexpr double kFineAgreementCents = 50.0; // a fine estimate further from the period is not used
+constexpr double kFineAgreementCents = 20.0; // a fine estimate further from the period is no pitch yet
 constexpr int kDivisors[] = { 2, 3 };        // multiples of the true period the octave check undoes
 constexpr double kOffHarmonicShare = 0.01;   // -20 dB: a candidate's harmonics a divisor leaves out
 constexpr double kDivisorConfirmation = 0.5; // the NSDF near the shorter period, at least
+constexpr int kLowHarmonics = 3;             // a note shows one of its first three harmonics
 
 // The onset.
 constexpr int kShortestSound = 2;     // hops of sound before the first analysis
 constexpr double kOnsetPeriods = 4.0; // a sound this many candidate periods long rules out its octave below
+
+// Two notes in one window.
+constexpr int kLargestPeriodFraction = 5; // a major third's common period is 4 and 5 of its notes'
+constexpr int kRecentHops = 2;            // the latest samples, that hold the newer note only
 
 // Following a note.
 constexpr double kNoteChangeCents = 50.0;
@@ -342,6 +347,28 @@ bool FinePitch::findPeriod (int window, double& period, double& clarity, bool& o
     return false;
 }
 
+double FinePitch::recentPeriodicity (int window, double lag) const noexcept
+{
+    // The NSDF over the latest samples only, at the lags either side of `lag`: the best.
+    const float* const x = transforms->centred.data();
+    const auto centre = static_cast<int> (std::lround (lag));
+    double best = 0.0;
+    for (int tau = std::max (1, centre - 1); tau <= centre + 1; ++tau)
+    {
+        const int length = std::min (kRecentHops * hopSize, window - tau);
+        double correlation = 0.0;
+        double squares = 0.0;
+        for (int j = window - length; j < window; ++j)
+        {
+            correlation += static_cast<double> (x[j]) * x[j - tau];
+            squares += static_cast<double> (x[j]) * x[j] + static_cast<double> (x[j - tau]) * x[j - tau];
+        }
+        if (squares > 0.0)
+            best = std::max (best, 2.0 * correlation / squares);
+    }
+    return best;
+}
+
 int FinePitch::frameSpan (int frameLength) noexcept { return frameLength + frameLength / kFrameDelayDivisor; }
 
 bool FinePitch::periodicAt (double shorterPeriod) const noexcept
@@ -442,6 +469,15 @@ double FinePitch::fineFrequency (double period, int& divisor, int& frameLength) 
         }
     }
 
+    // A note has some of its lowest harmonics. A period that none of them shows is a common
+    // multiple of two notes' periods, as while one note gives way to the next (a fifth or a
+    // major third apart, the octave below both): no pitch until the window holds one note.
+    bool lowHarmonic = false;
+    for (int k = divisor; k <= std::min (harmonics, kLowHarmonics * divisor); k += divisor)
+        lowHarmonic = lowHarmonic || power[k - 1] >= kHarmonicFloor * kHarmonicFloor * strongest;
+    if (! lowHarmonic)
+        return 0.0;
+
     // Each harmonic's frequency from its phase advance over the delay, which at the bin's own
     // frequency is a quarter turn per bin (the delay is a quarter frame): the rest, within
     // half a turn, is the harmonic's offset from the bin. Weighted by k^2 |X|^2.
@@ -508,22 +544,38 @@ void FinePitch::analyse() noexcept
     if (found && window < periodWindow && (open || kOnsetPeriods * period > window))
         found = false;
 
+    // The latest samples alone repeat at a fraction of the period: the window holds two notes
+    // (one giving way to the next), and the period found is a common multiple of theirs.
+    if (found && ! open)
+        for (int q = kLargestPeriodFraction; q >= 2; --q)
+            if (recentPeriodicity (window, period / q) >= kClarityGate
+                && recentPeriodicity (window, period / q) >= kKeyMaximumShare * recentPeriodicity (window, period))
+            {
+                period /= q;
+                break;
+            }
+
     if (found)
     {
         double coarse = sampleRate / period;
         double fine = coarse;
         int frameLength = 0;
+        bool implausible = false;
         if (! open && cents (coarse / kHighestNote) <= kRangeMarginCents)
         {
             int divisor = 1;
             fine = fineFrequency (period, divisor, frameLength);
             coarse *= divisor;
-            if (! (std::abs (cents (fine / coarse)) <= kFineAgreementCents))
-                fine = coarse;
+            // No note's harmonics, or frames that straddle a change of note (their estimate
+            // lies between the notes, away from the period): no pitch for now.
+            if (! (fine > 0.0) || ! (std::abs (cents (fine / coarse)) <= kFineAgreementCents))
+                implausible = true;
         }
 
         reading.frequency = coarse;
-        if (open || cents (coarse / kLowestNote) < -kRangeMarginCents)
+        if (implausible)
+            reading.state = State::noPitch;
+        else if (open || cents (coarse / kLowestNote) < -kRangeMarginCents)
             reading.state = State::belowRange;
         else if (cents (coarse / kHighestNote) > kRangeMarginCents)
             reading.state = State::aboveRange;

@@ -125,6 +125,7 @@ private:
 
     void analyse() noexcept;
     bool hopIsSound() const noexcept;
+    double recentPeriodicity (int window, double lag) const noexcept;
     static int frameSpan (int frameLength) noexcept;
     bool periodicAt (double shorterPeriod) const noexcept;
     bool findPeriod (int window, double& period, double& clarity, bool& open) noexcept;

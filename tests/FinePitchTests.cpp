@@ -1,0 +1,398 @@
+// The fine pitch analysis: notes across the range and the rates (the right note, then within
+// 0.1 cent and steady), what is not a note (silence, DC, hum, noise, out of range), a note
+// change, a fading note, hostile input, and the audio thread's rules.
+#include "dsp/FinePitch.h"
+#include "tests/FineSignals.h"
+#include "tests/RealtimeGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+namespace fine = vey::test::fine;
+namespace sig = vey::test;
+using Kind = fine::Kind;
+using State = vey::FinePitch::State;
+
+constexpr double kWrongNoteCents = 50.0; // a reading this far off shows another note
+constexpr double kFullSeconds = 0.4;     // after the onset: every window full of the note
+constexpr double kToneSeconds = 0.6;
+constexpr double kLeadSeconds = 0.05; // silence before the onset
+
+struct Timed
+{
+    double seconds; // after the onset, at the end of the hop the reading analysed
+    vey::FinePitch::Reading reading;
+};
+
+/** Every reading of `samples`, pushed a hop at a time; the onset is at sample `onset`. */
+std::vector<Timed> readingsOf (vey::FinePitch& analysis, const std::vector<float>& samples, double rate, int onset = 0)
+{
+    std::vector<Timed> readings;
+    const int hop = analysis.getHopSize();
+    for (int start = 0; start + hop <= static_cast<int> (samples.size()); start += hop)
+    {
+        analysis.pushSamples (samples.data() + start, hop);
+        readings.push_back ({ (start + hop - onset) / rate, analysis.getReading() });
+    }
+    return readings;
+}
+
+const char* stateName (State state)
+{
+    switch (state)
+    {
+        case State::noPitch:
+            return "no pitch";
+        case State::belowRange:
+            return "below range";
+        case State::aboveRange:
+            return "above range";
+        case State::pitch:
+            return "pitch";
+    }
+    return "?";
+}
+
+//==============================================================================
+struct NoteCase
+{
+    Kind kind;
+    double hz;
+    double rate;
+    double bound; // cents, once full
+};
+
+std::string describe (const NoteCase& c)
+{
+    return std::string (fine::name (c.kind)) + " " + std::to_string (c.hz) + " Hz at " + std::to_string (c.rate)
+           + " Hz";
+}
+
+// A few cents off the tempered notes, so that the fine step's error cannot hide in a round number.
+const NoteCase kNotes[] = {
+    { Kind::pure, 440.0 * 1.0101, 44100, 0.1 },
+    { Kind::pure, 440.0 * 1.0101, 48000, 0.1 },
+    { Kind::pure, 440.0 * 1.0101, 96000, 0.1 },
+    { Kind::pure, 440.0 * 1.0101, 192000, 0.1 },
+    { Kind::pure, 55.0 * 0.9923, 48000, 0.1 },                // A1, below the detector's range
+    { Kind::pure, vey::FinePitch::kHighestNote, 44100, 0.1 }, // C8
+    { Kind::pure, vey::FinePitch::kHighestNote * 0.998, 192000, 0.1 },
+    { Kind::harmonic, 82.4069 * 1.0042, 48000, 0.1 },          // E2
+    { Kind::harmonic, 3520.0 * 0.9931, 44100, 0.1 },           // A7: its harmonics cut by the band
+    { Kind::weakFundamental, 146.832 * 1.013, 96000, 0.1 },    // D3
+    { Kind::weakFundamental, 1760.0 * 1.017, 44100, 0.1 },     // A6
+    { Kind::missingFundamental, 195.998 * 0.987, 44100, 0.1 }, // G3
+    { Kind::missingFundamental, 3520.0 * 1.011, 48000, 0.1 },  // A7
+    { Kind::bass, 30.8677 * 1.0061, 48000, 0.1 },              // B0
+    { Kind::bass, 27.5, 48000, 0.1 },                          // A0
+    { Kind::bass, 27.5 * 1.0029, 192000, 0.1 },
+    { Kind::bass, 41.2034 * 0.9962, 44100, 0.1 }, // E1
+    { Kind::plucked, 82.4069 * 0.9957, 48000, 0.1 },
+    { Kind::plucked, 329.628 * 1.0071, 96000, 0.1 },
+    { Kind::noisy, 110.0 * 1.0037, 48000, 1.0 },
+    { Kind::noisy, 329.628 * 0.9981, 192000, 1.0 },
+    { Kind::noisy, 29.1352 * 1.021, 44100, 1.0 }, // A#0
+};
+
+TEST (FinePitch, NotesReadRightWithinTheirBoundAndSteady)
+{
+    for (const auto& c : kNotes)
+    {
+        SCOPED_TRACE (describe (c));
+        vey::FinePitch analysis;
+        analysis.prepare (c.rate);
+        const int onset = static_cast<int> (kLeadSeconds * c.rate);
+        const auto samples = fine::tone (c.kind, c.hz, c.rate, onset + static_cast<int> (kToneSeconds * c.rate), onset);
+        const auto readings = readingsOf (analysis, samples, c.rate, onset);
+
+        double previous = 0.0;
+        int full = 0;
+        for (const auto& [seconds, reading] : readings)
+        {
+            // From the onset on: the right note or nothing yet, never another note or a range.
+            if (c.kind != Kind::noisy || seconds >= 0.0)
+            {
+                ASSERT_TRUE (reading.state == State::pitch || reading.state == State::noPitch)
+                    << stateName (reading.state) << " at " << seconds << " s";
+            }
+            if (seconds < 0.0)
+            {
+                EXPECT_EQ (reading.state, State::noPitch) << "before the onset, at " << seconds << " s";
+                continue;
+            }
+            if (reading.state == State::pitch)
+            {
+                ASSERT_LT (std::abs (fine::cents (reading.frequency, c.hz)), kWrongNoteCents)
+                    << reading.frequency << " Hz at " << seconds << " s";
+            }
+            if (seconds < kFullSeconds)
+                continue;
+
+            ++full;
+            ASSERT_EQ (reading.state, State::pitch) << "at " << seconds << " s";
+            EXPECT_LE (std::abs (fine::cents (reading.frequency, c.hz)), c.bound)
+                << reading.frequency << " Hz at " << seconds << " s";
+            if (previous > 0.0 && c.kind != Kind::noisy)
+            {
+                EXPECT_LE (std::abs (fine::cents (reading.frequency, previous)), 0.1) << "moved at " << seconds << " s";
+            }
+            previous = reading.frequency;
+        }
+        EXPECT_GT (full, 10);
+    }
+}
+
+TEST (FinePitch, FromE2UpTheFirstReadingWithinACentComesWithin100ms)
+{
+    for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (const double hz : { 82.4069 * 1.0021, 164.814, 659.255 * 0.994, 2637.02 })
+            for (const Kind kind : { Kind::pure, Kind::harmonic, Kind::plucked })
+            {
+                SCOPED_TRACE (std::string (fine::name (kind)) + " " + std::to_string (hz) + " Hz at "
+                              + std::to_string (rate));
+                vey::FinePitch analysis;
+                analysis.prepare (rate);
+                const int onset = static_cast<int> (kLeadSeconds * rate);
+                const auto samples = fine::tone (kind, hz, rate, onset + static_cast<int> (0.15 * rate), onset);
+                double first = 1.0e9;
+                for (const auto& [seconds, reading] : readingsOf (analysis, samples, rate, onset))
+                    if (reading.state == State::pitch && std::abs (fine::cents (reading.frequency, hz)) <= 1.0)
+                    {
+                        first = seconds;
+                        break;
+                    }
+                EXPECT_LE (first, 0.1);
+            }
+}
+
+//==============================================================================
+struct QuietCase
+{
+    const char* what;
+    std::vector<float> samples;
+    State last; // the state once the window is full
+};
+
+TEST (FinePitch, WhatIsNotANoteNeverReadsAsOne)
+{
+    for (const double rate : { 44100.0, 48000.0, 192000.0 })
+    {
+        const int count = static_cast<int> (0.5 * rate);
+        auto dcOnHum = sig::sine (50.0, 0.0005, rate, count);
+        for (auto& s : dcOnHum)
+            s += 0.001f;
+        const QuietCase cases[] = {
+            { "silence", sig::constant (0.0f, count), State::noPitch },
+            { "DC offset", sig::constant (0.001f, count), State::noPitch },
+            { "a large DC offset", sig::constant (0.5f, count), State::noPitch },
+            { "50 Hz hum, quiet, on DC", dcOnHum, State::noPitch },
+            { "60 Hz hum, quiet", sig::sine (60.0, 0.0005, rate, count), State::noPitch },
+            { "20 Hz, loud", sig::sine (20.0, 0.5, rate, count), State::belowRange },
+            { "26.5 Hz (A0 - 60 cents)", sig::sine (26.5, 0.5, rate, count), State::belowRange },
+            { "C8 + 60 cents", sig::sine (vey::FinePitch::kHighestNote * 1.0353, 0.5, rate, count), State::aboveRange },
+            { "white noise", sig::noise (0.3, count), State::noPitch },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (std::string (c.what) + " at " + std::to_string (rate));
+            vey::FinePitch analysis;
+            analysis.prepare (rate);
+            const auto readings = readingsOf (analysis, c.samples, rate);
+            for (const auto& [seconds, reading] : readings)
+            {
+                EXPECT_NE (reading.state, State::pitch) << reading.frequency << " Hz at " << seconds << " s";
+                if (reading.state == State::noPitch)
+                {
+                    EXPECT_LE (reading.frequency, 0.0);
+                }
+            }
+            EXPECT_EQ (readings.back().reading.state, c.last) << stateName (readings.back().reading.state);
+        }
+    }
+}
+
+TEST (FinePitch, ANoteChangeShowsAtOnceAndAFadingNoteEndsInNoPitch)
+{
+    const double rate = 48000.0;
+    const int half = static_cast<int> (0.5 * rate);
+    // Without a gap: a semitone, a major third and a fifth up, a fifth and an octave down, an
+    // octave up (the window holding both notes repeats at their common period, below both).
+    const double changes[][2] = { { 220.0 * 1.003, 233.082 }, { 220.0 * 1.003, 277.183 * 0.996 },
+                                  { 110.0, 164.814 * 1.002 }, { 329.628, 220.0 * 0.998 },
+                                  { 880.0 * 1.004, 440.0 },   { 82.4069, 164.814 * 1.001 } };
+    for (const auto& [from, to] : changes)
+    {
+        SCOPED_TRACE (std::to_string (from) + " Hz to " + std::to_string (to) + " Hz");
+        auto samples = fine::tone (Kind::harmonic, from, rate, half);
+        const auto second = fine::tone (Kind::harmonic, to, rate, half);
+        samples.insert (samples.end(), second.begin(), second.end());
+
+        vey::FinePitch analysis;
+        analysis.prepare (rate);
+        double changedAt = 1.0e9;
+        for (const auto& [seconds, reading] : readingsOf (analysis, samples, rate, half))
+        {
+            if (seconds < 0.0)
+                continue;
+            ASSERT_NE (reading.state, State::belowRange);
+            ASSERT_NE (reading.state, State::aboveRange);
+            const double fromNew = std::abs (fine::cents (reading.frequency, to));
+            const bool changed = changedAt < seconds;
+            if (reading.state == State::noPitch)
+            {
+                ASSERT_FALSE (changed) << "lost at " << seconds << " s";
+                continue;
+            }
+            // The first note or the second, never another (a common period's), and once the
+            // second shows, it stays: no glide from one to the other.
+            if (! changed)
+            {
+                ASSERT_TRUE (fromNew < kWrongNoteCents
+                             || std::abs (fine::cents (reading.frequency, from)) < kWrongNoteCents)
+                    << reading.frequency << " Hz at " << seconds << " s";
+            }
+            if (fromNew < kWrongNoteCents)
+                changedAt = std::min (changedAt, seconds);
+            if (changed)
+            {
+                ASSERT_LT (fromNew, kWrongNoteCents) << "back at " << seconds << " s";
+            }
+            if (seconds > 0.3)
+            {
+                EXPECT_LE (fromNew, 0.1) << "at " << seconds << " s";
+            }
+        }
+        EXPECT_LE (changedAt, 0.1);
+    }
+
+    // A pluck dying away (40 dB in 0.4 s at the fundamental): the right note, then no pitch.
+    const int count = static_cast<int> (1.5 * rate);
+    auto pluck = fine::tone (Kind::harmonic, 110.0, rate, count);
+    for (int n = 0; n < count; ++n)
+        pluck[static_cast<size_t> (n)] *= static_cast<float> (std::exp (-n / rate * 11.5));
+    vey::FinePitch analysis;
+    analysis.prepare (rate);
+    const auto readings = readingsOf (analysis, pluck, rate);
+    for (const auto& [seconds, reading] : readings)
+    {
+        ASSERT_TRUE (reading.state == State::pitch || reading.state == State::noPitch) << "at " << seconds;
+        if (reading.state == State::pitch)
+        {
+            ASSERT_LT (std::abs (fine::cents (reading.frequency, 110.0)), kWrongNoteCents) << "at " << seconds;
+        }
+    }
+    EXPECT_EQ (readings.back().reading.state, State::noPitch);
+}
+
+//==============================================================================
+TEST (FinePitch, HostileInputNeverGivesANonFiniteReading)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const float specials[] = {
+        nan,  inf,   -inf, tiny, -tiny, 1.0e-39f, std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+        1.0f, -1.0f, 0.0f
+    };
+
+    for (const double rate : { 44100.0, 96000.0, 8000.0, 384000.0, 0.0, -48000.0, static_cast<double> (nan) })
+    {
+        SCOPED_TRACE (rate);
+        vey::FinePitch analysis;
+        analysis.prepare (rate);
+        const double playRate = rate > 0.0 ? rate : 48000.0;
+        std::uint64_t state = 0x5eed;
+        int readings = 0;
+        for (int block = 0; block < 48; ++block)
+        {
+            // Stretches of one kind: specials at random, full-scale squares, noise, denormals.
+            std::vector<float> samples (2048);
+            for (size_t i = 0; i < samples.size(); ++i)
+            {
+                state = state * 6364136223846793005ull + 1442695040888963407ull;
+                const auto pick = static_cast<size_t> (state >> 33);
+                switch (block % 4)
+                {
+                    case 0:
+                        samples[i] = specials[pick % std::size (specials)];
+                        break;
+                    case 1:
+                        samples[i] = ((i / static_cast<size_t> (1 + block)) % 2 == 0) ? 1.0f : -1.0f;
+                        break;
+                    case 2:
+                        samples[i] = static_cast<float> (pick % 2001) / 1000.0f - 1.0f;
+                        break;
+                    default:
+                        samples[i] = (pick % 2 == 0 ? 1.0f : -1.0f) * tiny * static_cast<float> (pick % 7);
+                        break;
+                }
+            }
+            analysis.pushSamples (samples.data(), static_cast<int> (samples.size()));
+            const auto reading = analysis.getReading();
+            ASSERT_TRUE (std::isfinite (reading.frequency)) << "block " << block;
+            ASSERT_TRUE (reading.clarity >= 0.0 && reading.clarity <= 1.0 + 1e-6) << reading.clarity;
+            ASSERT_GE (reading.frequency, 0.0);
+            if (reading.state == State::pitch)
+            {
+                ASSERT_TRUE (reading.frequency > 20.0 && reading.frequency < playRate / 2) << reading.frequency;
+            }
+            ++readings;
+        }
+        EXPECT_EQ (readings, 48);
+        if (rate > 0.0)
+        {
+            EXPECT_GT (analysis.getReadingCount(), 1u);
+        }
+        else
+        {
+            EXPECT_EQ (analysis.getReading().state, State::noPitch);
+        }
+    }
+}
+
+TEST (FinePitch, PushingAfterPrepareNeitherAllocatesNorLocksNorCallsTheSystem)
+{
+    if (! sig::realtimeCheckAvailable())
+        GTEST_SKIP() << "the checker interposes the allocator, which sanitizer builds own";
+
+    for (const double rate : { 44100.0, 192000.0 })
+    {
+        vey::FinePitch analysis;
+        analysis.prepare (rate);
+        // A low note, a high one, noise and silence: every step of the analysis runs.
+        std::vector<float> samples = fine::tone (Kind::bass, 30.0, rate, static_cast<int> (0.4 * rate));
+        for (const auto& part :
+             { fine::tone (Kind::harmonic, 2000.0, rate, static_cast<int> (0.1 * rate)),
+               sig::noise (0.3, static_cast<int> (0.1 * rate)), sig::constant (0.0f, static_cast<int> (0.1 * rate)) })
+            samples.insert (samples.end(), part.begin(), part.end());
+
+        sig::RealtimeReport report;
+        std::uint64_t readings = 0;
+        std::thread audio (
+            [&]
+            {
+                report = sig::checkRealtime (
+                    [&]
+                    {
+                        analysis.pushSamples (samples.data(), static_cast<int> (samples.size()));
+                        for (const float s : samples)
+                            analysis.pushSample (s);
+                        analysis.reset();
+                        readings = analysis.getReadingCount();
+                    });
+            });
+        audio.join();
+        EXPECT_EQ (report.violations, 0) << "at " << rate << ": first " << report.first;
+        EXPECT_GT (readings, 2 * samples.size() / static_cast<size_t> (analysis.getHopSize()));
+    }
+}
+
+} // namespace
