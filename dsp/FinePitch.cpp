@@ -17,7 +17,7 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kBaseRate = 48000.0;
 constexpr double kScaleStep = 1.5;                // a rate beyond 1.5 times the base's doubles the sizes
 constexpr int kLargestScale = 16;                 // up to 768 kHz; beyond, the analysis stays off
-constexpr int kBaseHop = 512;                     // samples between readings, ~11 ms
+constexpr int kBaseHop = 1024;                    // samples between readings, ~21 ms
 constexpr int kBasePeriodWindow = 4096;           // the NSDF's window; its longest lag, 2048, is 23.4 Hz at 48 kHz
 constexpr int kBaseShortestFrame = 256;           // at an onset
 constexpr int kBaseSteadyFrame = 1024;            // otherwise
@@ -43,16 +43,17 @@ constexpr double kDivisorConfirmation = 0.5; // the NSDF near the shorter period
 constexpr int kLowHarmonics = 3;             // a note shows one of its first three harmonics
 
 // The onset.
-constexpr int kShortestSound = 2;     // hops of sound before the first analysis
+constexpr int kShortestSound = 1;     // hops of sound before the first analysis
 constexpr double kOnsetPeriods = 4.0; // a sound this many candidate periods long rules out its octave below
 
 // Two notes in one window.
 constexpr int kLargestPeriodFraction = 5; // a major third's common period is 4 and 5 of its notes'
-constexpr int kRecentHops = 2;            // the latest samples, that hold the newer note only
+constexpr int kShortLag = 32;             // below, the fraction's NSDF looks either side too
+constexpr int kBaseRecent = 1024;         // the latest samples, that hold the newer note only
 
 // Following a note.
 constexpr double kNoteChangeCents = 50.0;
-constexpr int kAveragedReadings = 16;
+constexpr int kAveragedReadings = 8; // about 170 ms
 
 // The 4-term Blackman-Harris window: side lobes at -92 dB, main lobe 4 bins either side.
 constexpr double kBlackmanHarris[] = { 0.35875, 0.48829, 0.14128, 0.01168 };
@@ -76,7 +77,7 @@ int rateScaleFor (double rate) noexcept
 
 struct FinePitch::Transforms
 {
-    int periodFft = 0; // twice the NSDF window: the autocorrelation without wrap-around
+    int periodFft = 0; // the NSDF window and its longest lag: the autocorrelation without wrap-around
     float* periodIn = nullptr;
     fftwf_complex* periodSpectrum = nullptr;
     fftwf_plan periodForward = nullptr;
@@ -96,7 +97,7 @@ struct FinePitch::Transforms
     Transforms (int periodWindow, int shortestFrame, int longestFrame)
     {
         const std::lock_guard<std::mutex> held (planningLock());
-        periodFft = 2 * periodWindow;
+        periodFft = periodWindow + periodWindow / 2;
         periodIn = fftwf_alloc_real (static_cast<size_t> (periodFft));
         periodSpectrum = fftwf_alloc_complex (static_cast<size_t> (periodFft / 2 + 1));
         periodForward = fftwf_plan_dft_r2c_1d (periodFft, periodIn, periodSpectrum, FFTW_ESTIMATE);
@@ -178,6 +179,7 @@ void FinePitch::prepare (double newSampleRate)
 
     sampleRate = newSampleRate;
     hopSize = kBaseHop * scale;
+    recentLength = kBaseRecent * scale;
     steadyFrame = kBaseSteadyFrame * scale;
     periodWindow = kBasePeriodWindow * scale;
     const int longestLag = periodWindow / 2;
@@ -192,6 +194,7 @@ void FinePitch::prepare (double newSampleRate)
     history.assign (static_cast<size_t> (size), 0.0f);
     historyMask = size - 1;
     nsdf.assign (static_cast<size_t> (longestLag + 1), 0.0f);
+    keys.assign (static_cast<size_t> (longestLag / 2 + 2), Key {});
     reset();
 }
 
@@ -235,12 +238,11 @@ void FinePitch::publish (const Reading& reading) noexcept
 
 void FinePitch::copyRecent (float* destination, int count, int endsBefore) const noexcept
 {
-    int index = (writeIndex - endsBefore - count) & historyMask;
-    for (int i = 0; i < count; ++i)
-    {
-        destination[i] = history[static_cast<size_t> (index)];
-        index = (index + 1) & historyMask;
-    }
+    // At most two runs: up to the ring's end, then from its start.
+    const int start = (writeIndex - endsBefore - count) & historyMask;
+    const int first = std::min (count, historyMask + 1 - start);
+    std::copy_n (history.data() + start, first, destination);
+    std::copy_n (history.data(), count - first, destination + first);
 }
 
 bool FinePitch::findPeriod (int window, double& period, double& clarity, bool& open) noexcept
@@ -254,20 +256,25 @@ bool FinePitch::findPeriod (int window, double& period, double& clarity, bool& o
     float* const centred = t.centred.data();
     copyRecent (centred, window, 0);
     double sum = 0.0;
+    double sumOfSquares = 0.0;
     for (int i = 0; i < window; ++i)
-        sum += centred[i];
-    const auto dc = static_cast<float> (sum / window);
-    double energy = 0.0;
+    {
+        const double x = centred[i];
+        sum += x;
+        sumOfSquares += x * x;
+    }
+    const double average = sum / window;
+    const double energy = std::max (0.0, sumOfSquares - sum * average);
+    if (! (std::sqrt (energy / window) >= kLevelGate))
+        return false;
+    const auto dc = static_cast<float> (average);
     for (int i = 0; i < window; ++i)
     {
         centred[i] -= dc;
-        energy += static_cast<double> (centred[i]) * centred[i];
+        t.periodIn[i] = centred[i];
     }
-    if (! (std::sqrt (energy / window) >= kLevelGate))
-        return false;
 
     // The autocorrelation through the FFT: the power spectrum's inverse.
-    std::copy (centred, centred + window, t.periodIn);
     std::fill (t.periodIn + window, t.periodIn + t.periodFft, 0.0f);
     fftwf_execute_dft_r2c (t.periodForward, t.periodIn, t.periodSpectrum);
     for (int k = 0; k <= t.periodFft / 2; ++k)
@@ -289,82 +296,81 @@ bool FinePitch::findPeriod (int window, double& period, double& clarity, bool& o
         squares -= leaving;
     }
 
-    // Key maxima: the highest point of each positive lobe after the first negative one. Two
-    // passes: the highest of them, then the first that comes close to it.
+    // Key maxima: the highest point of each positive lobe after the first negative one, in
+    // one pass; then the first that comes close to the highest of them.
     int lag = 1;
     while (lag <= longestLag && nsdf[static_cast<size_t> (lag)] > 0.0f)
         ++lag;
 
+    int keyCount = 0;
     float highest = 0.0f;
-    for (int pass = 0; pass < 2; ++pass)
+    bool inLobe = false;
+    for (int i = lag; i <= longestLag; ++i)
     {
-        bool inLobe = false;
-        int bestLag = 0;
-        float best = 0.0f;
-        for (int i = lag; i <= longestLag; ++i)
+        const float value = nsdf[static_cast<size_t> (i)];
+        if (value > 0.0f)
         {
-            const float value = nsdf[static_cast<size_t> (i)];
-            if (value > 0.0f)
-            {
-                if (! inLobe || value > best)
-                {
-                    best = value;
-                    bestLag = i;
-                }
-                inLobe = true;
-            }
-            const bool lobeEnds = inLobe && (value <= 0.0f || i == longestLag);
-            if (! lobeEnds)
-                continue;
+            if (! inLobe)
+                keys[static_cast<size_t> (keyCount++)] = { i, value };
+            else if (value > keys[static_cast<size_t> (keyCount - 1)].value)
+                keys[static_cast<size_t> (keyCount - 1)] = { i, value };
+            inLobe = true;
+        }
+        else if (inLobe)
+        {
+            highest = std::max (highest, keys[static_cast<size_t> (keyCount - 1)].value);
             inLobe = false;
+        }
+    }
+    if (inLobe)
+        highest = std::max (highest, keys[static_cast<size_t> (keyCount - 1)].value);
 
-            if (pass == 0)
-            {
-                highest = std::max (highest, best);
-                continue;
-            }
-            if (best < kKeyMaximumShare * highest)
-                continue;
+    for (int k = 0; k < keyCount; ++k)
+    {
+        const auto [bestLag, best] = keys[static_cast<size_t> (k)];
+        if (best < kKeyMaximumShare * highest)
+            continue;
 
-            clarity = best;
-            if (bestLag >= longestLag)
-            {
-                // Still rising at the longest lag: a period longer than the window can show (or,
-                // while the sound is shorter than the window, can show yet).
-                open = true;
-                period = longestLag;
-                return clarity >= kClarityGate;
-            }
-            const double before = nsdf[static_cast<size_t> (bestLag - 1)];
-            const double at = best;
-            const double after = nsdf[static_cast<size_t> (bestLag + 1)];
-            const double curvature = before - 2.0 * at + after;
-            const double offset = curvature < 0.0 ? 0.5 * (before - after) / curvature : 0.0;
-            period = bestLag + std::clamp (offset, -0.5, 0.5);
+        clarity = best;
+        if (bestLag >= longestLag)
+        {
+            // Still rising at the longest lag: a period longer than the window can show (or,
+            // while the sound is shorter than the window, can show yet).
+            open = true;
+            period = longestLag;
             return clarity >= kClarityGate;
         }
+        const double before = nsdf[static_cast<size_t> (bestLag - 1)];
+        const double at = best;
+        const double after = nsdf[static_cast<size_t> (bestLag + 1)];
+        const double curvature = before - 2.0 * at + after;
+        const double offset = curvature < 0.0 ? 0.5 * (before - after) / curvature : 0.0;
+        period = bestLag + std::clamp (offset, -0.5, 0.5);
+        return clarity >= kClarityGate;
     }
     return false;
 }
 
 double FinePitch::recentPeriodicity (int window, double lag) const noexcept
 {
-    // The NSDF over the latest samples only, at the lags either side of `lag`: the best.
+    // The NSDF over the latest samples only, at the lag nearest `lag` and, for short lags where
+    // a sample's step moves the peak far, at the lags either side too: the best.
     const float* const x = transforms->centred.data();
     const auto centre = static_cast<int> (std::lround (lag));
+    const int reach = centre < kShortLag ? 1 : 0;
     double best = 0.0;
-    for (int tau = std::max (1, centre - 1); tau <= centre + 1; ++tau)
+    for (int tau = std::max (1, centre - reach); tau <= centre + reach; ++tau)
     {
-        const int length = std::min (kRecentHops * hopSize, window - tau);
-        double correlation = 0.0;
-        double squares = 0.0;
+        const int length = std::min (recentLength, window - tau);
+        float correlation = 0.0f;
+        float squares = 0.0f;
         for (int j = window - length; j < window; ++j)
         {
-            correlation += static_cast<double> (x[j]) * x[j - tau];
-            squares += static_cast<double> (x[j]) * x[j] + static_cast<double> (x[j - tau]) * x[j - tau];
+            correlation += x[j] * x[j - tau];
+            squares += x[j] * x[j] + x[j - tau] * x[j - tau];
         }
-        if (squares > 0.0)
-            best = std::max (best, 2.0 * correlation / squares);
+        if (squares > 0.0f)
+            best = std::max (best, 2.0 * static_cast<double> (correlation) / static_cast<double> (squares));
     }
     return best;
 }
@@ -546,14 +552,17 @@ void FinePitch::analyse() noexcept
 
     // The latest samples alone repeat at a fraction of the period: the window holds two notes
     // (one giving way to the next), and the period found is a common multiple of theirs.
+    const double whole = found && ! open ? recentPeriodicity (window, period) : 0.0;
     if (found && ! open)
         for (int q = kLargestPeriodFraction; q >= 2; --q)
-            if (recentPeriodicity (window, period / q) >= kClarityGate
-                && recentPeriodicity (window, period / q) >= kKeyMaximumShare * recentPeriodicity (window, period))
+        {
+            const double fraction = recentPeriodicity (window, period / q);
+            if (fraction >= kClarityGate && fraction >= kKeyMaximumShare * whole)
             {
                 period /= q;
                 break;
             }
+        }
 
     if (found)
     {

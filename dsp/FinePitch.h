@@ -17,8 +17,8 @@ namespace vey
     within the same limits of the sizes below). Samples that are not finite count as 0; larger
     magnitudes than kSampleLimit are clamped and magnitudes below kTiniest are flushed to 0.
 
-    Readings: one per hop (getHopSize(): 512 samples at 44.1 and 48 kHz, scaled with the rate,
-    about 11 ms), each the analysis of the samples up to the push that completed the hop. A
+    Readings: one per hop (getHopSize(): 1024 samples at 44.1 and 48 kHz, scaled with the rate,
+    about 21 ms), each the analysis of the samples up to the push that completed the hop. A
     Reading holds the frequency in Hz, the clarity (the periodicity of the winning period, 0 to
     1) and a state:
     - noPitch: too quiet (the level gate), not periodic enough (the clarity gate), or nothing yet;
@@ -137,11 +137,18 @@ private:
     int hopSize = 0;
     int periodWindow = 0; // NSDF window; its longest lag is half of it
     int steadyFrame = 0;  // the shortest frame once the sound is long enough
+    int recentLength = 0; // the latest samples, where a newer note shows alone
     int samplesSinceHop = 0;
     int writeIndex = 0;
     int historyMask = 0;
     std::vector<float> history; // the last samples, a ring of a power of two
     std::vector<float> nsdf;    // per lag, 0 .. periodWindow / 2
+    struct Key
+    {
+        int lag = 0;
+        float value = 0.0f;
+    };
+    std::vector<Key> keys; // the key maxima, one per positive lobe
     std::unique_ptr<Transforms> transforms;
 
     std::int64_t soundSamples = 0; // since the level gate opened, up to the history's length

@@ -23,7 +23,7 @@ using State = vey::FinePitch::State;
 
 constexpr double kWrongNoteCents = 50.0; // a reading this far off shows another note
 constexpr double kFullSeconds = 0.4;     // after the onset: every window full of the note
-constexpr double kToneSeconds = 0.6;
+constexpr double kToneSeconds = 0.7;
 constexpr double kLeadSeconds = 0.05; // silence before the onset
 
 struct Timed
