@@ -94,15 +94,15 @@ struct FinePitch::Transforms
     float* frameIn[2] = { nullptr, nullptr }; // the newer frame, then the earlier one
     fftwf_complex* frameSpectrum[2] = { nullptr, nullptr };
 
-    Transforms (int periodWindow, int shortestFrame, int longestFrame)
+    Transforms (int periodLength, int shortestFrame, int longestFrame)
     {
         const std::lock_guard<std::mutex> held (planningLock());
-        periodFft = periodWindow + periodWindow / 2;
+        periodFft = periodLength + periodLength / 2;
         periodIn = fftwf_alloc_real (static_cast<size_t> (periodFft));
         periodSpectrum = fftwf_alloc_complex (static_cast<size_t> (periodFft / 2 + 1));
         periodForward = fftwf_plan_dft_r2c_1d (periodFft, periodIn, periodSpectrum, FFTW_ESTIMATE);
         periodInverse = fftwf_plan_dft_c2r_1d (periodFft, periodSpectrum, periodIn, FFTW_ESTIMATE);
-        centred.resize (static_cast<size_t> (periodWindow));
+        centred.resize (static_cast<size_t> (periodLength));
 
 
         int largest = 0;
@@ -204,6 +204,7 @@ void FinePitch::reset() noexcept
     writeIndex = 0;
     samplesSinceHop = 0;
     soundSamples = 0;
+    pendingCoarse = 0.0;
     inNote = false;
     averaged = 0;
     noteSamples = 0;
@@ -564,21 +565,30 @@ void FinePitch::analyse() noexcept
             }
         }
 
+    bool implausible = false; // a period without a note's harmonics, or frames straddling a change
     if (found)
     {
         double coarse = sampleRate / period;
         double fine = coarse;
         int frameLength = 0;
-        bool implausible = false;
         if (! open && cents (coarse / kHighestNote) <= kRangeMarginCents)
         {
             int divisor = 1;
             fine = fineFrequency (period, divisor, frameLength);
             coarse *= divisor;
-            // No note's harmonics, or frames that straddle a change of note (their estimate
-            // lies between the notes, away from the period): no pitch for now.
-            if (! (fine > 0.0) || ! (std::abs (cents (fine / coarse)) <= kFineAgreementCents))
+            // No note's harmonics: no pitch. Frames that straddle a change of note (their
+            // estimate lies between the notes, away from the period): no pitch for now, or
+            // within the note already shown, its period's frequency until they are past it.
+            const bool sameNote = inNote && std::abs (cents (coarse / noteCoarse)) <= kNoteChangeCents;
+            if (! (fine > 0.0))
                 implausible = true;
+            else if (! (std::abs (cents (fine / coarse)) <= kFineAgreementCents))
+            {
+                if (sameNote)
+                    fine = coarse;
+                else
+                    implausible = true;
+            }
         }
 
         reading.frequency = coarse;
@@ -591,11 +601,31 @@ void FinePitch::analyse() noexcept
         else
             reading.state = State::pitch;
 
+        // From one note to another without a pause, the window and the frames hold both for a
+        // while: another note shows once two readings in a row agree on it.
+        const bool otherNote = inNote
+                               && (std::abs (cents (coarse / noteCoarse)) > kNoteChangeCents
+                                   || (averaged > 0 && std::abs (cents (fine / mean)) > kNoteChangeCents));
+        // The latest samples must repeat at the new period too, nearly as well as a held note
+        // does (where a sample's step allows): a period between the notes, or common to both,
+        // does not.
+        if (reading.state == State::pitch && otherNote)
+        {
+            const double lag = sampleRate / coarse;
+            const bool alone = recentPeriodicity (window, lag) >= (lag < kShortLag ? kClarityGate : kKeyMaximumShare);
+            const bool again = pendingCoarse > 0.0 && std::abs (cents (coarse / pendingCoarse)) <= kNoteChangeCents;
+            if (! alone || ! again)
+            {
+                pendingCoarse = alone ? coarse : 0.0;
+                publish ({ 0.0, reading.clarity, State::noPitch });
+                return;
+            }
+        }
+        pendingCoarse = 0.0;
+
         if (reading.state == State::pitch)
         {
-            const bool newNote = ! inNote || std::abs (cents (coarse / noteCoarse)) > kNoteChangeCents
-                                 || (averaged > 0 && std::abs (cents (fine / mean)) > kNoteChangeCents);
-            if (newNote)
+            if (! inNote || otherNote)
             {
                 inNote = true;
                 noteSamples = 0;
@@ -618,10 +648,12 @@ void FinePitch::analyse() noexcept
         }
     }
 
-    if (reading.state != State::pitch)
+    // A note is over when the gates close or a range shows; a passing doubt keeps it.
+    if (reading.state != State::pitch && ! implausible)
     {
         inNote = false;
         averaged = 0;
+        pendingCoarse = 0.0;
     }
     if (reading.state == State::noPitch)
         reading.frequency = 0.0;

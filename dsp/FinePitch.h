@@ -156,6 +156,7 @@ private:
     // The note being followed.
     bool inNote = false;
     double noteCoarse = 0.0;      // its last candidate frequency
+    double pendingCoarse = 0.0;   // another note's candidate, awaiting a second reading
     std::int64_t noteSamples = 0; // samples since it was seen to start
     int averaged = 0;             // readings in the mean so far
     double mean = 0.0;            // Hz

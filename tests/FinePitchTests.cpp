@@ -76,30 +76,39 @@ std::string describe (const NoteCase& c)
            + " Hz";
 }
 
+// The bounds, in cents: the goals are 0.1 clean and 1 at 20 dB SNR; the method holds a fifth and
+// a half of those, and a leakier window, a biased estimate or a lost average does not.
+constexpr double kClean = 0.02;
+constexpr double kNoisy = 0.5;
+
 // A few cents off the tempered notes, so that the fine step's error cannot hide in a round number.
 const NoteCase kNotes[] = {
-    { Kind::pure, 440.0 * 1.0101, 44100, 0.1 },
-    { Kind::pure, 440.0 * 1.0101, 48000, 0.1 },
-    { Kind::pure, 440.0 * 1.0101, 96000, 0.1 },
-    { Kind::pure, 440.0 * 1.0101, 192000, 0.1 },
-    { Kind::pure, 55.0 * 0.9923, 48000, 0.1 },                // A1, below the detector's range
-    { Kind::pure, vey::FinePitch::kHighestNote, 44100, 0.1 }, // C8
-    { Kind::pure, vey::FinePitch::kHighestNote * 0.998, 192000, 0.1 },
-    { Kind::harmonic, 82.4069 * 1.0042, 48000, 0.1 },          // E2
-    { Kind::harmonic, 3520.0 * 0.9931, 44100, 0.1 },           // A7: its harmonics cut by the band
-    { Kind::weakFundamental, 146.832 * 1.013, 96000, 0.1 },    // D3
-    { Kind::weakFundamental, 1760.0 * 1.017, 44100, 0.1 },     // A6
-    { Kind::missingFundamental, 195.998 * 0.987, 44100, 0.1 }, // G3
-    { Kind::missingFundamental, 3520.0 * 1.011, 48000, 0.1 },  // A7
-    { Kind::bass, 30.8677 * 1.0061, 48000, 0.1 },              // B0
-    { Kind::bass, 27.5, 48000, 0.1 },                          // A0
-    { Kind::bass, 27.5 * 1.0029, 192000, 0.1 },
-    { Kind::bass, 41.2034 * 0.9962, 44100, 0.1 }, // E1
-    { Kind::plucked, 82.4069 * 0.9957, 48000, 0.1 },
-    { Kind::plucked, 329.628 * 1.0071, 96000, 0.1 },
-    { Kind::noisy, 110.0 * 1.0037, 48000, 1.0 },
-    { Kind::noisy, 329.628 * 0.9981, 192000, 1.0 },
-    { Kind::noisy, 29.1352 * 1.021, 44100, 1.0 }, // A#0
+    { Kind::pure, 440.0 * 1.0101, 44100, kClean },
+    { Kind::pure, 440.0 * 1.0101, 48000, kClean },
+    { Kind::pure, 440.0 * 1.0101, 96000, kClean },
+    { Kind::pure, 440.0 * 1.0101, 192000, kClean },
+    { Kind::pure, 55.0 * 0.9923, 48000, kClean },                // A1, below the detector's range
+    { Kind::pure, vey::FinePitch::kHighestNote, 44100, kClean }, // C8
+    { Kind::pure, vey::FinePitch::kHighestNote * 0.998, 192000, kClean },
+    { Kind::harmonic, 82.4069 * 1.0042, 48000, kClean },          // E2
+    { Kind::harmonic, 3520.0 * 0.9931, 44100, kClean },           // A7: its harmonics cut by the band
+    { Kind::weakFundamental, 146.832 * 1.013, 96000, kClean },    // D3
+    { Kind::weakFundamental, 1760.0 * 1.017, 44100, kClean },     // A6
+    { Kind::missingFundamental, 195.998 * 0.987, 44100, kClean }, // G3
+    { Kind::missingFundamental, 3520.0 * 1.011, 48000, kClean },  // A7
+    { Kind::weakFundamental, 28.0, 48000, kClean },               // its onset: the octave above until a period fits
+    { Kind::missingFundamental, 29.0, 96000, kClean },
+    { Kind::bass, 30.8677 * 1.0061, 48000, kClean }, // B0
+    { Kind::bass, 27.5, 48000, kClean },             // A0
+    { Kind::bass, 27.5 * 1.0029, 192000, kClean },
+    { Kind::bass, 41.2034 * 0.9962, 44100, kClean },
+    { Kind::bass, 82.4069, 44100, kClean },    // E2: at its onset, a period too short until its octave shows
+    { Kind::harmonic, 89.865, 44100, kClean }, // E1
+    { Kind::plucked, 82.4069 * 0.9957, 48000, kClean },
+    { Kind::plucked, 329.628 * 1.0071, 96000, kClean },
+    { Kind::noisy, 110.0 * 1.0037, 48000, kNoisy },
+    { Kind::noisy, 329.628 * 0.9981, 192000, kNoisy },
+    { Kind::noisy, 29.1352 * 1.021, 44100, kNoisy }, // A#0
 };
 
 TEST (FinePitch, NotesReadRightWithinTheirBoundAndSteady)
@@ -227,7 +236,8 @@ TEST (FinePitch, ANoteChangeShowsAtOnceAndAFadingNoteEndsInNoPitch)
     // octave up (the window holding both notes repeats at their common period, below both).
     const double changes[][2] = { { 220.0 * 1.003, 233.082 }, { 220.0 * 1.003, 277.183 * 0.996 },
                                   { 110.0, 164.814 * 1.002 }, { 329.628, 220.0 * 0.998 },
-                                  { 880.0 * 1.004, 440.0 },   { 82.4069, 164.814 * 1.001 } };
+                                  { 880.0 * 1.004, 440.0 },   { 82.4069, 164.814 * 1.001 },
+                                  { 55.0, 65.4064 },          { 82.4069, 41.2034 } };
     for (const auto& [from, to] : changes)
     {
         SCOPED_TRACE (std::to_string (from) + " Hz to " + std::to_string (to) + " Hz");
