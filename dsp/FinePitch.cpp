@@ -55,6 +55,8 @@ constexpr int kBaseRecent = 1024;         // the latest samples, that hold the n
 constexpr double kNoteChangeCents = 50.0;
 constexpr int kAveragedReadings = 8; // about 170 ms
 
+constexpr int kLanes = 8; // independent partial sums in the loops that add up a window
+
 // The 4-term Blackman-Harris window: side lobes at -92 dB, main lobe 4 bins either side.
 constexpr double kBlackmanHarris[] = { 0.35875, 0.48829, 0.14128, 0.01168 };
 
@@ -194,7 +196,6 @@ void FinePitch::prepare (double newSampleRate)
     history.assign (static_cast<size_t> (size), 0.0f);
     historyMask = size - 1;
     nsdf.assign (static_cast<size_t> (longestLag + 1), 0.0f);
-    keys.assign (static_cast<size_t> (longestLag / 2 + 2), Key {});
     reset();
 }
 
@@ -256,23 +257,38 @@ bool FinePitch::findPeriod (int window, double& period, double& clarity, bool& o
     // The window, mean removed (a DC offset is no pitch), and the level gate.
     float* const centred = t.centred.data();
     copyRecent (centred, window, 0);
+    // In independent lanes, so that the sums do not wait on each other's additions.
+    double sums[kLanes] = {};
+    double squareSums[kLanes] = {};
+    int i = 0;
+    for (; i + kLanes <= window; i += kLanes)
+        for (int l = 0; l < kLanes; ++l)
+        {
+            const double x = centred[i + l];
+            sums[l] += x;
+            squareSums[l] += x * x;
+        }
+    for (; i < window; ++i)
+    {
+        sums[0] += centred[i];
+        squareSums[0] += static_cast<double> (centred[i]) * centred[i];
+    }
     double sum = 0.0;
     double sumOfSquares = 0.0;
-    for (int i = 0; i < window; ++i)
+    for (int l = 0; l < kLanes; ++l)
     {
-        const double x = centred[i];
-        sum += x;
-        sumOfSquares += x * x;
+        sum += sums[l];
+        sumOfSquares += squareSums[l];
     }
     const double average = sum / window;
     const double energy = std::max (0.0, sumOfSquares - sum * average);
     if (! (std::sqrt (energy / window) >= kLevelGate))
         return false;
     const auto dc = static_cast<float> (average);
-    for (int i = 0; i < window; ++i)
+    for (int j = 0; j < window; ++j)
     {
-        centred[i] -= dc;
-        t.periodIn[i] = centred[i];
+        centred[j] -= dc;
+        t.periodIn[j] = centred[j];
     }
 
     // The autocorrelation through the FFT: the power spectrum's inverse.
@@ -287,69 +303,60 @@ bool FinePitch::findPeriod (int window, double& period, double& clarity, bool& o
     fftwf_execute_dft_c2r (t.periodInverse, t.periodSpectrum, t.periodIn);
 
     // The NSDF: twice the correlation over the sum of both overlaps' squares.
+    // First the sums of squares, lag by lag (each the last less what leaves the overlaps),
+    // then the ratios, which do not depend on each other.
     double squares = 2.0 * energy;
     for (int lag = 0; lag <= longestLag; ++lag)
     {
-        const double correlation = static_cast<double> (t.periodIn[lag]) / t.periodFft;
-        nsdf[static_cast<size_t> (lag)] = squares > 0.0 ? static_cast<float> (2.0 * correlation / squares) : 0.0f;
+        nsdf[static_cast<size_t> (lag)] = static_cast<float> (squares);
         const double leaving = static_cast<double> (centred[lag]) * centred[lag]
                                + static_cast<double> (centred[window - 1 - lag]) * centred[window - 1 - lag];
         squares -= leaving;
     }
+    const auto scale = static_cast<float> (2.0 / t.periodFft);
+    for (int lag = 0; lag <= longestLag; ++lag)
+    {
+        const float overlaps = nsdf[static_cast<size_t> (lag)];
+        nsdf[static_cast<size_t> (lag)] = overlaps > 0.0f ? scale * t.periodIn[lag] / overlaps : 0.0f;
+    }
 
-    // Key maxima: the highest point of each positive lobe after the first negative one, in
-    // one pass; then the first that comes close to the highest of them.
+    // Key maxima: the highest point of each positive lobe after the first negative one. The
+    // highest of them is the highest value after that point; the winner, the first lobe that
+    // comes close to it. Too low a highest is no pitch without a look at the lobes.
     int lag = 1;
     while (lag <= longestLag && nsdf[static_cast<size_t> (lag)] > 0.0f)
         ++lag;
+    if (lag > longestLag)
+        return false;
+    const float highest = *std::max_element (nsdf.begin() + lag, nsdf.begin() + longestLag + 1);
+    clarity = std::max (0.0f, highest);
+    if (highest < kClarityGate)
+        return false;
 
-    int keyCount = 0;
-    float highest = 0.0f;
-    bool inLobe = false;
-    for (int i = lag; i <= longestLag; ++i)
+    const auto threshold = static_cast<float> (kKeyMaximumShare * highest);
+    int bestLag = lag;
+    while (nsdf[static_cast<size_t> (bestLag)] < threshold)
+        ++bestLag;
+    for (int next = bestLag + 1; next <= longestLag && nsdf[static_cast<size_t> (next)] > 0.0f; ++next)
+        if (nsdf[static_cast<size_t> (next)] > nsdf[static_cast<size_t> (bestLag)])
+            bestLag = next;
+    const float best = nsdf[static_cast<size_t> (bestLag)];
+    clarity = best;
+    if (bestLag >= longestLag)
     {
-        const float value = nsdf[static_cast<size_t> (i)];
-        if (value > 0.0f)
-        {
-            if (! inLobe)
-                keys[static_cast<size_t> (keyCount++)] = { i, value };
-            else if (value > keys[static_cast<size_t> (keyCount - 1)].value)
-                keys[static_cast<size_t> (keyCount - 1)] = { i, value };
-            inLobe = true;
-        }
-        else if (inLobe)
-        {
-            highest = std::max (highest, keys[static_cast<size_t> (keyCount - 1)].value);
-            inLobe = false;
-        }
-    }
-    if (inLobe)
-        highest = std::max (highest, keys[static_cast<size_t> (keyCount - 1)].value);
-
-    for (int k = 0; k < keyCount; ++k)
-    {
-        const auto [bestLag, best] = keys[static_cast<size_t> (k)];
-        if (best < kKeyMaximumShare * highest)
-            continue;
-
-        clarity = best;
-        if (bestLag >= longestLag)
-        {
-            // Still rising at the longest lag: a period longer than the window can show (or,
-            // while the sound is shorter than the window, can show yet).
-            open = true;
-            period = longestLag;
-            return clarity >= kClarityGate;
-        }
-        const double before = nsdf[static_cast<size_t> (bestLag - 1)];
-        const double at = best;
-        const double after = nsdf[static_cast<size_t> (bestLag + 1)];
-        const double curvature = before - 2.0 * at + after;
-        const double offset = curvature < 0.0 ? 0.5 * (before - after) / curvature : 0.0;
-        period = bestLag + std::clamp (offset, -0.5, 0.5);
+        // Still rising at the longest lag: a period longer than the window can show (or,
+        // while the sound is shorter than the window, can show yet).
+        open = true;
+        period = longestLag;
         return clarity >= kClarityGate;
     }
-    return false;
+    const double before = nsdf[static_cast<size_t> (bestLag - 1)];
+    const double at = best;
+    const double after = nsdf[static_cast<size_t> (bestLag + 1)];
+    const double curvature = before - 2.0 * at + after;
+    const double offset = curvature < 0.0 ? 0.5 * (before - after) / curvature : 0.0;
+    period = bestLag + std::clamp (offset, -0.5, 0.5);
+    return clarity >= kClarityGate;
 }
 
 double FinePitch::recentPeriodicity (int window, double lag) const noexcept
@@ -363,12 +370,23 @@ double FinePitch::recentPeriodicity (int window, double lag) const noexcept
     for (int tau = std::max (1, centre - reach); tau <= centre + reach; ++tau)
     {
         const int length = std::min (recentLength, window - tau);
+        float correlations[kLanes] = {};
+        float squareSums[kLanes] = {};
+        const int first = window - length;
+        for (int j = first; j < window; j += kLanes)
+            for (int l = 0; l < kLanes && j + l < window; ++l)
+            {
+                const float a = x[j + l];
+                const float b = x[j + l - tau];
+                correlations[l] += a * b;
+                squareSums[l] += a * a + b * b;
+            }
         float correlation = 0.0f;
         float squares = 0.0f;
-        for (int j = window - length; j < window; ++j)
+        for (int l = 0; l < kLanes; ++l)
         {
-            correlation += x[j] * x[j - tau];
-            squares += x[j] * x[j] + x[j - tau] * x[j - tau];
+            correlation += correlations[l];
+            squares += squareSums[l];
         }
         if (squares > 0.0f)
             best = std::max (best, 2.0 * static_cast<double> (correlation) / static_cast<double> (squares));

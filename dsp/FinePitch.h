@@ -143,12 +143,6 @@ private:
     int historyMask = 0;
     std::vector<float> history; // the last samples, a ring of a power of two
     std::vector<float> nsdf;    // per lag, 0 .. periodWindow / 2
-    struct Key
-    {
-        int lag = 0;
-        float value = 0.0f;
-    };
-    std::vector<Key> keys; // the key maxima, one per positive lobe
     std::unique_ptr<Transforms> transforms;
 
     std::int64_t soundSamples = 0; // since the level gate opened, up to the history's length
