@@ -29,24 +29,29 @@ namespace vey
 
     Method, in two steps per hop:
     1. The candidate period: McLeod's normalised square difference function (NSDF) of the last
-       kPeriodWindow samples (mean removed), its autocorrelation taken through one real FFT and
-       its inverse, the squares' sums carried along the lags. Of the key maxima (the highest
-       point of each positive lobe after the first negative one), the first within
-       kKeyMaximumShare of the highest wins: the period, not one of its multiples or fractions,
-       with missing or weak fundamentals too. A parabola through the winner places it within a
-       small part of a sample. The level gate and the clarity gate decide noPitch here.
+       4096 samples at 48 kHz (scaled with the rate; its longest lag, 23.4 Hz, lies below A0),
+       mean removed, its autocorrelation taken through one real FFT and its inverse. Of the key
+       maxima (the highest point of each positive lobe after the first negative one), the first
+       within a tenth of the highest wins: the period, not one of its multiples or fractions,
+       with missing or weak fundamentals too; a parabola through it places it within a small
+       part of a sample. The level gate and the clarity gate decide noPitch here. At an onset
+       the NSDF looks at the sound only, and a candidate waits until the sound is four of its
+       periods long, so that the octave below would show if it were the note.
     2. The fine frequency: the phase advance of each harmonic between two frames a quarter of a
        frame apart (instantaneous frequency by phase difference), both windowed by a 4-term
        Blackman-Harris window whose side lobes (-92 dB) keep one harmonic out of another's
-       estimate, with a frame at least kPeriodsPerFrame periods long so that harmonics are
-       further apart than the window's main lobe. For a stationary or exponentially decaying
-       partial the window's own phase cancels between the frames, so the estimate has no
-       interpolation bias, unlike a parabola through a peak (whose bias at high notes is many
-       tenths of a cent). The harmonics' frequencies divided by their numbers are averaged with
-       weights k^2 |X_k|^2: the inverse of each estimate's variance.
-    Readings of one note are averaged (up to kAveragedReadings of them) once both frames lie
-    within the note; a new note (the level gate opening, or a period kNoteChangeCents away)
-    starts afresh, so a change shows at once.
+       estimate, each frame at least five periods long so that harmonics lie beyond each
+       other's main lobe. For a stationary or exponentially decaying partial the window's own
+       phase cancels between the frames, so the estimate has no interpolation bias, unlike a
+       parabola through a peak (whose bias at high notes is tenths of a cent). The harmonics'
+       frequencies divided by their numbers are averaged with weights k^2 |X_k|^2, the inverse
+       of each estimate's variance. The same spectrum undoes a period twice or three times too
+       long (its odd or non-multiple harmonics silent), and refuses a period none of whose
+       first three harmonics sounds.
+    A note's readings are averaged (the last eight) once both frames lie within it. A
+    change to another note without a pause shows once two readings in a row agree on it and
+    the latest samples alone repeat at its period (a window holding both notes repeats at a
+    period between or below them); in between, no pitch, never a third note.
 
     Threads: prepare() and the pushes belong to one thread at a time (the audio thread after
     prepare()); getReading() and getReadingCount() may run on any thread at any time.

@@ -230,19 +230,32 @@ TEST (FinePitch, WhatIsNotANoteNeverReadsAsOne)
 
 TEST (FinePitch, ANoteChangeShowsAtOnceAndAFadingNoteEndsInNoPitch)
 {
-    const double rate = 48000.0;
-    const int half = static_cast<int> (0.5 * rate);
-    // Without a gap: a semitone, a major third and a fifth up, a fifth and an octave down, an
-    // octave up (the window holding both notes repeats at their common period, below both).
-    const double changes[][2] = { { 220.0 * 1.003, 233.082 }, { 220.0 * 1.003, 277.183 * 0.996 },
-                                  { 110.0, 164.814 * 1.002 }, { 329.628, 220.0 * 0.998 },
-                                  { 880.0 * 1.004, 440.0 },   { 82.4069, 164.814 * 1.001 },
-                                  { 55.0, 65.4064 },          { 82.4069, 41.2034 } };
-    for (const auto& [from, to] : changes)
+    struct Change
     {
-        SCOPED_TRACE (std::to_string (from) + " Hz to " + std::to_string (to) + " Hz");
-        auto samples = fine::tone (Kind::harmonic, from, rate, half);
-        const auto second = fine::tone (Kind::harmonic, to, rate, half);
+        Kind kind;
+        double from, to, rate;
+    };
+    // Without a gap: a semitone, a major third and a fifth up, a fifth and an octave down, an
+    // octave up, low notes whose window holds both for long (its NSDF repeating at a period
+    // between them, or common to both, below them).
+    const Change changes[] = { { Kind::harmonic, 220.0 * 1.003, 233.082, 48000 },
+                               { Kind::harmonic, 220.0 * 1.003, 277.183 * 0.996, 48000 },
+                               { Kind::harmonic, 110.0, 164.814 * 1.002, 48000 },
+                               { Kind::harmonic, 329.628, 220.0 * 0.998, 48000 },
+                               { Kind::harmonic, 880.0 * 1.004, 440.0, 48000 },
+                               { Kind::harmonic, 82.4069, 164.814 * 1.001, 48000 },
+                               { Kind::harmonic, 55.0, 65.4064, 48000 },
+                               { Kind::harmonic, 82.4069, 41.2034, 48000 },
+                               { Kind::pure, 55.0, 61.7354, 44100 },
+                               { Kind::pure, 55.0, 43.6535, 44100 },
+                               { Kind::harmonic, 55.0, 27.5, 44100 } };
+    for (const auto& [kind, from, to, rate] : changes)
+    {
+        SCOPED_TRACE (std::string (fine::name (kind)) + " " + std::to_string (from) + " Hz to " + std::to_string (to)
+                      + " Hz at " + std::to_string (rate));
+        const int half = static_cast<int> (0.5 * rate);
+        auto samples = fine::tone (kind, from, rate, half);
+        const auto second = fine::tone (kind, to, rate, half);
         samples.insert (samples.end(), second.begin(), second.end());
 
         vey::FinePitch analysis;
@@ -280,10 +293,12 @@ TEST (FinePitch, ANoteChangeShowsAtOnceAndAFadingNoteEndsInNoPitch)
                 EXPECT_LE (fromNew, 0.1) << "at " << seconds << " s";
             }
         }
-        EXPECT_LE (changedAt, 0.1);
+        // At once from E2 up; below, a period takes longer to show in full.
+        EXPECT_LE (changedAt, to >= 82.0 ? 0.1 : 0.2);
     }
 
     // A pluck dying away (40 dB in 0.4 s at the fundamental): the right note, then no pitch.
+    const double rate = 48000.0;
     const int count = static_cast<int> (1.5 * rate);
     auto pluck = fine::tone (Kind::harmonic, 110.0, rate, count);
     for (int n = 0; n < count; ++n)
