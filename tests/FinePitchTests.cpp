@@ -248,7 +248,11 @@ TEST (FinePitch, ANoteChangeShowsAtOnceAndAFadingNoteEndsInNoPitch)
                                { Kind::harmonic, 82.4069, 41.2034, 48000 },
                                { Kind::pure, 55.0, 61.7354, 44100 },
                                { Kind::pure, 55.0, 43.6535, 44100 },
-                               { Kind::harmonic, 55.0, 27.5, 44100 } };
+                               { Kind::harmonic, 55.0, 27.5, 44100 },
+                               { Kind::pure, 82.41, 65.41, 44100 },
+                               { Kind::pure, 110.0, 58.27, 44100 },
+                               { Kind::harmonic, 880.0, 1244.51, 44100 },
+                               { Kind::missingFundamental, 880.0, 1046.5, 44100 } };
     for (const auto& [kind, from, to, rate] : changes)
     {
         SCOPED_TRACE (std::string (fine::name (kind)) + " " + std::to_string (from) + " Hz to " + std::to_string (to)
@@ -293,8 +297,9 @@ TEST (FinePitch, ANoteChangeShowsAtOnceAndAFadingNoteEndsInNoPitch)
                 EXPECT_LE (fromNew, 0.1) << "at " << seconds << " s";
             }
         }
-        // At once from E2 up; below, a period takes longer to show in full.
-        EXPECT_LE (changedAt, to >= 82.0 ? 0.1 : 0.2);
+        // Without a glide, from E2 up within about 100 ms (the window must hold more of the new
+        // note than of the old, 93 ms at 44.1 kHz); below, a period takes longer to show in full.
+        EXPECT_LE (changedAt, to >= 82.0 ? 0.11 : 0.2);
     }
 
     // A pluck dying away (40 dB in 0.4 s at the fundamental): the right note, then no pitch.
