@@ -12,6 +12,7 @@ namespace vey
 namespace
 {
 constexpr double kPi = 3.14159265358979323846;
+constexpr double kCentsPerOctave = 1200.0;
 
 // Sizes, at 44.1 and 48 kHz; higher rates scale them by a power of two (rateScale).
 constexpr double kBaseRate = 48000.0;
@@ -34,6 +35,7 @@ constexpr double kRangeMarginCents = 50.0; // half a semitone beyond A0 and C8 i
 constexpr double kPeriodsPerFrame = 5.0;      // harmonics 5 bins apart: beyond the main lobe (4 bins)
 constexpr double kOnsetPeriodsPerFrame = 2.5; // the shortest frame at an onset
 constexpr int kMaxHarmonics = 20;
+constexpr double kSearchShare = 0.25;        // a harmonic's peak is looked for this share of the spacing either side
 constexpr double kHighestPartialShare = 0.9; // of the Nyquist frequency: partials above are left out
 constexpr double kHarmonicFloor = 0.01;      // -40 dB of the strongest harmonic's magnitude
 constexpr double kFineAgreementCents = 20.0; // a fine estimate further from the period is no pitch yet
@@ -66,7 +68,7 @@ std::mutex& planningLock()
     return lock;
 }
 
-double cents (double ratio) noexcept { return 1200.0 * std::log2 (ratio); }
+double cents (double ratio) noexcept { return kCentsPerOctave * std::log2 (ratio); }
 
 int rateScaleFor (double rate) noexcept
 {
@@ -439,9 +441,10 @@ double FinePitch::fineFrequency (double period, int& divisor, int& frameLength) 
     const double coarse = sampleRate / period;
     const double binWidth = sampleRate / size;
     const double spacing = coarse / binWidth; // bins between harmonics
-    const int reach = std::max (1, static_cast<int> (spacing / 4.0));
+    const int reach = std::max (1, static_cast<int> (kSearchShare * spacing));
     const int highestBin = size / 2 - 1;
-    const int harmonics = std::min (kMaxHarmonics, static_cast<int> (kHighestPartialShare * 0.5 * sampleRate / coarse));
+    const double nyquist = 0.5 * sampleRate;
+    const int harmonics = std::min (kMaxHarmonics, static_cast<int> (kHighestPartialShare * nyquist / coarse));
 
     // Each harmonic's peak bin, where it is a peak, and its power.
     int peakBin[kMaxHarmonics] = {};
