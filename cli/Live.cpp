@@ -220,14 +220,22 @@ private:
 
 namespace
 {
-/** While it stands, a server that does not answer ends the tool with one line and exit 1: a
-    stalled JACK server holds a client's opening until it resumes, which may be never. */
+/** Whether the audio server answers: a stalled JACK server holds a client's opening until it
+    resumes, which may be never. The server is asked first, within 2 s; the opening that follows
+    stands under a deadline too, with room for a loaded machine, in case the server stalls
+    between the two. Either ends the tool with one line and exit 1. */
 struct AnswerDeadline final
 {
-    live::ExitDeadline deadline { kExitBadInput, live::ExitDeadline::kOpenLimit, [] {
-                                     fail (juce::String ("no audio input: ") + live::kServerDoesNotAnswer,
-                                           kExitBadInput);
-                                 } };
+    static constexpr std::chrono::milliseconds kOpeningLimit { 10000 };
+
+    const bool answered =
+        live::JackLibrary::askServer (live::ExitDeadline::kOpenLimit) != live::JackLibrary::Answer::noAnswer;
+    live::ExitDeadline deadline { kExitBadInput, kOpeningLimit, [] { sayNoAnswer(); } };
+
+    static int sayNoAnswer()
+    {
+        return fail (juce::String ("no audio input: ") + live::kServerDoesNotAnswer, kExitBadInput);
+    }
 };
 } // namespace
 
@@ -238,6 +246,8 @@ int tuneLive (const Options& options)
     live::LiveTuner tuner (processor);
     {
         const AnswerDeadline answer;
+        if (! answer.answered)
+            return AnswerDeadline::sayNoAnswer();
         if (const auto error = devices.openInput (options.device, options.channels); error.isNotEmpty())
             return fail (error, kExitBadInput);
         devices.addAudioCallback (&tuner);
@@ -261,6 +271,8 @@ int listInputs()
     juce::StringArray inputs;
     {
         const AnswerDeadline answer;
+        if (! answer.answered)
+            return AnswerDeadline::sayNoAnswer();
         inputs = devices.describeInputs();
     }
     if (inputs.isEmpty())

@@ -165,7 +165,11 @@ int main (int argc, char** argv)
     if (options->version)
         return say ("vey-tuner " VEY_TUNER_VERSION "\n");
     if (options->listInputs)
-        return listInputs();
+    {
+        const auto code = listInputs();
+        vey::live::JackDeviceType::endProcessIfDevicesKept (code);
+        return code;
+    }
     if (options->live)
     {
         const auto code = tuneLive (*options);

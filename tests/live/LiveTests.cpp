@@ -408,7 +408,8 @@ TEST_F (LiveTool, AServerStalledBeforeTheStartIsOneLineAndExitOne)
     {
         SCOPED_TRACE (arguments.front());
         auto tool = startTool (arguments);
-        EXPECT_EQ (tool.waitForExit (15s), 1) << joined (tool.errorLines());
+        // The server has 2 s to answer; the opening's own 10 s deadline is only a backstop.
+        EXPECT_EQ (tool.waitForExit (8s), 1) << joined (tool.errorLines());
         EXPECT_EQ (ownErrors (tool, "vey-tuner:"), std::vector<std::string> { noAnswer }) << joined (tool.errorLines());
         EXPECT_TRUE (tool.outputLines().empty()) << joined (tool.outputLines());
     }
