@@ -621,6 +621,10 @@ protected:
         EXPECT_EQ (status, 0) << joined (app.errorLines());
     }
 
+    /** With no input to tune: the window shows the idle display and says why in red (its frame kept
+        as `frameName`); then it closes when asked, with nothing stray on stderr. */
+    void expectIdleWithTheReasonInRed (Subprocess& app, const char* frameName);
+
     juce::File configHome;
     vey::test::ScreenWindow window;
 };
@@ -628,6 +632,20 @@ protected:
 const juce::Rectangle<int> kNoteArea { 18, 82, 424, 100 };
 const juce::Rectangle<int> kStatusArea { 0, vey::kWindowHeight, 322,
                                          vey::app::LiveTunerView::kStatusHeight }; // left of the settings button
+
+void LiveApp::expectIdleWithTheReasonInRed (Subprocess& app, const char* frameName)
+{
+    ASSERT_TRUE (window.find ("VEY TUNER"));
+    const auto& t = vey::ui::theme();
+    const auto frame =
+        waitForFrame ([&] (const juce::Image& image) { return countPixels (image, kStatusArea, t.red, 40) > 20; });
+    keepFrame (frame, frameName);
+    EXPECT_GT (countPixels (frame, kStatusArea, t.red, 40), 20) << "the message, in red";
+    EXPECT_GT (countPixels (frame, kNoteArea, t.text), 50) << "the idle placeholder";
+    EXPECT_EQ (countPixels (frame, kNoteArea, t.teal), 0);
+    closeApp (app);
+    EXPECT_TRUE (strayErrors (app, "VEY TUNER:").empty()) << joined (app.errorLines());
+}
 
 TEST_F (LiveApp, ShowsTheRememberedInputsAStringInTheInTuneColourAndTheServerStopping)
 {
@@ -757,16 +775,7 @@ TEST_F (LiveApp, AServerStalledBeforeTheStartGivesAWindowThatSaysSoAndClosesAtOn
                                  15s),
                0)
         << joined (app->outputLines()) << joined (app->errorLines());
-    ASSERT_TRUE (window.find ("VEY TUNER"));
-
-    const auto& t = vey::ui::theme();
-    const auto frame =
-        waitForFrame ([&] (const juce::Image& image) { return countPixels (image, kStatusArea, t.red, 40) > 20; });
-    keepFrame (frame, "live-app-stalled-server");
-    EXPECT_GT (countPixels (frame, kStatusArea, t.red, 40), 20) << "the message, in red";
-    EXPECT_GT (countPixels (frame, kNoteArea, t.text), 50) << "the idle placeholder";
-    closeApp (*app); // at once, though the server still stalls
-    EXPECT_TRUE (strayErrors (*app, "VEY TUNER:").empty()) << joined (app->errorLines());
+    expectIdleWithTheReasonInRed (*app, "live-app-stalled-server"); // and a close at once, though it still stalls
 }
 
 TEST_F (LiveApp, WithNoInputAtAllTheWindowSaysSo)
@@ -777,17 +786,7 @@ TEST_F (LiveApp, WithNoInputAtAllTheWindowSaysSo)
                                  15s),
                0)
         << joined (app->outputLines()) << joined (app->errorLines());
-    ASSERT_TRUE (window.find ("VEY TUNER"));
-
-    const auto& t = vey::ui::theme();
-    const auto frame =
-        waitForFrame ([&] (const juce::Image& image) { return countPixels (image, kStatusArea, t.red, 40) > 20; });
-    keepFrame (frame, "live-app-no-input");
-    EXPECT_GT (countPixels (frame, kStatusArea, t.red, 40), 20) << "the message, in red";
-    EXPECT_GT (countPixels (frame, kNoteArea, t.text), 50) << "the idle placeholder";
-    EXPECT_EQ (countPixels (frame, kNoteArea, t.teal), 0);
-    closeApp (*app);
-    EXPECT_TRUE (strayErrors (*app, "VEY TUNER:").empty()) << joined (app->errorLines());
+    expectIdleWithTheReasonInRed (*app, "live-app-no-input");
 }
 
 //==============================================================================
