@@ -216,28 +216,28 @@ void FinePitch::reset() noexcept
 
 FinePitch::Reading FinePitch::getReading() const noexcept
 {
+    // Every access sequentially consistent, with no fences (which ThreadSanitizer cannot follow):
+    // a reading whose sequence did not change, and was even, was read whole.
     for (;;)
     {
-        const auto before = sequence.load (std::memory_order_acquire);
+        const auto before = sequence.load();
         Reading reading;
-        reading.frequency = publishedFrequency.load (std::memory_order_relaxed);
-        reading.clarity = publishedClarity.load (std::memory_order_relaxed);
-        reading.state = static_cast<State> (publishedState.load (std::memory_order_relaxed));
-        std::atomic_thread_fence (std::memory_order_acquire);
-        if ((before & 1u) == 0 && sequence.load (std::memory_order_relaxed) == before)
+        reading.frequency = publishedFrequency.load();
+        reading.clarity = publishedClarity.load();
+        reading.state = static_cast<State> (publishedState.load());
+        if ((before & 1u) == 0 && sequence.load() == before)
             return reading;
     }
 }
 
 void FinePitch::publish (const Reading& reading) noexcept
 {
-    const auto count = sequence.load (std::memory_order_relaxed);
-    sequence.store (count + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence (std::memory_order_release);
-    publishedFrequency.store (reading.frequency, std::memory_order_relaxed);
-    publishedClarity.store (reading.clarity, std::memory_order_relaxed);
-    publishedState.store (static_cast<int> (reading.state), std::memory_order_relaxed);
-    sequence.store (count + 2, std::memory_order_release);
+    const auto count = sequence.load (std::memory_order_relaxed); // only this thread writes it
+    sequence.store (count + 1);
+    publishedFrequency.store (reading.frequency);
+    publishedClarity.store (reading.clarity);
+    publishedState.store (static_cast<int> (reading.state));
+    sequence.store (count + 2);
 }
 
 void FinePitch::copyRecent (float* destination, int count, int endsBefore) const noexcept
