@@ -13,8 +13,19 @@ namespace vey::app
 
 LiveTunerView::LiveTunerView()
 {
-    editor.reset (processor.createEditorIfNeeded());
-    addAndMakeVisible (*editor);
+    addAndMakeVisible (display);
+    display.setSize (kWindowWidth, kWindowHeight);
+
+    // A4 in whole hertz, as a player sets it by ear or by the band's pitch.
+    reference.setRange (tuning::kLowestReference, tuning::kHighestReference, 1.0);
+    reference.textFromValueFunction = [] (double hz) { return "A4 " + juce::String (hz) + " Hz"; };
+    reference.valueFromTextFunction = [] (const juce::String& text)
+    { return text.fromLastOccurrenceOf ("A4", false, true).getDoubleValue(); };
+    reference.setTooltip ("The reference pitch: A4 in Hz");
+    reference.setValue (loadReference(), juce::dontSendNotification);
+    reference.onValueChange = [this] { referenceChanged(); };
+    display.setReference (reference.getValue());
+    addAndMakeVisible (reference);
 
     status.setJustificationType (juce::Justification::centredLeft);
     status.setFont (juce::FontOptions (ui::theme().bodySize));
@@ -23,7 +34,7 @@ LiveTunerView::LiveTunerView()
     settingsButton.onClick = [this] { showSettings(); };
     addAndMakeVisible (settingsButton);
 
-    setSize (editor->getWidth(), editor->getHeight() + kStatusHeight);
+    setSize (kWindowWidth, kWindowHeight + kStatusHeight);
 
     openRememberedInput();
     devices.addAudioCallback (&tuner);
@@ -45,7 +56,13 @@ LiveTunerView::~LiveTunerView()
         devices.closeAudioDevice();
         watchdog.followDevice (nullptr);
     }
-    processor.editorBeingDeleted (editor.get());
+}
+
+void LiveTunerView::referenceChanged()
+{
+    display.setReference (reference.getValue());
+    if (! saveReference (reference.getValue()))
+        std::cerr << "VEY TUNER: cannot save the reference pitch to " << settingsFile().getFullPathName() << std::endl;
 }
 
 void LiveTunerView::openRememberedInput()
@@ -234,7 +251,9 @@ void LiveTunerView::paint (juce::Graphics& g) { g.fillAll (ui::theme().surface);
 void LiveTunerView::resized()
 {
     auto area = getLocalBounds();
-    editor->setBounds (area.removeFromTop (editor->getHeight()));
+    display.setBounds (area.removeFromTop (kWindowHeight));
+    // In the header's free corner, right of the title.
+    reference.setBounds (display.getRight() - 150, 24, 132, 28);
     auto strip = area.reduced (8, 5);
     settingsButton.setBounds (strip.removeFromRight (130));
     status.setBounds (strip.withTrimmedRight (6));

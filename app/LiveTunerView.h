@@ -5,16 +5,18 @@
 #include "live/Interrupts.h"
 #include "live/JackLibrary.h"
 #include "live/LiveTuner.h"
+#include "app/ReadingView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vey::app
 {
 
-/** The desktop app's whole window: the plug-in's own editor on a live input, with a status line
-    below it that names the input or says what is wrong, and a button for the audio settings.
+/** The desktop app's whole window: the tuner's display of the fine analysis on a live input, with
+    the reference pitch in its corner, and a status line below it that names the input or says what
+    is wrong, beside a button for the audio settings.
 
-    The input is remembered between runs; the outputs are never opened. While the input does not
+    The input and the reference are remembered between runs; the outputs are never opened. While the input does not
     deliver (stopped, stalled, or nothing connected to it) the tuner shows its idle display, never
     the last reading. While there is no input, or it stopped, the app looks for one every second,
     so that a JACK server or an interface that comes later is taken without a restart.
@@ -41,14 +43,16 @@ private:
     void showSettings();
     void updateStatus();
     void setStatus (const juce::String& text, bool isProblem);
+    void referenceChanged();
 
     // A stalled JACK server would hold the window's start, and every scan after it: asked first,
     // within a bound, and left out when it does not answer.
     const live::JackLibrary::Answer jackAnswer = live::JackLibrary::askServer (live::ExitDeadline::kOpenLimit);
     live::InputDeviceManager devices { jackAnswer != live::JackLibrary::Answer::noAnswer };
-    TunerProcessor processor;
-    live::LiveTuner tuner { processor };
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    TunerProcessor processor; // unused by the fine analysis, but the tuner's layout check
+    live::LiveTuner tuner { processor, live::LiveTuner::Method::fine };
+    ReadingView display { tuner };
+    juce::Slider reference { juce::Slider::IncDecButtons, juce::Slider::TextBoxLeft };
 
     juce::Label status;
     juce::TextButton settingsButton { "Audio settings..." };

@@ -1,11 +1,14 @@
 #include "app/SettingsFile.h"
 
+#include "dsp/Tuning.h"
+
 namespace vey::app
 {
 
 namespace
 {
 constexpr const char* kDeviceKey = "audioDevice";
+constexpr const char* kReferenceKey = "reference";
 
 juce::PropertiesFile::Options fileOptions()
 {
@@ -36,6 +39,22 @@ bool saveDeviceState (const juce::XmlElement& state)
         return false;
     juce::PropertiesFile properties (settingsFile(), fileOptions());
     properties.setValue (kDeviceKey, &state);
+    return properties.save();
+}
+
+double loadReference()
+{
+    juce::PropertiesFile properties (settingsFile(), fileOptions());
+    const auto reference = properties.getDoubleValue (kReferenceKey, tuning::kConcertA);
+    return tuning::isValidReference (reference) ? reference : tuning::kConcertA;
+}
+
+bool saveReference (double reference)
+{
+    if (! settingsFile().getParentDirectory().createDirectory())
+        return false;
+    juce::PropertiesFile properties (settingsFile(), fileOptions());
+    properties.setValue (kReferenceKey, reference);
     return properties.save();
 }
 

@@ -15,4 +15,10 @@ std::unique_ptr<juce::XmlElement> loadDeviceState();
 /** Remembers the audio device state; false when the file cannot be written. */
 bool saveDeviceState (const juce::XmlElement& state);
 
+/** The remembered reference pitch (A4, Hz); concert A when there is none or it is out of bounds. */
+double loadReference();
+
+/** Remembers the reference pitch; false when the file cannot be written. */
+bool saveReference (double reference);
+
 } // namespace vey::app

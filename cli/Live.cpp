@@ -1,4 +1,5 @@
-// The live run: an audio input through the plug-in's processor, one printed reading per analysis.
+// The live run: an audio input through the fine analysis or the plug-in's processor, one printed
+// reading per analysis.
 #include "cli/Live.h"
 
 #include "cli/Failure.h"
@@ -130,9 +131,8 @@ private:
             silentFrom = frames;
             silentReadings = 0;
         }
-        for (; ! out.hasFailed() && silentReadings < (frames - silentFrom) / PitchDetector::kWindowSize;
-             ++silentReadings)
-            printReading (0.0f);
+        for (; ! out.hasFailed() && silentReadings < (frames - silentFrom) / samplesPerReading(); ++silentReadings)
+            printReading ({});
     }
 
     /** Ends the run with `code`; the first end wins (a write can fail while Ctrl-C's summary prints). */
@@ -146,10 +146,12 @@ private:
         juce::MessageManager::getInstance()->stopDispatchLoop();
     }
 
+    int samplesPerReading() const { return tuner.getSamplesPerAnalysis(); }
+
     double secondsPerReading() const
     {
         const auto rate = tuner.getSampleRate();
-        return rate > 0.0 ? PitchDetector::kWindowSize / rate : 0.0;
+        return rate > 0.0 ? samplesPerReading() / rate : 0.0;
     }
 
     void printHeader()
@@ -160,28 +162,30 @@ private:
             auto* header = new juce::DynamicObject();
             header->setProperty ("input", input);
             header->setProperty ("sampleRate", rate);
+            describeAnalysis (*header, options);
             say (juce::JSON::toString (juce::var (header), true));
             return;
         }
-        say ("VEY TUNER: live from " + input + ", " + juce::String (rate) + " Hz. Ctrl-C to stop.");
+        say ("VEY TUNER: live from " + input + ", " + juce::String (rate) + " Hz, " + analysisName (options)
+             + ". Ctrl-C to stop.");
     }
 
     void printReadings()
     {
         for (live::LiveTuner::Analysis reading; ! out.hasFailed() && tuner.popAnalysis (reading);)
-            printReading (reading.frequency);
+            printReading (reading.reading);
     }
 
     /** One reading, timed by the readings before it: the device's count starts again whenever
         it restarts (a JACK device does on every connection change). */
-    void printReading (float frequency)
+    void printReading (const TunerDisplay::Reading& reading)
     {
-        const auto display = describeReading (frequency);
+        const auto display = describeReading (reading, options);
         tally.add (display);
         const auto seconds = static_cast<double> (++readings) * secondsPerReading();
 
         if (options.json)
-            say (juce::JSON::toString (readingObject (seconds, frequency, display), true));
+            say (juce::JSON::toString (readingObject (seconds, reading, display, options.analysis), true));
         else
             say (readingLine (seconds, display));
     }
@@ -243,7 +247,8 @@ int tuneLive (const Options& options)
 {
     live::InputDeviceManager devices;
     TunerProcessor processor;
-    live::LiveTuner tuner (processor);
+    live::LiveTuner tuner (processor, options.analysis == Analysis::plugin ? live::LiveTuner::Method::plugin
+                                                                           : live::LiveTuner::Method::fine);
     {
         const AnswerDeadline answer;
         if (! answer.answered)

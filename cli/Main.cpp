@@ -1,6 +1,6 @@
-// vey-tuner: the tuner on the command line. Streams a file, or the demonstration, through the
-// plug-in's own processor in host-sized blocks and prints what the plug-in's window would show
-// after every analysis, with the window's own formatting.
+// vey-tuner: the tuner on the command line. Streams a file, or the demonstration, in host-sized
+// blocks through the fine analysis (or the plug-in's own processor) and prints what the tuner's
+// window would show after every analysis, with the window's own formatting.
 #include "cli/Failure.h"
 #include "cli/FileName.h"
 #include "cli/Input.h"
@@ -10,6 +10,7 @@
 #include "cli/OutputFile.h"
 #include "cli/Readings.h"
 #include "cli/StandardOutput.h"
+#include "dsp/FinePitch.h"
 #include "live/JackDeviceType.h"
 #include "plugin/PluginEditor.h"
 
@@ -25,8 +26,8 @@ constexpr int kWindowSize = vey::PitchDetector::kWindowSize;
 
 struct Reading
 {
-    double seconds;  // when the analysis ran: the end of its window
-    float frequency; // what the tuner published
+    double seconds; // when the analysis ran: the end of its window or hop
+    TunerDisplay::Reading reading;
     TunerDisplay display;
 };
 
@@ -36,47 +37,99 @@ struct Run
     std::vector<Reading> readings;
     NoteTally tally;
     double secondsPerReading = 0.0;
+    int samplesPerReading = 0;
 };
 
-/** Streams the input through the processor, block by block, noting each analysis's reading. */
-bool tune (TunerProcessor& processor, Input& input, int blockSize, Run& run, juce::String& error)
+/** Reads the input block by block, as a host hands it over; `tuneBlock` takes each one. */
+template <typename TuneBlock>
+bool streamInput (Input& input, int blockSize, juce::String& error, TuneBlock&& tuneBlock)
 {
-    if (! processor.prepareForChannels (input.numChannels, input.sampleRate, blockSize))
-    {
-        error = "the tuner refused a layout of " + juce::String (input.numChannels) + " channels";
-        return false;
-    }
-
     juce::AudioBuffer<float> block (input.numChannels, blockSize);
-    juce::MidiBuffer midi;
-    run.secondsPerReading = kWindowSize / input.sampleRate;
-
     for (juce::int64 done = 0; done < input.length;)
     {
         const auto count = static_cast<int> (std::min<juce::int64> (blockSize, input.length - done));
         block.setSize (input.numChannels, count, false, false, true);
         if (! input.read (block, count, error))
             return false;
-        processor.processBlock (block, midi);
-
-        // Blocks hold at most one window's end, so each analysis shows once the block is done.
-        const auto analysesBefore = done / kWindowSize;
+        tuneBlock (block, done);
         done += count;
-        if (done / kWindowSize > analysesBefore)
-        {
-            const float frequency = processor.getFrequency();
-            run.readings.push_back ({ static_cast<double> ((done / kWindowSize) * kWindowSize) / input.sampleRate,
-                                      frequency, describeReading (frequency) });
-            run.tally.add (run.readings.back().display);
-        }
     }
     return true;
+}
+
+/** Streams the input through the plug-in's processor, noting each analysis's reading. */
+bool tuneWithPlugin (TunerProcessor& processor, Input& input, const Options& options, Run& run, juce::String& error)
+{
+    if (! processor.prepareForChannels (input.numChannels, input.sampleRate, options.blockSize))
+    {
+        error = "the tuner refused a layout of " + juce::String (input.numChannels) + " channels";
+        return false;
+    }
+
+    juce::MidiBuffer midi;
+    run.samplesPerReading = kWindowSize;
+    return streamInput (input, options.blockSize, error,
+                        [&] (juce::AudioBuffer<float>& block, juce::int64 done)
+                        {
+                            processor.processBlock (block, midi);
+
+                            // Blocks hold at most one window's end, so each analysis shows once the block is done.
+                            const auto end = done + block.getNumSamples();
+                            if (end / kWindowSize == done / kWindowSize)
+                                return;
+                            const float frequency = processor.getFrequency();
+                            const TunerDisplay::Reading reading {
+                                frequency > 0.0f ? TunerDisplay::Reading::State::pitch : TunerDisplay::Reading::State::noPitch,
+                                static_cast<double> (frequency)
+                            };
+                            run.readings.push_back ({ static_cast<double> ((end / kWindowSize) * kWindowSize) / input.sampleRate,
+                                                      reading, describeReading (reading, options) });
+                            run.tally.add (run.readings.back().display);
+                        });
+}
+
+TunerDisplay::Reading displayReadingOf (const vey::FinePitch::Reading& reading)
+{
+    using State = TunerDisplay::Reading::State;
+    switch (reading.state)
+    {
+        case vey::FinePitch::State::pitch: return { State::pitch, reading.frequency };
+        case vey::FinePitch::State::belowRange: return { State::belowRange, reading.frequency };
+        case vey::FinePitch::State::aboveRange: return { State::aboveRange, reading.frequency };
+        case vey::FinePitch::State::noPitch: break;
+    }
+    return {};
+}
+
+/** Streams the input through the fine analysis, its channels mixed as the plug-in mixes them,
+    noting the reading of every hop. */
+bool tuneFine (vey::FinePitch& fine, Input& input, const Options& options, Run& run, juce::String& error)
+{
+    fine.prepare (input.sampleRate);
+    run.samplesPerReading = fine.getHopSize();
+    return streamInput (input, options.blockSize, error,
+                        [&] (const juce::AudioBuffer<float>& block, juce::int64 done)
+                        {
+                            const float* const first = block.getReadPointer (0);
+                            const float* const second = block.getReadPointer (std::min (1, block.getNumChannels() - 1));
+                            for (int i = 0; i < block.getNumSamples(); ++i)
+                            {
+                                const auto before = fine.getReadingCount();
+                                fine.pushSample ((first[i] + second[i]) * 0.5f);
+                                if (fine.getReadingCount() == before)
+                                    continue;
+                                const auto reading = displayReadingOf (fine.getReading());
+                                run.readings.push_back ({ static_cast<double> (done + i + 1) / input.sampleRate, reading,
+                                                          describeReading (reading, options) });
+                                run.tally.add (run.readings.back().display);
+                            }
+                        });
 }
 
 juce::String summaryLine (const Run& run)
 {
     if (run.readings.empty())
-        return "No reading: the audio is shorter than one analysis window (" + juce::String (kWindowSize)
+        return "No reading: the audio is shorter than one analysis (" + juce::String (run.samplesPerReading)
                + " samples).";
     return run.tally.summaryLine (run.secondsPerReading);
 }
@@ -86,7 +139,7 @@ void printText (std::ostream& out, const Input& input, const Options& options, c
     out << "VEY TUNER: " << input.description << ", " << input.sampleRate << " Hz, "
         << (input.numChannels == 1 ? "mono" : "stereo") << ", "
         << juce::String (static_cast<double> (input.length) / input.sampleRate, 2) << " s, blocks of "
-        << options.blockSize << " samples\n";
+        << options.blockSize << " samples, " << analysisName (options) << "\n";
     for (const auto& r : run.readings)
         out << readingLine (r.seconds, r.display) << "\n";
     out << summaryLine (run) << "\n";
@@ -96,7 +149,7 @@ void printJson (std::ostream& out, const Input& input, const Options& options, c
 {
     juce::Array<juce::var> readings;
     for (const auto& r : run.readings)
-        readings.add (readingObject (r.seconds, r.frequency, r.display));
+        readings.add (readingObject (r.seconds, r.reading, r.display, options.analysis));
 
     auto summary = run.tally.summaryObject (run.secondsPerReading);
     summary.getDynamicObject()->setProperty ("text", summaryLine (run));
@@ -119,17 +172,31 @@ void printJson (std::ostream& out, const Input& input, const Options& options, c
     document->setProperty ("channels", input.numChannels);
     document->setProperty ("seconds", static_cast<double> (input.length) / input.sampleRate);
     document->setProperty ("blockSize", options.blockSize);
+    describeAnalysis (*document, options);
     document->setProperty ("readings", readings);
     document->setProperty ("summary", summary);
     out << juce::JSON::toString (juce::var (document)) << "\n";
 }
 
-/** The plug-in's window for the last reading, painted by the editor itself. */
-bool writePicture (TunerProcessor& processor, const std::string& file, juce::String& error)
+/** The tuner's window for the last reading: the plug-in's painted by its editor itself, the
+    fine analysis's by the same display. */
+bool writePicture (TunerProcessor& processor, const Run& run, const Options& options, juce::String& error)
 {
-    const std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
-    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-    processor.editorBeingDeleted (editor.get());
+    const auto& file = options.png;
+    juce::Image image;
+    if (options.analysis == Analysis::plugin)
+    {
+        const std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+        image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        processor.editorBeingDeleted (editor.get());
+    }
+    else
+    {
+        image = juce::Image (juce::Image::RGB, vey::kWindowWidth, vey::kWindowHeight, true);
+        juce::Graphics g (image);
+        const auto last = run.readings.empty() ? TunerDisplay::Reading {} : run.readings.back().reading;
+        describeReading (last, options).paint (g, vey::ui::theme());
+    }
 
     juce::MemoryOutputStream png;
     if (! juce::PNGImageFormat().writeImageToStream (image, png))
@@ -188,13 +255,17 @@ int main (int argc, char** argv)
         return fail (error, kExitBadInput);
 
     TunerProcessor processor;
+    vey::FinePitch fine;
     Run run;
-    if (! tune (processor, *input, options->blockSize, run, error))
+    const auto tuned = options->analysis == Analysis::plugin ? tuneWithPlugin (processor, *input, *options, run, error)
+                                                             : tuneFine (fine, *input, *options, run, error);
+    if (! tuned)
         return fail (error, kExitBadInput);
+    run.secondsPerReading = run.samplesPerReading / input->sampleRate;
 
     // A picture written to the standard output keeps it to itself: the readings go to stderr.
     const bool pictureOnStdout = hasPicture && isStandardOutput (options->png);
-    if (hasPicture && ! writePicture (processor, options->png, error))
+    if (hasPicture && ! writePicture (processor, run, *options, error))
         return fail (error, kExitOutputFailed);
 
     std::ostringstream text;

@@ -1,15 +1,25 @@
 #include "cli/Options.h"
 
 #include "cli/FileName.h"
+#include "dsp/FinePitch.h"
+#include "dsp/PitchDetector.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <set>
 
 namespace vey::cli
 {
 
 namespace
 {
+/** What the tool reads, for --help. */
+constexpr const char* kFileFormats =
+    "Files: WAV (8, 16, 24 or 32-bit integer, or 32-bit float; RF64 too), AIFF and AIFF-C\n"
+    "(8, 16, 24 or 32-bit, big or little-endian, or 32-bit float) and FLAC (4 to 32-bit);\n"
+    "mono or stereo, 100 to 768000 Hz. Compressed WAV (u-law, a-law, ADPCM, GSM), 64-bit\n"
+    "float and Ogg Vorbis are refused, as is a file whose header claims more than it holds.\n";
+
 /** A finite decimal number and nothing else; nullopt otherwise. */
 std::optional<double> parseNumber (const juce::String& text)
 {
@@ -38,6 +48,202 @@ std::optional<juce::Array<int>> parseChannels (const juce::String& text)
     }
     return channels;
 }
+
+//==============================================================================
+/** Where an option may be given: the run it belongs to. */
+enum Mode : unsigned
+{
+    kFile = 1u,
+    kDemonstration = 2u,
+    kLive = 4u,
+    kAnyRun = kFile | kDemonstration | kLive
+};
+
+/** Where --help lists it. */
+enum class Section
+{
+    reading,
+    fileOrDemonstration,
+    live,
+    information
+};
+
+/** A number an option takes: its bounds, and where it lives in the options. */
+struct NumberValue
+{
+    double lowest, highest;
+    bool whole;
+    double (*get) (const Options&);
+    void (*set) (Options&, double);
+};
+
+/** One option: its names, its value, where it may be used and what --help says of it. Parsing,
+    the checks of what goes with what, and --help all read this table. */
+struct OptionRow
+{
+    const char* name;
+    const char* shortName; // or nullptr
+    const char* valueName; // nullptr: a switch
+    Section section;
+    unsigned modes;
+    const char* help; // a number's range and default are added to it
+    std::optional<NumberValue> number = std::nullopt;
+    // Switches and values that are not numbers: false, with `error` said, for a bad value.
+    bool (*take) (Options&, const std::string& value, juce::String& error) = nullptr;
+};
+
+const OptionRow kOptions[] = {
+    { "--analysis", nullptr, "NAME", Section::reading, kAnyRun,
+      "fine (the default): the musician's reading, A0 to C8, to a tenth of a\n"
+      "cent; plugin: exactly what the plug-in publishes, at A4 = 440 Hz",
+      std::nullopt,
+      [] (Options& o, const std::string& value, juce::String& error)
+      {
+          if (value == "fine" || value == "plugin")
+          {
+              o.analysis = value == "fine" ? Analysis::fine : Analysis::plugin;
+              return true;
+          }
+          error = "--analysis takes fine or plugin, not \"" + printableFileName (value) + "\"";
+          return false;
+      } },
+    { "--a4", nullptr, "HZ", Section::reading, kAnyRun, "A4 in Hz, the fine analysis's reference",
+      NumberValue { tuning::kLowestReference, tuning::kHighestReference, false,
+                    [] (const Options& o) { return o.reference; }, [] (Options& o, double v) { o.reference = v; } } },
+    { "--json", nullptr, nullptr, Section::reading, kAnyRun,
+      "print JSON: one document for a file; live, one object per reading\nand one for the summary",
+      std::nullopt, [] (Options& o, const std::string&, juce::String&) { return o.json = true; } },
+    { "--block-size", nullptr, "N", Section::fileOrDemonstration, kFile | kDemonstration,
+      "samples per block handed to the tuner",
+      NumberValue { 1, kMaxBlockSize, true, [] (const Options& o) { return static_cast<double> (o.blockSize); },
+                    [] (Options& o, double v) { o.blockSize = static_cast<int> (v); } } },
+    { "--rate", nullptr, "HZ", Section::fileOrDemonstration, kDemonstration, "sample rate of the demonstration",
+      NumberValue { kLowestRate, kHighestRate, false, [] (const Options& o) { return o.demoRate; },
+                    [] (Options& o, double v) { o.demoRate = v; } } },
+    { "--seconds", nullptr, "S", Section::fileOrDemonstration, kDemonstration, "length of the demonstration",
+      NumberValue { 0.05, 600, false, [] (const Options& o) { return o.demoSeconds; },
+                    [] (Options& o, double v) { o.demoSeconds = v; } } },
+    { "--png", nullptr, "FILE", Section::fileOrDemonstration, kFile | kDemonstration,
+      "write the tuner's window for the last reading as a PNG; a file is\n"
+      "replaced whole or not at all, a link is followed, a FIFO or\n"
+      "/dev/stdout is written as it is (the readings then go to stderr)",
+      std::nullopt,
+      [] (Options& o, const std::string& value, juce::String& error)
+      {
+          if (value.empty())
+          {
+              error = "--png takes a file name, not an empty one";
+              return false;
+          }
+          o.png = value;
+          return true;
+      } },
+    { "--live", nullptr, nullptr, Section::live, kLive, "tune the audio input", std::nullopt,
+      [] (Options& o, const std::string&, juce::String&) { return o.live = true; } },
+    { "--device", nullptr, "NAME", Section::live, kLive, "the input to use, as --list-inputs names it (default: the first)",
+      std::nullopt,
+      [] (Options& o, const std::string& value, juce::String& error)
+      {
+          const auto name = juce::String::fromUTF8 (value.data(), static_cast<int> (value.size()));
+          if (name.trim().isEmpty())
+          {
+              error = "--device takes an input's name (see --list-inputs)";
+              return false;
+          }
+          o.device = name;
+          return true;
+      } },
+    { "--channel", nullptr, "N[,M]", Section::live, kLive,
+      "its channel, or two channels to mix, counted from 1 (default 1)", std::nullopt,
+      [] (Options& o, const std::string& value, juce::String& error)
+      {
+          const auto text = juce::String::fromUTF8 (value.data(), static_cast<int> (value.size()));
+          const auto parsed = parseChannels (text);
+          if (! parsed)
+          {
+              error = "--channel takes one channel number or two joined by a comma, from 1, not \"" + text + "\"";
+              return false;
+          }
+          o.channels = *parsed;
+          return true;
+      } },
+    { "--list-inputs", nullptr, nullptr, Section::live, kAnyRun, "print the inputs found and exit", std::nullopt,
+      [] (Options& o, const std::string&, juce::String&) { return o.listInputs = true; } },
+    { "--help", "-h", nullptr, Section::information, kAnyRun, "this text", std::nullopt,
+      [] (Options& o, const std::string&, juce::String&) { return o.help = true; } },
+    { "--version", nullptr, nullptr, Section::information, kAnyRun, "the tool's version", std::nullopt,
+      [] (Options& o, const std::string&, juce::String&) { return o.version = true; } },
+};
+
+const OptionRow* findOption (const juce::String& argument)
+{
+    for (const auto& row : kOptions)
+        if (argument == row.name || (row.shortName != nullptr && argument == row.shortName))
+            return &row;
+    return nullptr;
+}
+
+/** "a", "a and b", "a, b and c" (or "or"). */
+juce::String joinNames (const juce::StringArray& names, const char* lastJoin)
+{
+    juce::String text;
+    for (int i = 0; i < names.size(); ++i)
+        text << (i == 0 ? "" : i == names.size() - 1 ? juce::String (" ") + lastJoin + " " : juce::String (", "))
+             << names[i];
+    return text;
+}
+
+/** The options of the table that match `wanted`. */
+juce::StringArray optionNames (bool (*wanted) (const OptionRow&))
+{
+    juce::StringArray names;
+    for (const auto& row : kOptions)
+        if (wanted (row))
+            names.add (row.name);
+    return names;
+}
+
+/** A number as --help and the messages write it: 1, 0.05, 768000. */
+juce::String numberText (double value) { return juce::String (value); }
+
+/** Whether the options given belong together, from the table's modes; says why not in `error`. */
+bool checkTogether (const Options& options, bool haveInput, const std::set<const OptionRow*>& given,
+                    juce::String& error)
+{
+    const auto run = options.live ? kLive : haveInput ? kFile : kDemonstration;
+    const auto misplaced = [&] (auto wanted)
+    {
+        for (const auto* row : given)
+            if ((row->modes & run) == 0 && wanted (*row))
+                return true;
+        return false;
+    };
+
+    if (run != kLive && misplaced ([] (const OptionRow& row) { return row.modes == kLive; }))
+    {
+        const auto names = optionNames ([] (const OptionRow& row) { return row.modes == kLive && row.valueName != nullptr; });
+        error = joinNames (names, "and") + " choose the live input; add --live";
+        return false;
+    }
+    if (run == kLive && (haveInput || misplaced ([] (const OptionRow&) { return true; })))
+    {
+        const auto names = optionNames ([] (const OptionRow& row) { return (row.modes & kLive) == 0; });
+        error = "--live tunes the audio input as it comes; it takes no file, " + joinNames (names, "or");
+        return false;
+    }
+    if (run == kFile && misplaced ([] (const OptionRow&) { return true; }))
+    {
+        const auto names = optionNames ([] (const OptionRow& row) { return row.modes == kDemonstration; });
+        error = joinNames (names, "and") + " are for the demonstration; a file keeps its own rate and length";
+        return false;
+    }
+    if (options.analysis == Analysis::plugin && given.count (findOption ("--a4")) > 0)
+    {
+        error = "--a4 is the fine analysis's reference; --analysis plugin reads at A4 = 440 Hz, as the plug-in does";
+        return false;
+    }
+    return true;
+}
 } // namespace
 
 std::optional<Options> parseOptions (const std::vector<std::string>& raw, juce::String& error)
@@ -52,34 +258,11 @@ std::optional<Options> parseOptions (const std::vector<std::string>& raw, juce::
     Options options;
     bool haveInput = false;
     bool optionsEnded = false; // after "--", every argument is a file name
+    std::set<const OptionRow*> given;
 
     for (int i = 0; i < arguments.size(); ++i)
     {
         const auto& argument = arguments[i];
-        const auto value = [&]() -> std::optional<juce::String>
-        {
-            // An option in a value's place is a forgotten value, not a name to write to.
-            if (i + 1 >= arguments.size() || arguments[i + 1].startsWith ("--"))
-            {
-                error = argument + " needs a value";
-                return std::nullopt;
-            }
-            return arguments[++i];
-        };
-        const auto number = [&] (double lowest, double highest) -> std::optional<double>
-        {
-            const auto text = value();
-            if (! text)
-                return std::nullopt;
-            const auto parsed = parseNumber (*text);
-            if (! parsed || *parsed < lowest || *parsed > highest)
-            {
-                error = argument + " takes a number from " + juce::String (lowest) + " to " + juce::String (highest)
-                        + ", not \"" + *text + "\"";
-                return std::nullopt;
-            }
-            return parsed;
-        };
 
         if (optionsEnded || ! argument.startsWith ("-") || argument == "-")
         {
@@ -96,172 +279,127 @@ std::optional<Options> parseOptions (const std::vector<std::string>& raw, juce::
             }
             options.input = raw[static_cast<size_t> (i)];
             haveInput = true;
+            continue;
         }
-        else if (argument == "--")
+        if (argument == "--")
         {
             optionsEnded = true;
+            continue;
         }
-        else if (argument == "--help" || argument == "-h")
-        {
-            options.help = true;
-        }
-        else if (argument == "--version")
-        {
-            options.version = true;
-        }
-        else if (argument == "--json")
-        {
-            options.json = true;
-        }
-        else if (argument == "--block-size")
-        {
-            const auto n = number (1, kMaxBlockSize);
-            if (! n)
-                return std::nullopt;
-            if (std::floor (*n) < *n)
-            {
-                error = "--block-size takes a whole number of samples";
-                return std::nullopt;
-            }
-            options.blockSize = static_cast<int> (*n);
-        }
-        else if (argument == "--rate")
-        {
-            const auto n = number (kLowestRate, kHighestRate);
-            if (! n)
-                return std::nullopt;
-            options.demoRate = *n;
-        }
-        else if (argument == "--seconds")
-        {
-            const auto n = number (0.05, 600);
-            if (! n)
-                return std::nullopt;
-            options.demoSeconds = *n;
-        }
-        else if (argument == "--live")
-        {
-            options.live = true;
-        }
-        else if (argument == "--list-inputs")
-        {
-            options.listInputs = true;
-        }
-        else if (argument == "--device")
-        {
-            const auto name = value();
-            if (! name)
-                return std::nullopt;
-            if (name->trim().isEmpty())
-            {
-                error = "--device takes an input's name (see --list-inputs)";
-                return std::nullopt;
-            }
-            options.device = *name;
-        }
-        else if (argument == "--channel")
-        {
-            const auto text = value();
-            if (! text)
-                return std::nullopt;
-            const auto parsed = parseChannels (*text);
-            if (! parsed)
-            {
-                error = "--channel takes one channel number or two joined by a comma, from 1, not \"" + *text + "\"";
-                return std::nullopt;
-            }
-            options.channels = *parsed;
-        }
-        else if (argument == "--png")
-        {
-            const auto path = value();
-            if (! path)
-                return std::nullopt;
-            if (path->isEmpty())
-            {
-                error = "--png takes a file name, not an empty one";
-                return std::nullopt;
-            }
-            options.png = raw[static_cast<size_t> (i)];
-        }
-        else
+
+        const auto* row = findOption (argument);
+        if (row == nullptr)
         {
             error = "unknown option " + printableFileName (raw[static_cast<size_t> (i)]) + " (see --help)";
             return std::nullopt;
         }
+        given.insert (row);
+
+        std::string value;
+        if (row->valueName != nullptr)
+        {
+            // An option in a value's place is a forgotten value, not a name to write to.
+            if (i + 1 >= arguments.size() || arguments[i + 1].startsWith ("--"))
+            {
+                error = argument + " needs a value";
+                return std::nullopt;
+            }
+            value = raw[static_cast<size_t> (++i)];
+        }
+
+        if (const auto& number = row->number)
+        {
+            const auto text = arguments[i];
+            const auto parsed = parseNumber (text);
+            if (! parsed || *parsed < number->lowest || *parsed > number->highest)
+            {
+                error = argument + " takes a number from " + numberText (number->lowest) + " to "
+                        + numberText (number->highest) + ", not \"" + text + "\"";
+                return std::nullopt;
+            }
+            if (number->whole && std::floor (*parsed) < *parsed)
+            {
+                error = argument + " takes a whole number, not \"" + text + "\"";
+                return std::nullopt;
+            }
+            number->set (options, *parsed);
+        }
+        else if (! row->take (options, value, error))
+        {
+            return std::nullopt;
+        }
     }
 
-    // The options given, not file names after "--" that look like them.
-    auto given = arguments;
-    if (const auto end = arguments.indexOf ("--"); end >= 0)
-        given.removeRange (end, arguments.size());
-
-    const auto liveOnly = given.contains ("--device") || given.contains ("--channel");
-    if (liveOnly && ! options.live)
-    {
-        error = "--device and --channel choose the live input; add --live";
+    if (! checkTogether (options, haveInput, given, error))
         return std::nullopt;
-    }
-    if (options.live
-        && (haveInput || given.contains ("--rate") || given.contains ("--seconds") || given.contains ("--block-size")
-            || given.contains ("--png")))
-    {
-        error = "--live tunes the audio input as it comes; it takes no file, --rate, --seconds, --block-size or --png";
-        return std::nullopt;
-    }
-    if (haveInput && (given.contains ("--rate") || given.contains ("--seconds")))
-    {
-        error = "--rate and --seconds are for the demonstration; a file keeps its own rate and length";
-        return std::nullopt;
-    }
     return options;
 }
 
 juce::String usage()
 {
-    return "usage: vey-tuner [options] [--] [FILE]\n"
-           "       vey-tuner --live [--device NAME] [--channel N[,M]] [--json]\n"
-           "       vey-tuner --list-inputs | --help | --version\n"
-           "\n"
-           "Tunes an audio file the way the VEY TUNER plug-in does, printing what its window shows\n"
-           "after every analysis (one per 2048 samples). With no file, plays the built-in\n"
-           "demonstration: an A string (110 Hz, ten harmonics) in both channels.\n"
-           "\n"
-           "Files: WAV (8, 16, 24 or 32-bit integer, or 32-bit float; RF64 too), AIFF and AIFF-C\n"
-           "(8, 16, 24 or 32-bit, big or little-endian, or 32-bit float) and FLAC (4 to 32-bit);\n"
-           "mono or stereo, 100 to 768000 Hz. Compressed WAV (u-law, a-law, ADPCM, GSM), 64-bit\n"
-           "float and Ogg Vorbis are refused, as is a file whose header claims more than it holds.\n"
-           "\n"
-           "  --block-size N   samples per block handed to the tuner, 1 to 2048 (default 512)\n"
-           "  --rate HZ        sample rate of the demonstration, 100 to 768000 (default 48000)\n"
-           "  --seconds S      length of the demonstration, 0.05 to 600 (default 1)\n"
-           "  --json           print one JSON document instead of lines\n"
-           "  --png FILE       write the tuner's window for the last reading as a PNG; a file is\n"
-           "                   replaced whole or not at all, a link is followed, a FIFO or\n"
-           "                   /dev/stdout is written as it is (the readings then go to stderr)\n"
-           "  --               end of the options: what follows is the file's name\n"
-           "\n"
-           "Live, from an audio input (JACK when its server runs, else ALSA), one reading per\n"
-           "analysis until Ctrl-C, then the note shown most. On JACK the tuner is the client\n"
-           "\"VEY TUNER\" with input ports in_1, in_2, ...; it never opens an output.\n"
-           "  --live           tune the audio input\n"
-           "  --device NAME    the input to use, as --list-inputs names it (default: the first)\n"
-           "  --channel N[,M]  its channel, or two channels to mix, counted from 1 (default 1)\n"
-           "  --json           one JSON object per reading, and one for the summary\n"
-           "  --list-inputs    print the inputs found and exit\n"
-           "\n"
-           "  --help           this text\n"
-           "  --version        the tool's version\n"
-           "\n"
-           "Pitch: 50 to 1500 Hz (the longest and shortest period searched), read as a whole\n"
-           "number of samples, so the frequency steps by the rate over the period (110.1 Hz, then\n"
-           "110.3 Hz at 48 kHz). Above 102400 Hz the lowest pitch rises to the rate over 2047\n"
-           "(93.8 Hz at 192 kHz). The strongest repetition wins, with no octave correction: a\n"
-           "pure low sine may read the top of the range, a tone above it a lower octave.\n"
-           "\n"
-           "Exit status: 0 done (or stopped by Ctrl-C); 1 input that cannot be read or opened;\n"
-           "2 a bad option; 3 the live input stopped while running; 4 the output could not be\n"
-           "written (a full disk, a closed output, a reader that went away).\n";
+    const auto defaults = Options();
+    juce::String text;
+    text << "usage: vey-tuner [options] [--] [FILE]\n"
+            "       vey-tuner --live [--device NAME] [--channel N[,M]] [--analysis NAME] [--a4 HZ] [--json]\n"
+            "       vey-tuner --list-inputs | --help | --version\n"
+            "\n"
+            "Tunes an audio file and prints its pitch as the tuner reads it: by default the fine\n"
+            "analysis, one reading per hop (about 21 ms); with --analysis plugin, exactly what the\n"
+            "VEY TUNER plug-in's window shows, one reading per analysis (2048 samples). With no file,\n"
+            "plays the built-in demonstration: an A string (110 Hz, ten harmonics) in both channels.\n"
+            "\n"
+         << kFileFormats;
+
+    const std::pair<Section, const char*> headings[] = {
+        { Section::reading, "The reading, for a file, the demonstration or live:" },
+        { Section::fileOrDemonstration, "A file or the demonstration:" },
+        { Section::live, "Live, from an audio input (JACK when its server runs, else ALSA), one reading per\n"
+                         "analysis until Ctrl-C, then the note shown most. On JACK the tuner is the client\n"
+                         "\"VEY TUNER\" with input ports in_1, in_2, ...; it never opens an output." },
+        { Section::information, nullptr },
+    };
+    for (const auto& [section, heading] : headings)
+    {
+        text << "\n";
+        if (heading != nullptr)
+            text << heading << "\n";
+        for (const auto& row : kOptions)
+        {
+            if (row.section != section)
+                continue;
+            auto help = juce::String (row.help).replace ("\n", "\n" + juce::String::repeatedString (" ", 19));
+            if (const auto& number = row.number)
+                help << ", " << numberText (number->lowest) << " to " << numberText (number->highest) << " (default "
+                     << numberText (number->get (defaults)) << ")";
+            const auto names = juce::String (row.name) + (row.shortName != nullptr ? juce::String (", ") + row.shortName : "")
+                               + (row.valueName != nullptr ? juce::String (" ") + row.valueName : "");
+            text << "  " << names.paddedRight (' ', 17) << help << "\n";
+        }
+        if (section == Section::fileOrDemonstration)
+            text << "  " << juce::String ("--").paddedRight (' ', 17) << "end of the options: what follows is the file's name\n";
+    }
+
+    const auto window = static_cast<double> (PitchDetector::kWindowSize);
+    text << "\n"
+            "Pitch, fine analysis: A0 to C8 ("
+         << juce::String (FinePitch::kLowestNote, 1) << " to " << juce::String (FinePitch::kHighestNote, 1)
+         << " Hz), to a small fraction of a cent,\n"
+            "the notes named for A4 at --a4; a clear pitch below or above says so, never a wrong note.\n"
+            "\n"
+            "Pitch, plug-in analysis: "
+         << numberText (PitchDetector::kLowestFrequency) << " to " << numberText (PitchDetector::kHighestFrequency)
+         << " Hz (the longest and shortest period searched), read as a\n"
+            "whole number of samples, so the frequency steps by the rate over the period (110.1 Hz,\n"
+            "then 110.3 Hz at 48 kHz). Above "
+         << numberText (PitchDetector::kLowestFrequency * window) << " Hz the lowest pitch rises to the rate over "
+         << numberText (window - 1) << "\n"
+            "(93.8 Hz at 192 kHz). The strongest repetition wins, with no octave correction: a\n"
+            "pure low sine may read the top of the range, a tone above it a lower octave.\n"
+            "\n"
+            "Exit status: 0 done (or stopped by Ctrl-C); 1 input that cannot be read or opened;\n"
+            "2 a bad option; 3 the live input stopped while running; 4 the output could not be\n"
+            "written (a full disk, a closed output, a reader that went away).\n";
+    return text;
 }
 
 } // namespace vey::cli

@@ -1,14 +1,21 @@
 #pragma once
 
+#include "cli/Options.h"
 #include "plugin/TunerDisplay.h"
 
 namespace vey::cli
 {
 
-/** What the plug-in's window, at its own size, shows for a published frequency. */
-inline TunerDisplay describeReading (float frequency)
+inline TunerDisplay::Precision precisionOf (Analysis analysis)
 {
-    return TunerDisplay::describe (frequency, kWindowWidth, kWindowHeight, ui::theme());
+    return analysis == Analysis::plugin ? TunerDisplay::Precision::plugin : TunerDisplay::Precision::fine;
+}
+
+/** What the tuner's window, at its own size, shows for a reading. */
+inline TunerDisplay describeReading (const TunerDisplay::Reading& reading, const Options& options)
+{
+    return TunerDisplay::describe (reading, options.reference, precisionOf (options.analysis), kWindowWidth,
+                                   kWindowHeight, ui::theme());
 }
 
 /** One reading as a printed line: "   0.043 s   A2   110.1 Hz   +1 cents". */
@@ -18,16 +25,53 @@ inline juce::String readingLine (double seconds, const TunerDisplay& display)
            + display.readout;
 }
 
-/** One reading as a JSON object: time, frequency, note (null without pitch), cents and text. */
-inline juce::var readingObject (double seconds, float frequency, const TunerDisplay& display)
+inline const char* stateName (TunerDisplay::Reading::State state)
+{
+    switch (state)
+    {
+        case TunerDisplay::Reading::State::pitch: return "pitch";
+        case TunerDisplay::Reading::State::belowRange: return "below";
+        case TunerDisplay::Reading::State::aboveRange: return "above";
+        case TunerDisplay::Reading::State::noPitch: break;
+    }
+    return "none";
+}
+
+/** One reading as a JSON object: time, frequency, note (null without pitch), cents and text.
+    The plug-in's reading gives the frequency it published and its whole cents, as its window
+    shows them; the fine analysis's gives both unrounded, and its state ("pitch", "none", or
+    "below" or "above" the notes it reads). */
+inline juce::var readingObject (double seconds, const TunerDisplay::Reading& reading, const TunerDisplay& display,
+                                Analysis analysis)
 {
     auto* object = new juce::DynamicObject();
     object->setProperty ("time", seconds);
-    object->setProperty ("frequency", static_cast<double> (frequency));
+    object->setProperty ("frequency", display.state == TunerDisplay::Reading::State::noPitch ? 0.0 : reading.frequency);
     object->setProperty ("note", display.hasPitch ? juce::var (display.noteText) : juce::var());
-    object->setProperty ("cents", display.cents);
+    if (analysis == Analysis::plugin)
+        object->setProperty ("cents", static_cast<int> (display.cents));
+    else
+    {
+        object->setProperty ("cents", display.exactCents);
+        object->setProperty ("state", stateName (display.state));
+    }
     object->setProperty ("text", display.readout);
     return juce::var (object);
+}
+
+/** The analysis and the reference, for a header line: "the fine analysis (A4 = 442 Hz)". */
+inline juce::String analysisName (const Options& options)
+{
+    if (options.analysis == Analysis::plugin)
+        return "the plug-in's analysis (A4 = " + juce::String (tuning::kConcertA) + " Hz)";
+    return "the fine analysis (A4 = " + juce::String (options.reference) + " Hz)";
+}
+
+/** The analysis and the reference, for a JSON document or a live run's header. */
+inline void describeAnalysis (juce::DynamicObject& object, const Options& options)
+{
+    object.setProperty ("analysis", options.analysis == Analysis::plugin ? "plugin" : "fine");
+    object.setProperty ("reference", options.reference);
 }
 
 } // namespace vey::cli

@@ -10,8 +10,6 @@ namespace vey
 
 namespace
 {
-constexpr double kHighestFrequency = 1500.0; // Hz: sets the shortest lag
-constexpr double kLowestFrequency = 50.0;    // Hz: sets the longest lag
 constexpr int kShortestLagFloor = 2;         // low rates would otherwise search lag 0 or 1
 constexpr int kLongestLag = PitchDetector::kWindowSize - 1;
 constexpr float kMeanSquareScale = 0.00048828125f; // 1 / 2048, exact
@@ -36,11 +34,11 @@ void PitchDetector::prepare (double newSampleRate) noexcept
     sampleRate = newSampleRate;
 
     // A rate that is not a number, infinite or out of range leaves the range empty: nothing published.
-    minLag = lagFor (sampleRate / kHighestFrequency);
+    minLag = lagFor (sampleRate / PitchDetector::kHighestFrequency);
     if (minLag < kShortestLagFloor)
         minLag = kShortestLagFloor;
 
-    maxLag = lagFor (sampleRate / kLowestFrequency);
+    maxLag = lagFor (sampleRate / PitchDetector::kLowestFrequency);
     if (maxLag > kLongestLag)
         maxLag = kLongestLag;
 

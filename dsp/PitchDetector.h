@@ -29,6 +29,10 @@ public:
     /** Window length and analysis period, in samples. */
     static constexpr int kWindowSize = correlation::kWindowLength;
 
+    /** The pitches searched, in Hz: they set the shortest and the longest lag. */
+    static constexpr double kHighestFrequency = 1500.0;
+    static constexpr double kLowestFrequency = 50.0;
+
     /** Samples the correlation sums take in at a time: the push that completes a chunk carries
         them forward over the whole chunk. The first and last chunks of a window are half as
         long, so the push that completes a window carries half a chunk and the search.

@@ -8,10 +8,31 @@ namespace
 constexpr int kWindowSize = PitchDetector::kWindowSize;
 }
 
-LiveTuner::LiveTuner (TunerProcessor& processorToFeed)
+LiveTuner::LiveTuner (TunerProcessor& processorToFeed, Method analysisMethod)
     : processor (processorToFeed)
+    , method (analysisMethod)
 {
     silence.clear();
+}
+
+TunerDisplay::Reading LiveTuner::getReading() const noexcept
+{
+    using State = TunerDisplay::Reading::State;
+    if (method == Method::plugin)
+    {
+        const auto frequency = processor.getFrequency();
+        return { frequency > 0.0f ? State::pitch : State::noPitch, static_cast<double> (frequency) };
+    }
+
+    const auto reading = fine.getReading();
+    switch (reading.state)
+    {
+        case FinePitch::State::pitch: return { State::pitch, reading.frequency };
+        case FinePitch::State::belowRange: return { State::belowRange, reading.frequency };
+        case FinePitch::State::aboveRange: return { State::aboveRange, reading.frequency };
+        case FinePitch::State::noPitch: break;
+    }
+    return {};
 }
 
 bool LiveTuner::popAnalysis (Analysis& analysis) noexcept
@@ -36,6 +57,13 @@ void LiveTuner::audioDeviceAboutToStart (juce::AudioIODevice* device)
 
     scratch.setSize (std::max (channels, 1), blockSize);
     scratchCapacity = blockSize;
+    if (method == Method::fine && ! juce::exactlyEqual (fineRate, rate))
+    {
+        fine.prepare (rate); // sizes and plans its transforms: only when the rate changes
+        fineRate = rate;
+    }
+    samplesPerAnalysis = method == Method::fine && fine.getHopSize() > 0 ? fine.getHopSize()
+                                                                         : PitchDetector::kWindowSize;
     samplesSinceStart = 0;
     samplesTuned = 0;
     sampleRate = rate;
@@ -62,6 +90,7 @@ void LiveTuner::publishSilence() noexcept
     const auto rate = sampleRate.load();
     processor.prepareToPlay (rate > 0.0 ? rate : 48000.0, kWindowSize);
     processor.processBlock (silence, noMidi);
+    fine.reset();
 }
 
 void LiveTuner::audioDeviceStopped()
@@ -88,8 +117,9 @@ void LiveTuner::audioDeviceIOCallbackWithContext (const float* const* inputChann
     // Pieces end where an analysis window ends, so that each analysis is read as it publishes.
     for (int done = 0; done < numSamples;)
     {
-        const auto toWindowEnd = kWindowSize - static_cast<int> (samplesSinceStart % kWindowSize);
-        const auto count = std::min ({ numSamples - done, toWindowEnd, scratchCapacity });
+        const auto perAnalysis = samplesPerAnalysis.load (std::memory_order_relaxed);
+        const auto toAnalysis = perAnalysis - static_cast<int> (samplesSinceStart % perAnalysis);
+        const auto count = std::min ({ numSamples - done, toAnalysis, scratchCapacity });
         tune (inputChannelData, numInputChannels, done, count);
         done += count;
     }
@@ -102,19 +132,35 @@ void LiveTuner::tune (const float* const* inputs, int available, int offset, int
     // The buffer was sized at the start, so this only narrows it. A block with fewer channels
     // than the layout (the device's count changing under a restart) repeats its last one.
     const auto channels = channelsTuned.load (std::memory_order_relaxed);
-    scratch.setSize (channels, count, false, false, true);
-    for (int channel = 0; channel < channels; ++channel)
-        scratch.copyFrom (channel, 0, inputs[std::min (channel, available - 1)] + offset, count);
-    processor.processBlock (scratch, noMidi);
+    if (method == Method::plugin)
+    {
+        scratch.setSize (channels, count, false, false, true);
+        for (int channel = 0; channel < channels; ++channel)
+            scratch.copyFrom (channel, 0, inputs[std::min (channel, available - 1)] + offset, count);
+        processor.processBlock (scratch, noMidi);
+    }
+    else
+    {
+        // Mixed as the plug-in mixes a stereo track.
+        const float* const first = inputs[0] + offset;
+        const float* const second = channels >= 2 ? inputs[std::min (1, available - 1)] + offset : first;
+        for (int i = 0; i < count; ++i)
+            fine.pushSample ((first[i] + second[i]) * 0.5f);
+    }
 
     samplesSinceStart += count;
-    if (samplesSinceStart % kWindowSize != 0)
-        return;
+    if (samplesSinceStart % samplesPerAnalysis.load (std::memory_order_relaxed) == 0)
+        queueReading();
+}
 
+void LiveTuner::queueReading() noexcept
+{
     const auto scope = queueIndex.write (1);
     if (scope.blockSize1 == 0)
         return; // full: nobody is reading
-    queue[static_cast<size_t> (scope.startIndex1)] = { samplesSinceStart / kWindowSize, processor.getFrequency() };
+    queue[static_cast<size_t> (scope.startIndex1)] = {
+        samplesSinceStart / samplesPerAnalysis.load (std::memory_order_relaxed), getReading()
+    };
 }
 
 } // namespace vey::live

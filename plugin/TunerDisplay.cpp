@@ -1,5 +1,6 @@
 #include "plugin/TunerDisplay.h"
 
+#include "dsp/Tuning.h"
 #include "ui/Fonts.h"
 
 #include <cmath>
@@ -23,17 +24,41 @@ juce::String noteName (int noteNumber)
     return juce::String (kNotes[index]) + juce::String (octave);
 }
 
-juce::Colour needleColourFor (int cents, const vey::ui::Theme& theme)
+juce::Colour needleColourFor (double cents, const vey::ui::Theme& theme)
 {
-    const int size = std::abs (cents);
-    if (size <= 5)
+    const auto size = std::abs (cents);
+    if (size <= vey::tuning::kInTuneCents)
         return theme.teal;
-    return size <= 20 ? theme.accentLight : theme.red;
+    return size <= vey::tuning::kNearCents ? theme.accentLight : theme.red;
+}
+
+/** Cents as shown: whole, or to a tenth; never "-0". */
+double roundedCents (double cents, TunerDisplay::Precision precision)
+{
+    const auto steps = precision == TunerDisplay::Precision::plugin ? 1.0 : 10.0;
+    const auto rounded = static_cast<double> (std::lround (cents * steps)) / steps;
+    return rounded + 0.0; // -0.0 + 0.0 is +0.0
+}
+
+juce::String centsText (double cents, TunerDisplay::Precision precision)
+{
+    const auto digits = precision == TunerDisplay::Precision::plugin ? 0 : 1;
+    const auto number = digits == 0 ? juce::String (static_cast<int> (cents)) : juce::String (cents, digits);
+    return (cents >= 0.0 ? "+" : "") + number + " cents";
 }
 } // namespace
 
 //==============================================================================
 TunerDisplay TunerDisplay::describe (float frequency, int width, int height, const vey::ui::Theme& theme)
+{
+    // NaN and negative readings are no pitch.
+    const Reading reading { frequency > 0.0f ? Reading::State::pitch : Reading::State::noPitch,
+                            static_cast<double> (frequency) };
+    return describe (reading, vey::tuning::kConcertA, Precision::plugin, width, height, theme);
+}
+
+TunerDisplay TunerDisplay::describe (const Reading& reading, double reference, Precision precision, int width,
+                                     int height, const vey::ui::Theme& theme)
 {
     TunerDisplay d;
 
@@ -45,28 +70,35 @@ TunerDisplay TunerDisplay::describe (float frequency, int width, int height, con
     d.bar = meterRow.reduced (kBarInsetX, kBarInsetY);
     d.barCentreX = static_cast<float> (d.bar.getX()) + 0.5f * static_cast<float> (d.bar.getWidth());
 
-    d.hasPitch = frequency > 0.0f; // NaN and negative readings are no pitch
+    d.hasPitch = reading.state == Reading::State::pitch && reading.frequency > 0.0;
+    d.state = d.hasPitch || reading.state != Reading::State::pitch ? reading.state : Reading::State::noPitch;
     if (! d.hasPitch)
     {
         d.noteText = "--";
         d.noteColour = theme.text;
-        d.readout = juce::String (juce::CharPointer_UTF8 ("play a note\xe2\x80\xa6"));
         d.needleX = d.barCentreX;
+        if (d.state == Reading::State::belowRange)
+            d.readout = "below the lowest note";
+        else if (d.state == Reading::State::aboveRange)
+            d.readout = "above the highest note";
+        else
+            d.readout = juce::String (juce::CharPointer_UTF8 ("play a note\xe2\x80\xa6"));
         return d;
     }
 
-    const double notePosition = std::log2 (static_cast<double> (frequency) / 440.0) * 12.0 + 69.0;
-    const int noteNumber = static_cast<int> (std::lround (notePosition));
-    d.cents = static_cast<int> (std::lround ((notePosition - static_cast<double> (noteNumber)) * 100.0));
-    d.noteText = noteName (noteNumber);
-    d.noteColour = std::abs (d.cents) <= 5 ? theme.teal : theme.text;
+    const auto place = vey::tuning::placeNote (reading.frequency, reference);
+    d.exactCents = place.cents;
+    d.cents = roundedCents (place.cents, precision);
+    d.noteText = noteName (place.noteNumber);
+    d.noteColour = std::abs (d.cents) <= vey::tuning::kInTuneCents ? theme.teal : theme.text;
     d.needleColour = needleColourFor (d.cents, theme);
 
-    const float deviation = juce::jlimit (-1.0f, 1.0f, static_cast<float> (d.cents) / 50.0f);
+    const auto span = static_cast<float> (vey::tuning::kMeterSpanCents);
+    const float deviation = juce::jlimit (-1.0f, 1.0f, static_cast<float> (d.cents) / span);
     d.needleX = d.barCentreX + (deviation * static_cast<float> (d.bar.getWidth())) * 0.5f;
 
-    d.readout = juce::String (static_cast<double> (frequency), 1) + " Hz   " + (d.cents >= 0 ? "+" : "")
-                + juce::String (d.cents) + " cents";
+    const auto hertzDigits = precision == Precision::plugin ? 1 : 2;
+    d.readout = juce::String (reading.frequency, hertzDigits) + " Hz   " + centsText (d.cents, precision);
     return d;
 }
 

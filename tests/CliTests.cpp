@@ -125,7 +125,7 @@ TEST_F (CliTest, TunesFilesOfEveryDepthLayoutAndRate)
         const auto file = writeWav (
             "tone.wav", std::vector<std::vector<float>> (static_cast<size_t> (c.channels), tone), c.rate, c.bits);
 
-        const auto result = run (quoted (file) + " --block-size 300");
+        const auto result = run (quoted (file) + " --block-size 300 --analysis plugin");
         ASSERT_EQ (result.exitCode, 0) << result.err.joinIntoString ("\n");
         EXPECT_TRUE (result.err.isEmpty()) << result.err.joinIntoString ("\n");
 
@@ -147,11 +147,12 @@ TEST_F (CliTest, JsonCarriesTheSameReadings)
     const auto tone = sig::harmonicTone (110.0, 48000.0, 48000);
     const auto file = writeWav ("a-string.wav", { tone, tone }, 48000, 24);
 
-    const auto result = run (quoted (file) + " --json");
+    const auto result = run (quoted (file) + " --json --analysis plugin");
     ASSERT_EQ (result.exitCode, 0) << result.err.joinIntoString ("\n");
     const auto document = juce::JSON::parse (result.out.joinIntoString ("\n"));
     ASSERT_TRUE (document.isObject());
 
+    EXPECT_EQ (document["analysis"].toString(), "plugin");
     EXPECT_EQ (static_cast<double> (document["sampleRate"]), 48000.0);
     EXPECT_EQ (static_cast<int> (document["channels"]), 2);
     EXPECT_EQ (static_cast<int> (document["blockSize"]), 512);
@@ -168,7 +169,7 @@ TEST_F (CliTest, JsonCarriesTheSameReadings)
         EXPECT_EQ (frequency, static_cast<float> (48000.0 / static_cast<double> (lag)));
         const auto display = TunerDisplay::describe (frequency, kWidth, kHeight, vey::ui::theme());
         EXPECT_EQ (r["note"].toString(), "A2");
-        EXPECT_EQ (static_cast<int> (r["cents"]), display.cents);
+        EXPECT_EQ (static_cast<int> (r["cents"]), static_cast<int> (display.cents));
         EXPECT_EQ (r["text"].toString(), display.readout);
     }
     EXPECT_NEAR (static_cast<double> ((*readings)[0]["time"]), 2048.0 / 48000.0, 1e-12);
@@ -176,10 +177,68 @@ TEST_F (CliTest, JsonCarriesTheSameReadings)
     EXPECT_EQ (static_cast<int> (document["summary"]["readings"]), 23);
 }
 
+//==============================================================================
+struct ReferenceCase
+{
+    const char* arguments;
+    double tone;        // Hz: a harmonic tone, one second at 48 kHz
+    const char* note;   // the note every settled reading names
+    double cents;       // its unrounded cents
+    double reference;   // A4 as the JSON gives it
+};
+
+// The note names and cents follow A4: 440 Hz is A4 at 440, a sharp A4 at 435 and A#4 at 415;
+// the bounds of --a4 are taken.
+const ReferenceCase kReferences[] = {
+    { "", 440.0, "A4", 0.0, 440.0 },
+    { "--a4 442", 442.0, "A4", 0.0, 442.0 },
+    { "--a4 435", 440.0, "A4", 1200.0 * std::log2 (440.0 / 435.0), 435.0 },
+    { "--a4 415", 440.0, "A#4", 1200.0 * std::log2 (440.0 / 415.0) - 100.0, 415.0 },
+    { "--a4 480", 116.0, "G#2", 1200.0 * std::log2 (116.0 / 120.0) + 100.0, 480.0 },
+    { "--a4 400", 27.5 * 400.0 / 440.0 * 2.0, "A1", 0.0, 400.0 },
+};
+
+TEST_F (CliTest, TheFineReadingFollowsTheReferencePitch)
+{
+    for (const auto& c : kReferences)
+    {
+        SCOPED_TRACE (juce::String (c.arguments) + " on " + juce::String (c.tone) + " Hz");
+        const auto tone = sig::harmonicTone (c.tone, 48000.0, 48000);
+        const auto file = writeWav ("tone.wav", { tone }, 48000, 24);
+
+        const auto result = run (juce::String (c.arguments) + " --json " + quoted (file));
+        ASSERT_EQ (result.exitCode, 0) << result.err.joinIntoString ("\n");
+        const auto document = juce::JSON::parse (result.out.joinIntoString ("\n"));
+        EXPECT_EQ (document["analysis"].toString(), "fine");
+        EXPECT_EQ (static_cast<double> (document["reference"]), c.reference);
+        EXPECT_EQ (document["summary"]["note"].toString(), c.note);
+
+        // Once the note has settled (a tenth of a second), every reading is within 0.1 cent.
+        const auto* readings = document["readings"].getArray();
+        ASSERT_NE (readings, nullptr);
+        ASSERT_GT (readings->size(), 40);
+        for (const auto& r : *readings)
+        {
+            if (static_cast<double> (r["time"]) < 0.1)
+                continue;
+            EXPECT_EQ (r["note"].toString(), c.note);
+            EXPECT_NEAR (static_cast<double> (r["cents"]), c.cents, 0.1);
+            EXPECT_NEAR (static_cast<double> (r["frequency"]), c.tone, c.tone * 0.0001);
+        }
+    }
+
+    // And in the text, to a tenth of a cent and a hundredth of a hertz.
+    const auto tone = sig::harmonicTone (440.0, 48000.0, 48000);
+    const auto text = run ("--a4 415 " + quoted (writeWav ("a.wav", { tone }, 48000, 24)));
+    ASSERT_EQ (text.exitCode, 0);
+    EXPECT_TRUE (text.out[0].endsWith ("the fine analysis (A4 = 415 Hz)")) << text.out[0];
+    EXPECT_TRUE (text.out[10].endsWith ("A#4  440.00 Hz   +1.3 cents")) << text.out[10];
+}
+
 TEST_F (CliTest, DemonstrationReadsTheAStringAndPaintsTheWindow)
 {
     const auto png = folder.getChildFile ("window.png");
-    const auto result = run ("--png " + quoted (png));
+    const auto result = run ("--analysis plugin --png " + quoted (png));
     ASSERT_EQ (result.exitCode, 0) << result.err.joinIntoString ("\n");
     EXPECT_TRUE (result.out[0].contains ("demonstration")) << result.out[0];
     EXPECT_TRUE (result.out[1].endsWith ("A2   110.1 Hz   +1 cents")) << result.out[1];

@@ -60,7 +60,7 @@ TEST (TunerDisplay, NoteCentsColoursNeedleAndReadoutFollowTheFrequency)
         SCOPED_TRACE (c.frequency);
         EXPECT_TRUE (d.hasPitch);
         EXPECT_EQ (d.noteText, c.note);
-        EXPECT_EQ (d.cents, c.cents);
+        EXPECT_EQ (static_cast<int> (d.cents), c.cents);
         EXPECT_EQ (d.noteColour, t.*c.noteColour);
         EXPECT_EQ (d.needleColour, t.*c.needleColour);
         EXPECT_NEAR (d.needleX, c.needleX, 1e-3);
@@ -77,10 +77,75 @@ TEST (TunerDisplay, NoPitchShowsThePrompt)
         const auto d = TunerDisplay::describe (f, kWidth, kHeight, theme());
         EXPECT_FALSE (d.hasPitch) << f;
         EXPECT_EQ (d.noteText, "--");
-        EXPECT_EQ (d.cents, 0);
+        EXPECT_EQ (static_cast<int> (d.cents), 0);
         EXPECT_EQ (d.noteColour, theme().text);
         EXPECT_EQ (d.readout, kPrompt);
         EXPECT_EQ (d.readout.length(), 12);
+    }
+}
+
+//==============================================================================
+struct FineCase
+{
+    double frequency, reference;
+    const char* note;
+    double cents;                           // as shown, to a tenth
+    juce::Colour T::* noteColour;
+    juce::Colour T::* needleColour;
+    const char* readout;
+};
+
+double hzAt (double cents, double reference = 440.0) { return reference * std::pow (2.0, cents / 1200.0); }
+
+// The fine reading: tenths of a cent and hundredths of a hertz, the bands at their edges, and
+// the reference moving the notes.
+const FineCase kFineCases[] = {
+    { 440.0, 440.0, "A4", 0.0, &T::teal, &T::teal, "440.00 Hz   +0.0 cents" },
+    { hzAt (-0.04), 440.0, "A4", 0.0, &T::teal, &T::teal, "439.99 Hz   +0.0 cents" }, // never "-0.0"
+    { hzAt (0.26), 440.0, "A4", 0.3, &T::teal, &T::teal, "440.07 Hz   +0.3 cents" },
+    { hzAt (5.04), 440.0, "A4", 5.0, &T::teal, &T::teal, "441.28 Hz   +5.0 cents" },
+    { hzAt (5.06), 440.0, "A4", 5.1, &T::text, &T::accentLight, "441.29 Hz   +5.1 cents" },
+    { hzAt (-20.04), 440.0, "A4", -20.0, &T::text, &T::accentLight, "434.94 Hz   -20.0 cents" },
+    { hzAt (-20.06), 440.0, "A4", -20.1, &T::text, &T::red, "434.93 Hz   -20.1 cents" },
+    { 440.0, 442.0, "A4", -7.9, &T::text, &T::accentLight, "440.00 Hz   -7.9 cents" },
+    { 440.0, 415.0, "A#4", 1.3, &T::teal, &T::teal, "440.00 Hz   +1.3 cents" },
+    { 27.5, 440.0, "A0", 0.0, &T::teal, &T::teal, "27.50 Hz   +0.0 cents" },
+};
+
+TEST (TunerDisplay, TheFineReadingShowsTenthsOfACentForAnyReference)
+{
+    using Reading = TunerDisplay::Reading;
+    const auto& t = theme();
+    for (const auto& c : kFineCases)
+    {
+        SCOPED_TRACE (juce::String (c.frequency, 4) + " Hz at A4 = " + juce::String (c.reference));
+        const auto d = TunerDisplay::describe (Reading { Reading::State::pitch, c.frequency }, c.reference,
+                                               TunerDisplay::Precision::fine, kWidth, kHeight, t);
+        EXPECT_TRUE (d.hasPitch);
+        EXPECT_EQ (d.noteText, c.note);
+        EXPECT_NEAR (d.cents, c.cents, 1e-9);
+        EXPECT_NEAR (d.exactCents, c.cents, 0.051);
+        EXPECT_EQ (d.noteColour, t.*c.noteColour);
+        EXPECT_EQ (d.needleColour, t.*c.needleColour);
+        EXPECT_EQ (d.readout, c.readout);
+        EXPECT_NEAR (d.needleX, d.barCentreX + static_cast<float> (c.cents / 50.0) * 182.0f, 1e-3);
+    }
+
+    // Outside the notes the analysis reads, it says which side, and shows no note.
+    const std::pair<Reading, const char*> outside[] = {
+        { { Reading::State::belowRange, 20.0 }, "below the lowest note" },
+        { { Reading::State::aboveRange, 5000.0 }, "above the highest note" },
+        { { Reading::State::noPitch, 440.0 }, "play a note" },
+        { { Reading::State::pitch, 0.0 }, "play a note" },
+    };
+    for (const auto& [reading, readout] : outside)
+    {
+        const auto d =
+            TunerDisplay::describe (reading, 440.0, TunerDisplay::Precision::fine, kWidth, kHeight, t);
+        EXPECT_FALSE (d.hasPitch) << readout;
+        EXPECT_EQ (d.noteText, "--");
+        EXPECT_TRUE (d.readout.startsWith (readout)) << d.readout;
+        EXPECT_EQ (d.needleX, d.barCentreX);
     }
 }
 
@@ -93,7 +158,7 @@ TEST (TunerDisplay, NoteNamesCoverEveryPitchClassAndNegativeOctaves)
         const auto hz = static_cast<float> (440.0 * std::pow (2.0, (note - 69) / 12.0));
         const auto d = TunerDisplay::describe (hz, kWidth, kHeight, theme());
         EXPECT_EQ (d.noteText, juce::String (names[note % 12]) + juce::String (note / 12 - 1)) << note;
-        EXPECT_EQ (d.cents, 0) << note;
+        EXPECT_EQ (static_cast<int> (d.cents), 0) << note;
     }
 
     // Below note 0 the name still comes from the non-negative remainder: 7 Hz is note -3, an A.

@@ -29,8 +29,9 @@ using vey::test::countPixels;
 using vey::test::keepFrame;
 using vey::test::Subprocess;
 
-// The a2 output, as the tool prints it: lag 436 or 435 (110.1 Hz +1 cent or 110.3 Hz +5 cents),
-// whichever the window's start in the string's period gives.
+// The a2 output, as the tool prints it: the fine analysis's 110.00 Hz, or with the plug-in's
+// analysis lag 436 or 435 (110.1 Hz +1 cent or 110.3 Hz +5 cents), whichever the window's start
+// in the string's period gives.
 const std::string kARead = "   A2   110.";
 const std::string kToneClient = "vey-tone";
 const std::string kNbsp = "\u00a0"; // the status line keeps a number and its unit together
@@ -216,8 +217,12 @@ using LiveTool = LiveTest;
 
 TEST_F (LiveTool, ReadsTheAStringAsItStartsAndSumsUpOnCtrlC)
 {
-    auto tool = startTool ({ "--live", "--device", kToneClient, "--channel", "2" });
-    ASSERT_GE (tool.waitForLine ("VEY TUNER: live from vey-tone (JACK), channel 2, 48000 Hz. Ctrl-C to stop.", 15s), 0)
+    // The plug-in's own reading, as it publishes it.
+    auto tool = startTool ({ "--live", "--device", kToneClient, "--channel", "2", "--analysis", "plugin" });
+    ASSERT_GE (tool.waitForLine ("VEY TUNER: live from vey-tone (JACK), channel 2, 48000 Hz, the plug-in's analysis "
+                                 "(A4 = 440 Hz). Ctrl-C to stop.",
+                                 15s),
+               0)
         << joined (tool.errorLines());
 
     const auto started = toneStart ("a2");
@@ -265,6 +270,8 @@ TEST_F (LiveTool, JsonGivesOneObjectPerLineFromTheFirstChannelByDefault)
     const auto header = juce::JSON::parse (lines.front().text);
     EXPECT_EQ (header["input"].toString(), "vey-tone (JACK), channel 1");
     EXPECT_EQ (static_cast<int> (header["sampleRate"]), 48000);
+    EXPECT_EQ (header["analysis"].toString(), "fine");
+    EXPECT_EQ (static_cast<double> (header["reference"]), 440.0);
 
     int bReadings = 0;
     for (size_t i = 1; i + 1 < lines.size(); ++i)
@@ -274,9 +281,14 @@ TEST_F (LiveTool, JsonGivesOneObjectPerLineFromTheFirstChannelByDefault)
         if (reading["note"].toString() != "B3")
             continue;
         ++bReadings;
-        EXPECT_EQ (static_cast<int> (reading["cents"]), 21);
-        EXPECT_NEAR (static_cast<double> (reading["frequency"]), 250.0, 0.05);
-        EXPECT_EQ (reading["text"].toString(), "250.0 Hz   +21 cents");
+        // The fine analysis, unrounded (250 Hz is 21.31 cents above B3), and the text rounding it.
+        const auto cents = static_cast<double> (reading["cents"]);
+        const auto frequency = static_cast<double> (reading["frequency"]);
+        EXPECT_NEAR (cents, 1200.0 * std::log2 (250.0 / 246.9416506), 1.0);
+        EXPECT_NEAR (frequency, 250.0, 0.15);
+        EXPECT_EQ (reading["text"].toString(),
+                   juce::String (frequency, 2) + " Hz   +" + juce::String (std::round (cents * 10.0) / 10.0, 1) + " cents");
+        EXPECT_EQ (reading["state"].toString(), "pitch");
         EXPECT_GT (static_cast<double> (reading["time"]), 0.0);
     }
     EXPECT_GE (bReadings, 1);
@@ -888,7 +900,7 @@ TEST (LiveCallback, EveryAnalysisIsReadOnceWhateverTheDeviceBlockAndTheOutputsSt
         }
 
         TunerProcessor processor;
-        vey::live::LiveTuner tuner (processor);
+        vey::live::LiveTuner tuner (processor, vey::live::LiveTuner::Method::plugin);
         StubDevice device (c.channels, c.announcedBlock);
         tuner.audioDeviceAboutToStart (&device);
         EXPECT_EQ (tuner.getNumChannelsTuned(), mixed);
@@ -915,7 +927,7 @@ TEST (LiveCallback, EveryAnalysisIsReadOnceWhateverTheDeviceBlockAndTheOutputsSt
         for (size_t i = 0; i < readings.size(); ++i)
         {
             EXPECT_EQ (readings[i].analysis, static_cast<juce::int64> (i + 1));
-            EXPECT_EQ (readings[i].frequency, expected[i]) << "window " << i;
+            EXPECT_EQ (readings[i].reading.frequency, expected[i]) << "window " << i;
         }
         EXPECT_EQ (tuner.getSamplesTuned(), total);
         tuner.audioDeviceStopped();
@@ -937,7 +949,7 @@ TEST (LiveCallback, EveryAnalysisIsReadOnceWhateverTheDeviceBlockAndTheOutputsSt
         vey::live::LiveTuner::Analysis again;
         ASSERT_TRUE (tuner.popAnalysis (again));
         EXPECT_EQ (again.analysis, 1);
-        EXPECT_EQ (again.frequency, expected[0]);
+        EXPECT_EQ (again.reading.frequency, expected[0]);
     }
 }
 
@@ -959,7 +971,7 @@ TEST (LiveCallback, ABlockWithFewerChannelsThanTheLayoutRepeatsItsLast)
     reference.processBlock (window, midi);
 
     TunerProcessor processor;
-    vey::live::LiveTuner tuner (processor);
+    vey::live::LiveTuner tuner (processor, vey::live::LiveTuner::Method::plugin);
     StubDevice device (2, 512);
     tuner.audioDeviceAboutToStart (&device);
     ASSERT_EQ (tuner.getNumChannelsTuned(), 2);
@@ -970,8 +982,8 @@ TEST (LiveCallback, ABlockWithFewerChannelsThanTheLayoutRepeatsItsLast)
     }
     vey::live::LiveTuner::Analysis reading;
     ASSERT_TRUE (tuner.popAnalysis (reading));
-    EXPECT_GT (reading.frequency, 0.0f);
-    EXPECT_EQ (reading.frequency, reference.getFrequency());
+    EXPECT_GT (reading.reading.frequency, 0.0f);
+    EXPECT_EQ (reading.reading.frequency, reference.getFrequency());
 }
 
 /** Feeds `windows` whole windows of the A string to a started tuner, a device block at a time. */
@@ -988,7 +1000,7 @@ void feedTheAString (vey::live::LiveTuner& tuner, int windows)
 TEST (LiveCallback, ARestartOrAClearShowsSilenceNotTheLastReading)
 {
     TunerProcessor processor;
-    vey::live::LiveTuner tuner (processor);
+    vey::live::LiveTuner tuner (processor, vey::live::LiveTuner::Method::plugin);
     StubDevice connected (1, 512), nothingConnected (0, 512);
 
     // Each way the input can stop delivering, after a window of the A string.
@@ -1018,11 +1030,11 @@ TEST (LiveCallback, ARestartOrAClearShowsSilenceNotTheLastReading)
         ASSERT_TRUE (tuner.clearReading());
         EXPECT_EQ (processor.getFrequency(), 0.0f) << "the window the clear cut off, read";
         for (vey::live::LiveTuner::Analysis r; tuner.popAnalysis (r);)
-            ADD_FAILURE() << "a reading from the window the clear cut off: " << r.frequency;
+            ADD_FAILURE() << "a reading from the window the clear cut off: " << r.reading.frequency;
         feedTheAString (tuner, 1);
         vey::live::LiveTuner::Analysis reading;
         ASSERT_TRUE (tuner.popAnalysis (reading));
-        EXPECT_NEAR (reading.frequency, 110.1, 0.05);
+        EXPECT_NEAR (reading.reading.frequency, 110.1, 0.05);
         EXPECT_FALSE (tuner.popAnalysis (reading));
         tuner.audioDeviceStopped();
     }
@@ -1034,7 +1046,7 @@ TEST (LiveCallback, TheWatchdogTellsAStalledInputFromADisconnectedOne)
     constexpr auto stall = vey::live::InputWatchdog::kStallMilliseconds;
 
     TunerProcessor processor;
-    vey::live::LiveTuner tuner (processor);
+    vey::live::LiveTuner tuner (processor, vey::live::LiveTuner::Method::plugin);
     vey::live::InputWatchdog watchdog (tuner);
     EXPECT_EQ (watchdog.check (1000), State::stopped);
 
@@ -1091,36 +1103,55 @@ using LiveCallbackOnJack = LiveTest;
 
 TEST_F (LiveCallbackOnJack, NeitherAllocatesNorLocks)
 {
-    vey::live::InputDeviceManager devices;
-    ASSERT_EQ (devices.openInput (kToneClient, { 2 }), "");
-
-    TunerProcessor processor;
-    vey::live::LiveTuner tuner (processor);
-    CheckedCallback checked (tuner);
-    devices.addAudioCallback (&checked);
-
-    // A second of readings, taken as the tool takes them.
-    std::vector<vey::live::LiveTuner::Analysis> readings;
-    for (auto deadline = Subprocess::Clock::now() + 5s; readings.size() < 24 && Subprocess::Clock::now() < deadline;)
+    using Method = vey::live::LiveTuner::Method;
+    for (const auto method : { Method::plugin, Method::fine })
     {
-        for (vey::live::LiveTuner::Analysis r; tuner.popAnalysis (r);)
-            readings.push_back (r);
-        std::this_thread::sleep_for (5ms);
-    }
-    devices.removeAudioCallback (&checked);
-    devices.closeAudioDevice();
+        SCOPED_TRACE (method == Method::plugin ? "the plug-in's analysis" : "the fine analysis");
+        vey::live::InputDeviceManager devices;
+        ASSERT_EQ (devices.openInput (kToneClient, { 2 }), "");
 
-    // A live window starts wherever the input happens to be in the string's period, so a
-    // reading of the A is either lag it straddles: 48000 / 436 or 48000 / 435.
-    ASSERT_EQ (readings.size(), 24u);
-    const auto lastLag = 48000.0 / static_cast<double> (readings.back().frequency);
-    const auto wholeLag = std::lround (lastLag);
-    EXPECT_NEAR (lastLag, static_cast<double> (wholeLag), 0.01) << readings.back().frequency << " Hz";
-    EXPECT_TRUE (wholeLag == 435 || wholeLag == 436) << readings.back().frequency << " Hz";
-    EXPECT_GT (checked.checked.load(), 150);
+        TunerProcessor processor;
+        vey::live::LiveTuner tuner (processor, method);
+        CheckedCallback checked (tuner);
+        devices.addAudioCallback (&checked);
+
+        // A second of readings, taken as the tool takes them.
+        const auto wanted = static_cast<size_t> (48000 / tuner.getSamplesPerAnalysis());
+        std::vector<vey::live::LiveTuner::Analysis> readings;
+        for (auto deadline = Subprocess::Clock::now() + 5s;
+             readings.size() < wanted && Subprocess::Clock::now() < deadline;)
+        {
+            for (vey::live::LiveTuner::Analysis r; tuner.popAnalysis (r);)
+                readings.push_back (r);
+            std::this_thread::sleep_for (5ms);
+        }
+        devices.removeAudioCallback (&checked);
+        devices.closeAudioDevice();
+
+        ASSERT_EQ (readings.size(), wanted);
+        const auto last = readings.back().reading.frequency;
+        if (method == Method::plugin)
+        {
+            // A live window starts wherever the input happens to be in the string's period, so a
+            // reading of the A is either lag it straddles: 48000 / 436 or 48000 / 435.
+            const auto lastLag = 48000.0 / last;
+            const auto wholeLag = std::lround (lastLag);
+            EXPECT_NEAR (lastLag, static_cast<double> (wholeLag), 0.01) << last << " Hz";
+            EXPECT_TRUE (wholeLag == 435 || wholeLag == 436) << last << " Hz";
+        }
+        else
+        {
+            EXPECT_EQ (readings.back().reading.state, TunerDisplay::Reading::State::pitch);
+            EXPECT_NEAR (last, 110.0, 110.0 * 0.0006) << "within a cent";
+        }
+        EXPECT_GT (checked.checked.load(), 150);
+        if (vey::test::realtimeCheckAvailable())
+        {
+            EXPECT_EQ (checked.violations.load(), 0) << "first: " << checked.firstViolation;
+        }
+    }
     if (! vey::test::realtimeCheckAvailable())
         GTEST_SKIP() << "no real-time checker in a sanitizer build";
-    EXPECT_EQ (checked.violations.load(), 0) << "first: " << checked.firstViolation;
 }
 
 } // namespace
