@@ -642,6 +642,7 @@ protected:
 };
 
 const juce::Rectangle<int> kNoteArea { 18, 82, 424, 100 };
+const juce::Rectangle<int> kMeterArea { 40, 194, 380, 36 }; // the bar and the needle's overhang
 const juce::Rectangle<int> kStatusArea { 0, vey::kWindowHeight, 322,
                                          vey::app::LiveTunerView::kStatusHeight }; // left of the settings button
 
@@ -775,6 +776,46 @@ TEST_F (LiveApp, AnInputMissingAtTheStartIsStillRememberedAfterTheFallback)
     const auto remembered = vey::app::loadDeviceState();
     ASSERT_NE (remembered, nullptr);
     EXPECT_EQ (remembered->getStringAttribute ("audioInputDeviceName"), "Studio 68");
+}
+
+TEST_F (LiveApp, TunesToTheRememberedReferencePitch)
+{
+    {
+        vey::live::InputDeviceManager devices;
+        ASSERT_EQ (devices.openInput (kToneClient, { 2 }), "");
+        const auto state = devices.createStateXml();
+        ASSERT_NE (state, nullptr);
+        ASSERT_TRUE (vey::app::saveDeviceState (*state));
+    }
+    // At A4 = 442 Hz the 110 Hz string is 7.9 cents flat: near, no longer in tune. A reference
+    // out of bounds in the file is not taken.
+    for (const auto& [reference, inTune] : { std::pair { 442.0, false }, std::pair { 300.0, true } })
+    {
+        SCOPED_TRACE (reference);
+        ASSERT_TRUE (vey::app::saveReference (reference));
+        const auto app = startApp();
+        ASSERT_GE (app->waitForLine ("VEY TUNER: Input: vey-tone (JACK), channel 2", 15s), 0)
+            << joined (app->outputLines()) << joined (app->errorLines());
+        ASSERT_TRUE (window.find ("VEY TUNER"));
+
+        // In tune: the note in teal. Near: the needle amber, beside the centre, and no teal.
+        const auto& t = vey::ui::theme();
+        const auto shown = [&] (const juce::Image& image)
+        {
+            return inTune ? countPixels (image, kNoteArea, t.teal) > 200
+                          : countPixels (image, kMeterArea, t.accentLight) > 30;
+        };
+        const auto frame = waitForFrame (shown);
+        keepFrame (frame, inTune ? "live-app-a2-concert-a" : "live-app-a2-at-442");
+        EXPECT_TRUE (shown (frame));
+        if (! inTune)
+        {
+            EXPECT_EQ (countPixels (frame, kNoteArea, t.teal), 0) << "A2 at 442 is not in tune";
+            EXPECT_EQ (countPixels (frame, kMeterArea, t.teal), 0);
+        }
+        closeApp (*app);
+    }
+    EXPECT_DOUBLE_EQ (vey::app::loadReference(), 440.0);
 }
 
 TEST_F (LiveApp, AServerStalledBeforeTheStartGivesAWindowThatSaysSoAndClosesAtOnce)
