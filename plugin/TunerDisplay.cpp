@@ -51,10 +51,9 @@ juce::String centsText (double cents, TunerDisplay::Precision precision)
 //==============================================================================
 TunerDisplay TunerDisplay::describe (float frequency, int width, int height, const vey::ui::Theme& theme)
 {
-    // NaN and negative readings are no pitch.
-    const Reading reading { frequency > 0.0f ? Reading::State::pitch : Reading::State::noPitch,
-                            static_cast<double> (frequency) };
-    return describe (reading, vey::tuning::kConcertA, Precision::plugin, width, height, theme);
+    // 0, NaN and negative readings are no pitch: the general frame tells them.
+    return describe (Reading { Reading::State::pitch, static_cast<double> (frequency) }, vey::tuning::kConcertA,
+                     Precision::plugin, width, height, theme);
 }
 
 TunerDisplay TunerDisplay::describe (const Reading& reading, double reference, Precision precision, int width,
@@ -70,7 +69,7 @@ TunerDisplay TunerDisplay::describe (const Reading& reading, double reference, P
     d.bar = meterRow.reduced (kBarInsetX, kBarInsetY);
     d.barCentreX = static_cast<float> (d.bar.getX()) + 0.5f * static_cast<float> (d.bar.getWidth());
 
-    d.hasPitch = reading.state == Reading::State::pitch && reading.frequency > 0.0;
+    d.hasPitch = reading.state == Reading::State::pitch && reading.frequency > 0.0; // false for NaN
     d.state = d.hasPitch || reading.state != Reading::State::pitch ? reading.state : Reading::State::noPitch;
     if (! d.hasPitch)
     {

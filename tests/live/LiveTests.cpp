@@ -1038,6 +1038,40 @@ void feedTheAString (vey::live::LiveTuner& tuner, int windows)
     }
 }
 
+TEST (LiveCallback, TheFineAnalysisReadsEveryHopOfTheMixedPairAndARestartShowsSilence)
+{
+    TunerProcessor processor;
+    vey::live::LiveTuner tuner (processor, vey::live::LiveTuner::Method::fine);
+    StubDevice pair (2, 300);
+    tuner.audioDeviceAboutToStart (&pair);
+    const auto hop = tuner.getSamplesPerAnalysis();
+    ASSERT_EQ (hop, 1024) << "the fine analysis's hop at 48 kHz";
+
+    // The string on the second channel only, in blocks that straddle the hops: mixed in, it
+    // reads; every hop gives one reading, numbered in order.
+    const auto tone = vey::test::harmonicTone (110.0, 48000.0, 12 * hop);
+    const std::vector<float> silence (tone.size(), 0.0f);
+    for (size_t done = 0; done < tone.size(); done += 300)
+    {
+        const float* inputs[] = { silence.data() + done, tone.data() + done };
+        tuner.audioDeviceIOCallbackWithContext (inputs, 2, nullptr, 0,
+                                                static_cast<int> (std::min<size_t> (300, tone.size() - done)), {});
+    }
+    std::vector<vey::live::LiveTuner::Analysis> readings;
+    for (vey::live::LiveTuner::Analysis r; tuner.popAnalysis (r);)
+        readings.push_back (r);
+    ASSERT_EQ (readings.size(), 12u);
+    for (size_t i = 0; i < readings.size(); ++i)
+        EXPECT_EQ (readings[i].analysis, static_cast<juce::int64> (i + 1));
+    EXPECT_EQ (readings.back().reading.state, TunerDisplay::Reading::State::pitch);
+    EXPECT_NEAR (readings.back().reading.frequency, 110.0, 0.01);
+    EXPECT_EQ (tuner.getReading().state, TunerDisplay::Reading::State::pitch);
+
+    tuner.audioDeviceAboutToStart (&pair);
+    EXPECT_EQ (tuner.getReading().state, TunerDisplay::Reading::State::noPitch) << "the last run's reading, shown";
+    tuner.audioDeviceStopped();
+}
+
 TEST (LiveCallback, ARestartOrAClearShowsSilenceNotTheLastReading)
 {
     TunerProcessor processor;
