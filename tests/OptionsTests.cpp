@@ -1,6 +1,8 @@
 // The tool's command line, parsed: every option's range and the combinations it refuses, without
 // running the tool or starting an audio server.
 #include "cli/Options.h"
+#include "dsp/FinePitch.h"
+#include "dsp/PitchDetector.h"
 
 #include <gtest/gtest.h>
 
@@ -145,5 +147,22 @@ INSTANTIATE_TEST_SUITE_P (
         OptionsCase { "TheVersion", { "--version" }, nullptr, [] (const Options& o) { return o.version; } },
         OptionsCase { "TheHelp", { "-h" }, nullptr, [] (const Options& o) { return o.help; } }),
     [] (const testing::TestParamInfo<OptionsCase>& caseInfo) { return std::string (caseInfo.param.name); });
+
+TEST (Usage, TheRangesInTheHelpAndTheManualAreTheAnalyses)
+{
+    // Written from the analyses' own constants, so that a change to either shows here.
+    const auto fine = "A0 to C8 (" + juce::String (vey::FinePitch::kLowestNote, 1) + " to "
+                      + juce::String (vey::FinePitch::kHighestNote, 1) + " Hz)";
+    const auto plugin = juce::String (vey::PitchDetector::kLowestFrequency) + " to "
+                        + juce::String (vey::PitchDetector::kHighestFrequency) + " Hz";
+    const auto help = vey::cli::usage().replace ("\n", " ");
+    const auto manual = juce::File (VEY_MANUAL).loadFileAsString().replace ("\n", " ");
+    ASSERT_TRUE (manual.isNotEmpty());
+    for (const auto& range : { fine, plugin })
+    {
+        EXPECT_TRUE (help.contains (range)) << range;
+        EXPECT_TRUE (manual.contains (range)) << range;
+    }
+}
 
 } // namespace
