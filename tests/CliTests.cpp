@@ -203,8 +203,9 @@ TEST_F (CliTest, TheFineReadingFollowsTheReferencePitch)
     for (const auto& c : kReferences)
     {
         SCOPED_TRACE (juce::String (c.arguments) + " on " + juce::String (c.tone) + " Hz");
+        // In the second channel only: the pair is mixed, as the plug-in mixes a stereo track.
         const auto tone = sig::harmonicTone (c.tone, 48000.0, 48000);
-        const auto file = writeWav ("tone.wav", { tone }, 48000, 24);
+        const auto file = writeWav ("tone.wav", { std::vector<float> (tone.size(), 0.0f), tone }, 48000, 24);
 
         const auto result = run (juce::String (c.arguments) + " --json " + quoted (file));
         ASSERT_EQ (result.exitCode, 0) << result.err.joinIntoString ("\n");
@@ -216,13 +217,14 @@ TEST_F (CliTest, TheFineReadingFollowsTheReferencePitch)
         // Once the note has settled (a tenth of a second), every reading is within 0.1 cent.
         const auto* readings = document["readings"].getArray();
         ASSERT_NE (readings, nullptr);
-        ASSERT_GT (readings->size(), 40);
+        ASSERT_EQ (readings->size(), 46); // one a hop of 1024 samples, at its end
+        EXPECT_NEAR (static_cast<double> ((*readings)[0]["time"]), 1024.0 / 48000.0, 1e-12);
         for (const auto& r : *readings)
         {
             if (static_cast<double> (r["time"]) < 0.1)
                 continue;
             EXPECT_EQ (r["note"].toString(), c.note);
-            EXPECT_NEAR (static_cast<double> (r["cents"]), c.cents, 0.1);
+            EXPECT_NEAR (static_cast<double> (r["cents"]), c.cents, 0.02) << "unrounded";
             EXPECT_NEAR (static_cast<double> (r["frequency"]), c.tone, c.tone * 0.0001);
         }
     }
@@ -233,6 +235,18 @@ TEST_F (CliTest, TheFineReadingFollowsTheReferencePitch)
     ASSERT_EQ (text.exitCode, 0);
     EXPECT_TRUE (text.out[0].endsWith ("the fine analysis (A4 = 415 Hz)")) << text.out[0];
     EXPECT_TRUE (text.out[10].endsWith ("A#4  440.00 Hz   +1.3 cents")) << text.out[10];
+
+    // The picture of the last reading: the fine analysis's display, the A in tune.
+    const auto png = folder.getChildFile ("window.png");
+    ASSERT_EQ (run ("--seconds 0.2 --png " + quoted (png)).exitCode, 0);
+    const auto image = juce::ImageFileFormat::loadFrom (png);
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getWidth(), kWidth);
+    int teal = 0;
+    for (int y = 82; y < 182; ++y)
+        for (int x = 18; x < 442; ++x)
+            teal += image.getPixelAt (x, y) == vey::ui::theme().teal ? 1 : 0;
+    EXPECT_GT (teal, 200) << "the A2, in tune";
 }
 
 TEST_F (CliTest, DemonstrationReadsTheAStringAndPaintsTheWindow)

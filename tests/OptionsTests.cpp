@@ -126,6 +126,10 @@ INSTANTIATE_TEST_SUITE_P (
                       { "--analysis", "plugin" },
                       nullptr,
                       [] (const Options& o) { return o.analysis == vey::cli::Analysis::plugin; } },
+        OptionsCase { "TheFineAnalysisByName",
+                      { "--analysis", "plugin", "--analysis", "fine" },
+                      nullptr,
+                      [] (const Options& o) { return o.analysis == vey::cli::Analysis::fine; } },
         OptionsCase { "AnUnknownAnalysis", { "--analysis", "coarse" }, "--analysis takes fine or plugin, not \"coarse\"" },
         OptionsCase { "AReferenceOf400",
                       { "--a4", "400" },
@@ -163,6 +167,10 @@ TEST (Usage, TheRangesInTheHelpAndTheManualAreTheAnalyses)
         EXPECT_TRUE (help.contains (range)) << range;
         EXPECT_TRUE (manual.contains (range)) << range;
     }
+
+    // Each number's range and default, from the options themselves.
+    for (const auto* text : { "1 to 2048 (default 512)", "400 to 480 (default 440)", "0.05 to 600 (default 1)" })
+        EXPECT_TRUE (help.contains (text)) << text;
 }
 
 } // namespace
