@@ -1,6 +1,7 @@
 #include "app/LiveTunerView.h"
 
 #include "app/SettingsFile.h"
+#include "live/InputStates.h"
 #include "live/Interrupts.h"
 #include "ui/Theme.h"
 
@@ -192,34 +193,32 @@ void LiveTunerView::updateStatus()
     // so with JACK no channel is a disconnection; with any other, no channel chosen.
     const auto noChannelChosen =
         device != nullptr && ! live::isJack (device) && tuner.isRunning() && tuner.getNumChannelsTuned() == 0;
+    namespace said = live::inputState;
+    const auto input = device == nullptr ? juce::String() : device->getName() + " (" + device->getTypeName() + ")";
     if (device == nullptr)
     {
         const auto reason = startError.isNotEmpty() ? startError : juce::String ("no input is chosen");
-        setStatus ("No audio input: " + reason
+        setStatus (said::sentence (said::noInput (reason))
                        + ". Start JACK or connect an interface, then choose it in Audio settings.",
                    true);
     }
     else if (state == State::stopped)
     {
-        setStatus ("The audio input stopped: " + device->getName() + " (" + device->getTypeName()
-                       + ") went away. Choose an input in Audio settings.",
-                   true);
+        setStatus (said::sentence (said::wentAway (input)) + ". Choose an input in Audio settings.", true);
     }
     else if (noChannelChosen)
     {
-        setStatus ("No input channel is on: choose one in Audio settings.", true);
+        setStatus (said::sentence (said::noChannelOn()) + ": choose one in Audio settings.", true);
     }
     else if (state == State::stalled)
     {
-        setStatus ("The audio input stopped: " + device->getName() + " (" + device->getTypeName()
-                       + ") has sent nothing for " + withUnit (live::InputWatchdog::kStallMilliseconds / 1000, "s")
+        setStatus (said::sentence (said::sentNothing (input, juce::String::charToString (0x00a0)))
                        + ". Choose an input in Audio settings.",
                    true);
     }
     else if (state == State::disconnected)
     {
-        setStatus ("No signal: nothing is connected to the tuner's input from " + device->getName() + " ("
-                       + device->getTypeName() + "). Connect it again, or choose it in Audio settings.",
+        setStatus (said::sentence (said::nothingConnected (input)) + ". Connect it again, or choose it in Audio settings.",
                    false);
     }
     else

@@ -8,6 +8,7 @@
 #include "cli/Readings.h"
 #include "cli/StandardOutput.h"
 #include "live/InputDevices.h"
+#include "live/InputStates.h"
 #include "live/InputWatchdog.h"
 #include "live/Interrupts.h"
 #include "live/JackLibrary.h"
@@ -74,11 +75,9 @@ private:
         const auto state = watchdog.check();
         printSilence (state == State::disconnected);
         if (state == State::stopped)
-            stop ("the audio input stopped: " + input
-                  + " went away (was its device unplugged, or its server stopped?)");
+            stop (live::inputState::wentAway (input) + " (was its device unplugged, or its server stopped?)");
         else if (state == State::stalled)
-            stop ("no audio from " + input + " for " + juce::String (live::InputWatchdog::kStallMilliseconds / 1000)
-                  + " s: its device or server stopped delivering");
+            stop (live::inputState::sentNothing (input) + " (its device or server stopped delivering)");
     }
 
     /** Whether the run has started: the header goes out once a chosen channel is tuned. */
@@ -238,7 +237,7 @@ struct AnswerDeadline final
 
     static int sayNoAnswer()
     {
-        return fail (juce::String ("no audio input: ") + live::kServerDoesNotAnswer, kExitBadInput);
+        return fail (live::inputState::serverDoesNotAnswer(), kExitBadInput);
     }
 };
 } // namespace
@@ -281,7 +280,7 @@ int listInputs()
         inputs = devices.describeInputs();
     }
     if (inputs.isEmpty())
-        return fail (juce::String ("no audio input found: ") + live::InputDeviceManager::kNoInputs, kExitBadInput);
+        return fail (live::inputState::noInputFound(), kExitBadInput);
     StandardStream out (STDOUT_FILENO);
     if (! out.write ((inputs.joinIntoString ("\n") + "\n").toStdString()))
         return fail (out.describeFailure(), kExitOutputFailed);

@@ -1,5 +1,7 @@
 #include "live/InputDevices.h"
 
+#include "live/InputStates.h"
+
 #include "live/JackDeviceType.h"
 #include "live/JackLibrary.h"
 
@@ -90,7 +92,7 @@ juce::String InputDeviceManager::openInput (const juce::String& deviceName, cons
     {
         const auto inputs = describeInputs();
         if (inputs.isEmpty())
-            return juce::String ("no audio input found: ") + kNoInputs;
+            return inputState::noInputFound();
         return "no audio input named \"" + deviceName + "\" (inputs: " + inputs.joinIntoString ("; ") + ")";
     }
 

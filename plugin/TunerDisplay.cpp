@@ -32,12 +32,11 @@ juce::Colour needleColourFor (double cents, const vey::ui::Theme& theme)
     return size <= vey::tuning::kNearCents ? theme.accentLight : theme.red;
 }
 
-/** Cents as shown: whole, or to a tenth; never "-0". */
+/** Cents as shown: whole, or to a tenth (rounded as an integer, so never "-0.0"). */
 double roundedCents (double cents, TunerDisplay::Precision precision)
 {
     const auto steps = precision == TunerDisplay::Precision::plugin ? 1.0 : 10.0;
-    const auto rounded = static_cast<double> (std::lround (cents * steps)) / steps;
-    return rounded + 0.0; // -0.0 + 0.0 is +0.0
+    return static_cast<double> (std::lround (cents * steps)) / steps;
 }
 
 juce::String centsText (double cents, TunerDisplay::Precision precision)

@@ -50,7 +50,7 @@ live=$(JACK_DEFAULT_SERVER=vey-package-check ALSA_CONFIG_PATH=/nonexistent/alsa.
 status=$?
 set -e
 echo "$live"
-[ "$status" -eq 1 ] && grep -q "^vey-tuner: no audio input found" <<<"$live" \
+[ "$status" -eq 1 ] && grep -q "^vey-tuner: no audio input: " <<<"$live" \
     || { echo "error: the installed vey-tuner --live did not report the missing input (status $status)" >&2; exit 1; }
 for item in usr/bin/vey-tuner-app usr/share/applications/vey-tuner.desktop usr/share/man/man1/vey-tuner-app.1.gz; do
     [ -e "$root/$item" ] || { echo "error: /$item is not installed" >&2; exit 1; }

@@ -349,8 +349,8 @@ TEST_F (LiveTool, AStalledServerEndsTheRunWithOneLineAndTheSummaryAndCtrlCAlways
         int exitCode;
         std::string error;
     };
-    const std::string stalled = "vey-tuner: no audio from vey-tone (JACK), channel 2 for 2 s: its device or server "
-                                "stopped delivering";
+    const std::string stalled = "vey-tuner: the audio input stopped: vey-tone (JACK), channel 2 has sent nothing for "
+                                "2 s (its device or server stopped delivering)";
     const Case cases[] = {
         { "noticed", false, 0, 3, stalled },
         { "noticed, JSON", true, 0, 3, stalled },
@@ -532,12 +532,12 @@ TEST_F (LiveTool, BadInputsEndAtOnceWithOneLine)
           { "--live" },
           noAudioAtAll,
           1,
-          "vey-tuner: no audio input found: no JACK server is running and ALSA lists no capture device" },
+          "vey-tuner: no audio input: no JACK server is running and ALSA lists no capture device" },
         { "no server, no card, listing",
           { "--list-inputs" },
           noAudioAtAll,
           1,
-          "vey-tuner: no audio input found: no JACK server is running and ALSA lists no capture device" },
+          "vey-tuner: no audio input: no JACK server is running and ALSA lists no capture device" },
         { "unknown device",
           { "--live", "--device", "Studio 68" },
           {},
