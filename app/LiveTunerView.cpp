@@ -170,10 +170,13 @@ void LiveTunerView::timerCallback()
 
 namespace
 {
+/** The space between a number and its unit: one the status line never wraps at. */
+juce::String unitSpace() { return juce::String::charToString (0x00a0); }
+
 /** A number and its unit, joined so that the status line never wraps between them. */
 juce::String withUnit (int number, const char* unit)
 {
-    return juce::String (number) + juce::String::charToString (0x00a0) + unit;
+    return juce::String (number) + unitSpace() + unit;
 }
 } // namespace
 
@@ -212,7 +215,7 @@ void LiveTunerView::updateStatus()
     }
     else if (state == State::stalled)
     {
-        setStatus (said::sentence (said::sentNothing (input, juce::String::charToString (0x00a0)))
+        setStatus (said::sentence (said::sentNothing (input, unitSpace()))
                        + ". Choose an input in Audio settings.",
                    true);
     }
