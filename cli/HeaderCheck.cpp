@@ -137,7 +137,8 @@ constexpr std::array<juce::uint8, 12> kStandardGuidTail { 0x00, 0x00, 0x10, 0x00
 // Format chunks larger than this (an MS ADPCM one with all its coefficients is 50 bytes) are damage.
 constexpr juce::int64 kLargestFormatChunk = 4096;
 
-constexpr int kPcm = 1, kFloat = 3, kALaw = 6, kULaw = 7, kExtensible = 0xfffe;
+constexpr int kPcm = 1, kMsAdpcm = 2, kFloat = 3, kALaw = 6, kULaw = 7, kImaAdpcm = 0x11, kGsm = 0x31,
+              kExtensible = 0xfffe;
 
 //==============================================================================
 std::optional<CheckedHeader> checkWav (Bytes& bytes, bool isRF64, juce::String& error)
@@ -247,6 +248,10 @@ std::optional<CheckedHeader> checkWav (Bytes& bytes, bool isRF64, juce::String& 
     }
     else
     {
+        // libsndfile calls a format chunk it has no decoder for malformed; say what it is.
+        if (tag != kMsAdpcm && tag != kImaAdpcm && tag != kGsm)
+            return failWith (error, "is in an encoding the tuner does not read (WAV format 0x"
+                                        + juce::String::toHexString (tag).paddedLeft ('0', 4) + ")");
         if (blockAlign == 0)
             return failWith (error, "is damaged: its header claims blocks of 0 bytes");
         if (data->size > available)
