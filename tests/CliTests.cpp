@@ -594,7 +594,8 @@ TEST_F (CliTest, ADamagedCompressedFileEndsInOneLineNamingWhere)
         { SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "a.flac", "(FLAC, 16-bit) is truncated after 1.", "(FLAC, 16-bit) is damaged at 0.9" },
         { SF_FORMAT_OGG | SF_FORMAT_VORBIS, "a.ogg", "a.ogg is truncated", nullptr },
         { SF_FORMAT_OGG | SF_FORMAT_OPUS, "a.opus", "a.opus is truncated", nullptr },
-        { SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, "a.mp3", "(MP3) is truncated after 1.", "(MP3) is truncated after 1.9" },
+        // MP3 frames carry no checksum: the decoder skips what it cannot parse, and reads on.
+        { SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, "a.mp3", "(MP3) is truncated after 1.", nullptr },
     };
     for (const auto& c : cases)
     {
