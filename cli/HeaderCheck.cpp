@@ -207,7 +207,8 @@ std::optional<CheckedHeader> checkWav (Bytes& bytes, bool isRF64, juce::String& 
             return failWith (error, "is damaged: its extensible format chunk is cut short");
         const auto* guid = fmt.data() + 24;
         if (std::memcmp (guid + 4, kStandardGuidTail.data(), kStandardGuidTail.size()) != 0 || little32 (guid) > 0xffff)
-            return failWith (error, "is damaged: its extensible format names an encoding by a GUID that is not a standard one");
+            return failWith (
+                error, "is damaged: its extensible format names an encoding by a GUID that is not a standard one");
         const int validBits = little16 (fmt.data() + 18);
         if (validBits > bits)
             return failWith (error, "is damaged: its header claims " + juce::String (validBits) + " valid bits in "
@@ -227,7 +228,8 @@ std::optional<CheckedHeader> checkWav (Bytes& bytes, bool isRF64, juce::String& 
     if (tag == kPcm || tag == kFloat || tag == kALaw || tag == kULaw)
     {
         if (tag == kPcm && (bits < 1 || bits > 32))
-            return failWith (error, "is damaged: its header claims " + juce::String (bits) + "-bit samples; WAV has 1 to 32");
+            return failWith (error,
+                             "is damaged: its header claims " + juce::String (bits) + "-bit samples; WAV has 1 to 32");
         if (tag == kFloat && bits != 32 && bits != 64)
             return failWith (error, "is damaged: its header claims " + juce::String (bits)
                                         + "-bit float samples; float WAV has 32 or 64 bits");
@@ -353,7 +355,8 @@ std::optional<CheckedHeader> checkAiff (Bytes& bytes, bool isAifc, juce::uint32 
         return failWith (error, "is damaged: its COMM chunk claims " + juce::String (common->size) + " bytes");
     std::vector<juce::uint8> comm (static_cast<size_t> (common->size));
     std::array<juce::uint8, 8> offsets {};
-    if (! bytes.read (common->body, comm.data(), common->size) || sound->size < 8 || ! bytes.read (sound->body, offsets))
+    if (! bytes.read (common->body, comm.data(), common->size) || sound->size < 8
+        || ! bytes.read (sound->body, offsets))
         return failWith (error, "is damaged: its COMM or sound data chunk is cut short");
     const juce::int64 offset = big32 (offsets.data());
     if (offset > sound->size - 8)
@@ -413,8 +416,8 @@ constexpr juce::int64 kSmallestFlacFrame = 10;
     cannot be read. */
 int frameRate (const std::array<juce::uint8, 16>& frame)
 {
-    static constexpr std::array<int, 12> kRates { 0, 88200, 176400, 192000, 8000, 16000,
-                                                     22050, 24000, 32000, 44100, 48000, 96000 };
+    static constexpr std::array<int, 12> kRates { 0,     88200, 176400, 192000, 8000,  16000,
+                                                  22050, 24000, 32000,  44100,  48000, 96000 };
     const int code = frame[2] & 0x0f;
     if (code < 12)
         return kRates[static_cast<size_t> (code)];
@@ -466,7 +469,8 @@ std::optional<CheckedHeader> checkFlac (Bytes& bytes, juce::int64 start, juce::S
     const auto total = static_cast<juce::int64> (packed & 0xfffffffffull);
 
     if (bits < 4)
-        return failWith (error, "is damaged: its header claims " + juce::String (bits) + "-bit samples; FLAC has 4 to 32");
+        return failWith (error,
+                         "is damaged: its header claims " + juce::String (bits) + "-bit samples; FLAC has 4 to 32");
     // A minimum of 0 is a slip some writers make; the maximum bounds every frame.
     if (maxBlock < 16 || minBlock > maxBlock)
         return failWith (error, "is damaged: its header claims blocks of " + juce::String (minBlock) + " to "
@@ -481,8 +485,8 @@ std::optional<CheckedHeader> checkFlac (Bytes& bytes, juce::int64 start, juce::S
 
     // The decoder takes the description's rate and layout; the frames must say the same.
     std::array<juce::uint8, 16> frame {};
-    if (bytes.read (position, frame.data(), std::min<juce::int64> (16, bytes.size() - position))
-        && frame[0] == 0xff && (frame[1] & 0xfe) == 0xf8)
+    if (bytes.read (position, frame.data(), std::min<juce::int64> (16, bytes.size() - position)) && frame[0] == 0xff
+        && (frame[1] & 0xfe) == 0xf8)
     {
         const auto stated = frameRate (frame);
         if (stated != 0 && stated != static_cast<int> (rate))

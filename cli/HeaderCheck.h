@@ -10,12 +10,12 @@ namespace vey::cli
 /** What a file's header claims, once held to what the file holds, and what the decoder may see. */
 struct CheckedHeader
 {
-    juce::String container; // "WAV", "RF64", "AIFF", "AIFF-C" or "FLAC"; empty for what libsndfile sorts out
-    FileView view;          // what the decoder is shown
+    juce::String container;         // "WAV", "RF64", "AIFF", "AIFF-C" or "FLAC"; empty for what libsndfile sorts out
+    FileView view;                  // what the decoder is shown
     juce::int64 claimedLength = -1; // samples per channel the header claims; -1 when it claims none
-    double claimedRate = 0.0;        // 0 when it claims none
-    int claimedChannels = 0;         // 0 when it claims none
-    bool formatKnown = false;        // WAV, AIFF, FLAC or Ogg: not MP3, nor a file of no known format
+    double claimedRate = 0.0;       // 0 when it claims none
+    int claimedChannels = 0;        // 0 when it claims none
+    bool formatKnown = false;       // WAV, AIFF, FLAC or Ogg: not MP3, nor a file of no known format
 };
 
 /** The checks libsndfile lacks, made before it sees a byte: a WAV or AIFF file's chunks are walked

@@ -58,8 +58,8 @@ public:
         if (sound == nullptr)
             return fail (error, name + " " + error);
 
-        const auto format = header->container.isEmpty() ? sound->formatName()
-                                                         : header->container + ", " + sound->encodingName();
+        const auto format =
+            header->container.isEmpty() ? sound->formatName() : header->container + ", " + sound->encodingName();
         description = juce::File::createFileWithoutCheckingPath (name).getFileName() + " (" + format + ")";
         sampleRate = sound->sampleRate();
         numChannels = sound->numChannels();
@@ -72,8 +72,8 @@ public:
             || (header->claimedRate > 0 && ! juce::exactlyEqual (sampleRate, std::round (header->claimedRate)))
             || (header->claimedChannels > 0 && numChannels != header->claimedChannels))
             return fail (error, name + " is damaged: its header and its audio disagree (" + juce::String (length)
-                                    + " samples at " + juce::String (sampleRate) + " Hz in " + juce::String (numChannels)
-                                    + " channels)");
+                                    + " samples at " + juce::String (sampleRate) + " Hz in "
+                                    + juce::String (numChannels) + " channels)");
         if (length < 0)
             return fail (error, name + " is truncated: its stream has no end that says how long it is");
         if (numChannels > 2)

@@ -122,7 +122,8 @@ struct SoundFile::Source
         {
             while (done < wanted)
             {
-                const auto got = stream.read (out + done, static_cast<int> (std::min<juce::int64> (wanted - done, 1 << 30)));
+                const auto got =
+                    stream.read (out + done, static_cast<int> (std::min<juce::int64> (wanted - done, 1 << 30)));
                 if (got <= 0)
                     break;
                 done += got;
@@ -173,7 +174,8 @@ std::unique_ptr<SoundFile> SoundFile::open (juce::InputStream& stream, FileView 
         const auto code = sf_error (nullptr);
         if (code == SF_ERR_UNRECOGNISED_FORMAT || mayChatter)
             error = "is not an audio file";
-        else if (code == SF_ERR_UNSUPPORTED_ENCODING || juce::String (sf_error_number (code)).contains ("unimplemented"))
+        else if (code == SF_ERR_UNSUPPORTED_ENCODING
+                 || juce::String (sf_error_number (code)).contains ("unimplemented"))
             error = "is in an encoding the tuner does not read";
         else
             error = "is damaged: " + wordsFor (code);

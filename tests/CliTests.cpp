@@ -72,7 +72,10 @@ protected:
 
     static int encoding (int bits)
     {
-        return bits == 8 ? SF_FORMAT_PCM_U8 : bits == 16 ? SF_FORMAT_PCM_16 : bits == 24 ? SF_FORMAT_PCM_24 : SF_FORMAT_FLOAT;
+        return bits == 8    ? SF_FORMAT_PCM_U8
+               : bits == 16 ? SF_FORMAT_PCM_16
+               : bits == 24 ? SF_FORMAT_PCM_24
+                            : SF_FORMAT_FLOAT;
     }
 
     /** Writes the given channels' samples with libsndfile's writer, in `format` (container | encoding). */
@@ -252,7 +255,8 @@ TEST_F (CliTest, RefusesBadInputWithOneClearLine)
         { "/dev/zero", 1, "/dev/zero is a device, not an audio file" },
         { quoted (folder), 1, "is a directory" },
         { quoted (empty), 1, "is empty" },
-        { quoted (truncated), 1, "truncated.wav is truncated: its header claims 8192 samples; the file can hold at most 6692" },
+        { quoted (truncated), 1,
+          "truncated.wav is truncated: its header claims 8192 samples; the file can hold at most 6692" },
         { quoted (corrupt), 1, "corrupt.wav is not an audio file" },
         { quoted (text), 1, "notes.txt is not an audio file" },
         { "/proc/self/status", 1, "/proc/self/status is not an audio file" }, // bytes, but no length
@@ -432,7 +436,8 @@ TEST_F (DamagedFileTest, EndsInOneLineAndExitOneNeverInAMadeUpReading)
           "claims 48001 samples; the file can hold at most 48000" },
         { "wav-data-0xffffffff.wav", little (wav, data + 4, 0xffffffff), "claims 2147483647 samples" },
         { "wav-no-data.wav", with (wav, data, { 'd', 'a', 't', 'e' }), "no data chunk" },
-        { "ogg-of-wav-bytes.ogg", with (cut (wav, 200), 0, { 'O', 'g', 'g', 'S' }), "ogg-of-wav-bytes.ogg is in an encoding the tuner does not read" },
+        { "ogg-of-wav-bytes.ogg", with (cut (wav, 200), 0, { 'O', 'g', 'g', 'S' }),
+          "ogg-of-wav-bytes.ogg is in an encoding the tuner does not read" },
         { "wav-two-format-chunks.wav", twoFormats, "more than one format chunk" },
         { "aiff-form-2-bytes-past-the-end.aiff", big (aiff, 4, static_cast<juce::uint32> (aiff.getSize() - 8 + 2)),
           "truncated" },
@@ -591,7 +596,8 @@ TEST_F (CliTest, ADamagedCompressedFileEndsInOneLineNamingWhere)
         const char* damagedSays; // null: it reads (Ogg leaves out a page that fails its checksum)
     };
     const Case cases[] = {
-        { SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "a.flac", "(FLAC, 16-bit) is truncated after 1.", "(FLAC, 16-bit) is damaged at 0.9" },
+        { SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "a.flac", "(FLAC, 16-bit) is truncated after 1.",
+          "(FLAC, 16-bit) is damaged at 0.9" },
         { SF_FORMAT_OGG | SF_FORMAT_VORBIS, "a.ogg", "a.ogg is truncated", nullptr },
         { SF_FORMAT_OGG | SF_FORMAT_OPUS, "a.opus", "a.opus is truncated", nullptr },
         // MP3 frames carry no checksum: the decoder skips what it cannot parse, and reads on.
@@ -604,8 +610,9 @@ TEST_F (CliTest, ADamagedCompressedFileEndsInOneLineNamingWhere)
         auto damaged = bytes;
         for (size_t i = bytes.getSize() / 2; i < bytes.getSize() / 2 + 16; ++i)
             damaged[i] = static_cast<char> (damaged[i] ^ 0x5a);
-        for (const auto& [bytesToRead, says] : { std::pair { juce::MemoryBlock (bytes.getData(), bytes.getSize() * 2 / 3), c.cutSays },
-                                                 std::pair { damaged, c.damagedSays } })
+        for (const auto& [bytesToRead, says] :
+             { std::pair { juce::MemoryBlock (bytes.getData(), bytes.getSize() * 2 / 3), c.cutSays },
+               std::pair { damaged, c.damagedSays } })
         {
             SCOPED_TRACE (juce::String (c.name) + ": " + (says != nullptr ? says : "reads"));
             const auto file = folder.getChildFile (c.name);
@@ -707,7 +714,7 @@ TEST_F (CliTest, OpensANameExactlyAsGivenAndShowsItOnOneLine)
     ASSERT_TRUE (folder.getChildFile ("real").createDirectory() && folder.getChildFile ("real/sub").createDirectory());
     ASSERT_EQ (::symlink ("real/sub", (folderPath + "/link").c_str()), 0);
     ASSERT_TRUE (tone.copyFileTo (folder.getChildFile ("real/f.wav")));
-    ASSERT_TRUE (folder.getChildFile ("f.wav").replaceWithText ("not audio")); // where folding ".." would lead
+    ASSERT_TRUE (folder.getChildFile ("f.wav").replaceWithText ("not audio"));         // where folding ".." would lead
     ASSERT_TRUE (tone.copyFileTo (juce::File (folder.getFullPathName() + "/~x.wav"))); // getChildFile expands "~"
 
     // Read as `cat` reads them: through the link's parent, and a name that starts with a tilde.
@@ -726,7 +733,9 @@ TEST_F (CliTest, OpensANameExactlyAsGivenAndShowsItOnOneLine)
         { "a\nb.wav", "a\\nb.wav" },
         { "\x1b[31mred.wav", "\\x1b[31mred.wav" },
         { "tab\there.wav", "tab\\there.wav" },
-        { "\xc2\x9b" "csi.wav", "\\u009bcsi.wav" }, // a terminal's one-byte escape, in UTF-8
+        { "\xc2\x9b"
+          "csi.wav",
+          "\\u009bcsi.wav" }, // a terminal's one-byte escape, in UTF-8
         { "\xff\xfe.wav", "\\xff\\xfe.wav" },
         { "caf\xc3\xa9.wav", "caf\xc3\xa9.wav" }, // UTF-8 shown as it is
     };
