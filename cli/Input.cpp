@@ -1,14 +1,12 @@
 #include "cli/Input.h"
 
-#include "cli/AudioFileHeader.h"
 #include "cli/Demonstration.h"
 #include "cli/FileName.h"
-#include "cli/FlacDecoder.h"
+#include "cli/HeaderCheck.h"
 #include "cli/OpenedFile.h"
+#include "cli/SoundFile.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
-#include <cstring>
+#include <vector>
 
 namespace vey::cli
 {
@@ -44,157 +42,72 @@ private:
 };
 
 //==============================================================================
-/** A file stream that notices when the decoder asks for bytes the file does not have. */
-class ShortReadDetector final : public juce::InputStream
-{
-public:
-    explicit ShortReadDetector (std::unique_ptr<juce::InputStream> source)
-        : stream (std::move (source))
-    {
-    }
-
-    juce::int64 getTotalLength() override { return stream->getTotalLength(); }
-    bool isExhausted() override { return stream->isExhausted(); }
-    juce::int64 getPosition() override { return stream->getPosition(); }
-    bool setPosition (juce::int64 newPosition) override { return stream->setPosition (newPosition); }
-
-    int read (void* destination, int maxBytesToRead) override
-    {
-        const int bytesRead = stream->read (destination, maxBytesToRead);
-        shortRead = shortRead || bytesRead < maxBytesToRead;
-        return bytesRead;
-    }
-
-    bool shortRead = false;
-
-private:
-    std::unique_ptr<juce::InputStream> stream;
-};
-
-/** An audio file, its header checked before any decoder sees it. WAV and AIFF are read by the
-    framework's readers, FLAC by the tool's own decoder, which reports damage and early ends. */
-/** A minimal header followed by a range of another stream: the file as the framework's reader
-    should see it, its samples in place and nothing else. */
-class SplicedStream final : public juce::InputStream
-{
-public:
-    SplicedStream (juce::MemoryBlock headerToUse, std::unique_ptr<juce::InputStream> source, juce::int64 start,
-                   juce::int64 length)
-        : header (std::move (headerToUse))
-        , stream (std::move (source))
-        , sourceStart (start)
-        , total (static_cast<juce::int64> (header.getSize()) + length)
-    {
-    }
-
-    juce::int64 getTotalLength() override { return total; }
-    bool isExhausted() override { return position >= total; }
-    juce::int64 getPosition() override { return position; }
-    bool setPosition (juce::int64 newPosition) override
-    {
-        position = juce::jlimit<juce::int64> (0, total, newPosition);
-        return true;
-    }
-
-    int read (void* destination, int maxBytesToRead) override
-    {
-        auto* out = static_cast<char*> (destination);
-        int done = 0;
-        const auto headerSize = static_cast<juce::int64> (header.getSize());
-        if (position < headerSize && maxBytesToRead > 0)
-        {
-            const auto count = static_cast<int> (std::min<juce::int64> (maxBytesToRead, headerSize - position));
-            std::memcpy (out, static_cast<const char*> (header.getData()) + position, static_cast<size_t> (count));
-            done += count;
-            position += count;
-        }
-        const auto wanted = static_cast<int> (std::min<juce::int64> (maxBytesToRead - done, total - position));
-        if (wanted > 0 && stream->setPosition (sourceStart + position - headerSize))
-        {
-            const auto got = stream->read (out + done, wanted);
-            if (got > 0)
-            {
-                done += got;
-                position += got;
-            }
-        }
-        return done;
-    }
-
-private:
-    const juce::MemoryBlock header;
-    const std::unique_ptr<juce::InputStream> stream;
-    const juce::int64 sourceStart, total;
-    juce::int64 position = 0;
-};
-
+/** An audio file, its header held to the file before libsndfile decodes what the check shows it. */
 class FileInput final : public Input
 {
 public:
     bool open (std::unique_ptr<juce::InputStream> source, const juce::String& name, juce::String& error)
     {
         stream = std::move (source);
-        const auto header = readAudioFileHeader (*stream, error);
+        const auto header = checkHeader (*stream, error);
         if (! header)
-            return fail (error, "cannot read " + name + ": " + error);
+            return fail (error, name + " " + error);
 
-        format = header->format;
-        description = juce::File::createFileWithoutCheckingPath (name).getFileName() + " (" + header->formatName + ", "
-                      + juce::String (header->bitsPerSample) + "-bit" + (header->isFloat ? " float" : "") + ")";
-        sampleRate = header->sampleRate;
-        numChannels = header->numChannels;
-        length = header->numFrames;
+        // Only a file whose format the check does not know may be MP3, whose decoder chatters.
+        sound = SoundFile::open (*stream, header->view, ! header->formatKnown, error);
+        if (sound == nullptr)
+            return fail (error, name + " " + error);
 
+        const auto format =
+            header->container.isEmpty() ? sound->formatName() : header->container + ", " + sound->encodingName();
+        description = juce::File::createFileWithoutCheckingPath (name).getFileName() + " (" + format + ")";
+        sampleRate = sound->sampleRate();
+        numChannels = sound->numChannels();
+        length = sound->length();
+        if (! isReadFormat (sound->majorFormat()))
+            return fail (error, name + " is " + format + "; the tuner reads WAV, AIFF, FLAC, Ogg and MP3");
+
+        // The decoder read the header the check passed; what it makes of it must agree.
+        if ((header->claimedLength >= 0 && length != header->claimedLength)
+            || (header->claimedRate > 0 && ! juce::exactlyEqual (sampleRate, std::round (header->claimedRate)))
+            || (header->claimedChannels > 0 && numChannels != header->claimedChannels))
+            return fail (error, name + " is damaged: its header and its audio disagree (" + juce::String (length)
+                                    + " samples at " + juce::String (sampleRate) + " Hz in "
+                                    + juce::String (numChannels) + " channels)");
+        if (length < 0)
+            return fail (error, name + " is truncated: its stream has no end that says how long it is");
         if (numChannels > 2)
             return fail (error,
                          name + " has " + juce::String (numChannels) + " channels; the tuner takes mono or stereo");
-        if (length <= 0)
-            return fail (error, name + " holds no audio");
-
-        if (format == AudioFileHeader::Format::flac)
-        {
-            flac = std::make_unique<FlacDecoder> (*stream, *header);
-            return true;
-        }
-
-        // The framework's reader sees the samples behind a minimal header of the same encoding;
-        // what it reads must agree with the check.
-        const auto dataBytes = length * numChannels * header->bitsPerSample / 8;
-        auto spliced =
-            std::make_unique<SplicedStream> (header->readerHeader, std::move (stream), header->audioStart, dataBytes);
-        auto detector = std::make_unique<ShortReadDetector> (std::move (spliced));
-        shortReads = detector.get();
-        std::unique_ptr<juce::AudioFormat> decoder;
-        if (format == AudioFileHeader::Format::wav)
-            decoder = std::make_unique<juce::WavAudioFormat>();
-        else
-            decoder = std::make_unique<juce::AiffAudioFormat>();
-        reader.reset (decoder->createReaderFor (detector.release(), true));
-        if (reader == nullptr || static_cast<int> (reader->numChannels) != numChannels
-            || static_cast<int> (reader->bitsPerSample) != header->bitsPerSample
-            || reader->usesFloatingPointData != header->isFloat || reader->lengthInSamples != length)
-            return fail (error, "cannot read " + name + ": its " + header->formatName + " header is inconsistent");
-        sampleRate = reader->sampleRate;
-        shortReads->shortRead = false;
+        if (! (sampleRate >= kLowestRate && sampleRate <= kHighestRate))
+            return fail (error, name + " cannot be tuned: its sample rate, " + juce::String (sampleRate)
+                                    + " Hz, is outside " + juce::String (kLowestRate) + " to "
+                                    + juce::String (kHighestRate) + " Hz");
+        if (length == 0)
+            return fail (error, name + " has no audio");
         return true;
     }
 
     bool read (juce::AudioBuffer<float>& buffer, int numSamples, juce::String& error) override
     {
-        if (flac != nullptr)
+        interleaved.resize (static_cast<size_t> (numSamples * numChannels));
+        const auto got = sound->read (interleaved.data(), numSamples);
+        // A decoder's error stops the reading where it happened: the samples it made of a bad
+        // frame are never shown.
+        const auto why = sound->decoderError();
+        if (got < numSamples || why.isNotEmpty())
         {
-            if (! flac->read (buffer, numSamples, error))
-                return fail (error, description + " is " + error);
+            const auto at = juce::String (static_cast<double> (position + std::max (got, 0)) / sampleRate, 2) + " s";
+            if (why.isNotEmpty() && ! sound->ranOutOfBytes())
+                return fail (error, description + " is damaged at " + at + ": " + why);
+            return fail (error, description + " is truncated after " + at + ": its header announces "
+                                    + juce::String (static_cast<double> (length) / sampleRate, 2) + " s");
         }
-        else
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
         {
-            if (! reader->read (&buffer, 0, numSamples, position, true, numChannels > 1))
-                return fail (error, description + " is damaged: decoding failed at sample " + juce::String (position));
-            // The header was held to the file's length, so a short read means the file shrank
-            // while it was being read.
-            if (shortReads->shortRead)
-                return fail (error, description + " is truncated after "
-                                        + juce::String (static_cast<double> (position) / sampleRate, 2) + " s");
+            auto* out = buffer.getWritePointer (channel);
+            for (int i = 0; i < numSamples; ++i)
+                out[i] = interleaved[static_cast<size_t> (i * numChannels + channel)];
         }
         position += numSamples;
         return true;
@@ -207,11 +120,17 @@ private:
         return false;
     }
 
-    AudioFileHeader::Format format = AudioFileHeader::Format::wav;
-    std::unique_ptr<juce::InputStream> stream; // the FLAC decoder's; the framework's reader owns its own
-    std::unique_ptr<FlacDecoder> flac;
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    ShortReadDetector* shortReads = nullptr; // owned by the reader
+    /** The formats the header check knows, or whose length the decoder takes from the stream. */
+    static bool isReadFormat (int format)
+    {
+        return format == SF_FORMAT_WAV || format == SF_FORMAT_WAVEX || format == SF_FORMAT_RF64
+               || format == SF_FORMAT_AIFF || format == SF_FORMAT_FLAC || format == SF_FORMAT_OGG
+               || format == SF_FORMAT_MPEG;
+    }
+
+    std::unique_ptr<juce::InputStream> stream;
+    std::unique_ptr<SoundFile> sound;
+    std::vector<float> interleaved;
     juce::int64 position = 0;
 };
 } // namespace

@@ -100,8 +100,12 @@ std::unique_ptr<juce::InputStream> openAudioFile (const std::string& name, juce:
     }
     if (status.st_size == 0)
     {
+        // A system file (/proc, /sys) reports no length and still has bytes: it is not empty.
+        char probe = 0;
+        const bool hasBytes = ::read (descriptor, &probe, 1) > 0;
         ::close (descriptor);
-        error = shown + " is empty";
+        error = hasBytes ? shown + " is not an audio file: it has bytes but no length, as system files do"
+                         : shown + " is empty";
         return nullptr;
     }
     ::fcntl (descriptor, F_SETFL, ::fcntl (descriptor, F_GETFL) & ~O_NONBLOCK);

@@ -15,10 +15,10 @@ namespace
 {
 /** What the tool reads, for --help. */
 constexpr const char* kFileFormats =
-    "Files: WAV (8, 16, 24 or 32-bit integer, or 32-bit float; RF64 too), AIFF and AIFF-C\n"
-    "(8, 16, 24 or 32-bit, big or little-endian, or 32-bit float) and FLAC (4 to 32-bit);\n"
-    "mono or stereo, 100 to 768000 Hz. Compressed WAV (u-law, a-law, ADPCM, GSM), 64-bit\n"
-    "float and Ogg Vorbis are refused, as is a file whose header claims more than it holds.\n";
+    "Files: WAV (RIFF, extensible or RF64: integer, 32 and 64-bit float, u-law, a-law, IMA and\n"
+    "MS ADPCM, GSM 6.10), AIFF and AIFF-C (integer, float, u-law, a-law, IMA ADPCM), FLAC, Ogg\n"
+    "Vorbis, Opus and MP3; mono or stereo, 100 to 768000 Hz. A file whose header claims more\n"
+    "than it holds, or what its samples contradict, is refused.\n";
 
 /** A finite decimal number and nothing else; nullopt otherwise. */
 std::optional<double> parseNumber (const juce::String& text)

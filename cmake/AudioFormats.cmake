@@ -1,10 +1,7 @@
 # The framework's audio-file formats, compiled into the given target, which gets the rest of the
 # framework from the plug-in's code target (linking the module itself would compile its
-# dependencies a second time). FLAC is decoded by the system's libFLAC, for the framework as for
-# the tool's own decoder, and Ogg Vorbis is left out: the tool reads WAV, AIFF and FLAC only.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(FLAC REQUIRED IMPORTED_TARGET flac)
-
+# dependencies a second time). Only the desktop app needs them, for the framework's audio
+# settings component; FLAC and Ogg Vorbis are left out (the tool reads files with libsndfile).
 function(vey_add_audio_formats target)
     set(module_source ${juce_SOURCE_DIR}/modules/juce_audio_formats/juce_audio_formats.cpp)
     target_sources(${target} PRIVATE ${module_source})
@@ -12,6 +9,5 @@ function(vey_add_audio_formats target)
     target_compile_definitions(${target} PRIVATE
         JUCE_MODULE_AVAILABLE_juce_audio_formats=1
         JUCE_USE_OGGVORBIS=0
-        JUCE_INCLUDE_FLAC_CODE=0)
-    target_link_libraries(${target} PRIVATE PkgConfig::FLAC)
+        JUCE_USE_FLAC=0)
 endfunction()

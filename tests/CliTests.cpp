@@ -5,7 +5,7 @@
 #include "tests/support/Subprocess.h"
 
 #include <gtest/gtest.h>
-#include <juce_audio_formats/juce_audio_formats.h>
+#include <sndfile.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -63,30 +63,42 @@ protected:
         return result;
     }
 
-    /** Writes a WAV file of the given channels' samples. */
+    /** Writes a WAV file of the given channels' samples: 8, 16 or 24-bit, or 32-bit float. */
     juce::File writeWav (const juce::String& name, const std::vector<std::vector<float>>& channels, double rate,
                          int bits) const
     {
-        return writeAudio (juce::WavAudioFormat(), name, channels, rate, bits);
+        return writeAudio (SF_FORMAT_WAV | encoding (bits), name, channels, rate);
     }
 
-    /** Writes the given channels' samples in a format the framework writes. */
-    juce::File writeAudio (juce::AudioFormat&& format, const juce::String& name,
-                           const std::vector<std::vector<float>>& channels, double rate, int bits) const
+    static int encoding (int bits)
+    {
+        return bits == 8    ? SF_FORMAT_PCM_U8
+               : bits == 16 ? SF_FORMAT_PCM_16
+               : bits == 24 ? SF_FORMAT_PCM_24
+                            : SF_FORMAT_FLOAT;
+    }
+
+    /** Writes the given channels' samples with libsndfile's writer, in `format` (container | encoding). */
+    juce::File writeAudio (int format, const juce::String& name, const std::vector<std::vector<float>>& channels,
+                           double rate) const
     {
         const auto file = folder.getChildFile (name);
-        const auto numSamples = static_cast<int> (channels.front().size());
-        juce::AudioBuffer<float> buffer (static_cast<int> (channels.size()), numSamples);
-        for (size_t ch = 0; ch < channels.size(); ++ch)
-            buffer.copyFrom (static_cast<int> (ch), 0, channels[ch].data(), numSamples);
-
-        file.deleteFile(); // a FileOutputStream appends
-        auto stream = std::make_unique<juce::FileOutputStream> (file);
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            format.createWriterFor (stream.release(), rate, static_cast<unsigned> (channels.size()), bits, {}, 0));
-        EXPECT_NE (writer, nullptr);
-        if (writer != nullptr)
-            writer->writeFromAudioSampleBuffer (buffer, 0, numSamples);
+        SF_INFO info {};
+        info.samplerate = static_cast<int> (rate);
+        info.channels = static_cast<int> (channels.size());
+        info.format = format;
+        SNDFILE* out = sf_open (file.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
+        EXPECT_NE (out, nullptr) << name << ": " << sf_strerror (nullptr);
+        if (out == nullptr)
+            return file;
+        const auto frames = channels.front().size();
+        std::vector<float> interleaved (frames * channels.size());
+        for (size_t i = 0; i < frames; ++i)
+            for (size_t ch = 0; ch < channels.size(); ++ch)
+                interleaved[i * channels.size() + ch] = channels[ch][i];
+        EXPECT_EQ (sf_writef_float (out, interleaved.data(), static_cast<sf_count_t> (frames)),
+                   static_cast<sf_count_t> (frames));
+        sf_close (out);
         return file;
     }
 
@@ -297,11 +309,7 @@ TEST_F (CliTest, RefusesBadInputWithOneClearLine)
     text.replaceWithText ("This is not audio.\n");
     const auto threeChannels = writeWav ("surround.wav", { tone, tone, tone }, 48000, 16);
     const auto silentHeader = folder.getChildFile ("no-samples.wav");
-    {
-        // A valid header that announces no samples at all.
-        const std::unique_ptr<juce::AudioFormatWriter> writer (
-            juce::WavAudioFormat().createWriterFor (new juce::FileOutputStream (silentHeader), 48000, 1, 16, {}, 0));
-    }
+    writeAudio (SF_FORMAT_WAV | SF_FORMAT_PCM_16, silentHeader.getFileName(), { {} }, 48000); // a header, no samples
 
     // A pipe with nobody writing (opening it must not wait for one) and an endless device: no
     // length to hold a header to, and neither is empty.
@@ -320,11 +328,13 @@ TEST_F (CliTest, RefusesBadInputWithOneClearLine)
         { "/dev/zero", 1, "/dev/zero is a device, not an audio file" },
         { quoted (folder), 1, "is a directory" },
         { quoted (empty), 1, "is empty" },
-        { quoted (truncated), 1, "claims 8192 samples; the file can hold at most 6692" },
-        { quoted (corrupt), 1, "not a WAV, AIFF or FLAC file" },
-        { quoted (text), 1, "not a WAV, AIFF or FLAC file" },
+        { quoted (truncated), 1,
+          "truncated.wav is truncated: its header claims 8192 samples; the file can hold at most 6692" },
+        { quoted (corrupt), 1, "corrupt.wav is not an audio file" },
+        { quoted (text), 1, "notes.txt is not an audio file" },
+        { "/proc/self/status", 1, "/proc/self/status is not an audio file" }, // bytes, but no length
         { quoted (threeChannels), 1, "has 3 channels" },
-        { quoted (silentHeader), 1, "holds no audio" },
+        { quoted (silentHeader), 1, "no-samples.wav has no audio" },
         { "--block-size 0", 2, "--block-size takes a number from 1 to 2048" },
         { "--block-size 4096", 2, "--block-size takes a number from 1 to 2048" },
         { "--block-size 12.5", 2, "whole number" },
@@ -364,8 +374,9 @@ protected:
         CliTest::SetUp();
         const auto tone = sig::harmonicTone (110.0, 48000.0, 48000);
         wav = bytesOf (writeWav ("good.wav", { tone }, 48000, 16));
-        aiff = bytesOf (writeAudio (juce::AiffAudioFormat(), "good.aiff", { tone }, 48000, 16));
-        flac = bytesOf (writeAudio (juce::FlacAudioFormat(), "good.flac", { tone, tone }, 48000, 16));
+        aiff = bytesOf (writeAudio (SF_FORMAT_AIFF | SF_FORMAT_PCM_16, "good.aiff", { tone }, 48000));
+        flac = bytesOf (writeAudio (SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "good.flac", { tone, tone }, 48000));
+        wavex = bytesOf (writeAudio (SF_FORMAT_WAVEX | SF_FORMAT_PCM_32, "good-extensible.wav", { tone }, 48000));
     }
 
     static juce::MemoryBlock bytesOf (const juce::File& file)
@@ -409,7 +420,7 @@ protected:
         return { bytes.getData(), std::min (length, bytes.getSize()) };
     }
 
-    juce::MemoryBlock wav, aiff, flac;
+    juce::MemoryBlock wav, aiff, flac, wavex;
 };
 
 TEST_F (DamagedFileTest, EndsInOneLineAndExitOneNeverInAMadeUpReading)
@@ -438,6 +449,12 @@ TEST_F (DamagedFileTest, EndsInOneLineAndExitOneNeverInAMadeUpReading)
     twoFormats.append (static_cast<const char*> (wav.getData()) + fmt - 8, 24);
     twoFormats.append (static_cast<const char*> (wav.getData()) + data, wav.getSize() - data);
     twoFormats = little (twoFormats, 4, static_cast<juce::uint32> (twoFormats.getSize() - 8));
+    // A second data chunk after the first: the decoder would read one of them, and half the audio.
+    auto twoData = wav;
+    twoData.append (static_cast<const char*> (wav.getData()) + data, wav.getSize() - data);
+    twoData = little (twoData, 4, static_cast<juce::uint32> (twoData.getSize() - 8));
+    // The stream description's rate (20 bits from byte 10) set to 100 Hz; the frames say 48 kHz.
+    auto flac100Hz = with (flac, info + 10, { 0x00, 0x06, 0x40 | (flac[info + 12] & 0x0f) });
     // A header announcing two blocks of 4096 samples, with 15 bytes after it: one frame at most.
     auto flacFewBytes = cut (flacHeader, 42);
     flacFewBytes = with (flacFewBytes, 8, { 0x10, 0x00, 0x10, 0x00 }); // blocks of 4096 samples
@@ -462,29 +479,38 @@ TEST_F (DamagedFileTest, EndsInOneLineAndExitOneNeverInAMadeUpReading)
         { "aiff-huge-sample-size-no-sound.aiff", with (big (aiff, comm + 6, 0xfe10, 2), ssnd, { 'X', 'X', 'X', 'X' }),
           "no sound data" },
         { "aiff-sound-chunk-renamed.aiff", with (aiff, ssnd, { 'S', 'S', 'N', 'E' }), "no sound data" },
-        { "aiff-sound-offset-0xffffffff.aiff", big (aiff, ssnd + 8, 0xffffffff), "its samples start past its end" },
+        { "aiff-sound-offset-0xffffffff.aiff", big (aiff, ssnd + 8, 0xffffffff), "samples start past its end" },
         { "aiff-sound-offset-inside-its-header.aiff",
           big (aiff, ssnd + 8, static_cast<juce::uint32> (aiff.getSize() - ssnd - 8 - 4)),
-          "its samples start past its end" },
+          "samples start past its end" },
         { "aiff-truncated.aiff", cut (aiff, aiff.getSize() / 2), "truncated" },
         { "aiff-rate-1-hz.aiff", with (aiff, comm + 8, { 0x3f, 0xff, 0x80, 0, 0, 0, 0, 0, 0, 0 }), "1 Hz, is outside" },
         { "wav-1-hz.wav", little (wav, fmt + 4, 1), "its sample rate, 1 Hz, is outside 100 to 768000 Hz" },
         { "wav-1-mhz.wav", little (wav, fmt + 4, 1000000), "1000000 Hz, is outside" },
         { "wav-float-24.wav", little (little (little (wav, fmt, 3, 2), fmt + 14, 24, 2), fmt + 12, 3, 2),
-          "24-bit float samples; float WAV has 32 bits" },
-        { "wav-float-64.wav", little (little (wav, fmt, 3, 2), fmt + 14, 64, 2), "64-bit float WAV is not supported" },
-        { "wav-u-law.wav", little (wav, fmt, 7, 2), "u-law WAV is not supported" },
-        { "wav-a-law.wav", little (wav, fmt, 6, 2), "a-law WAV is not supported" },
-        { "wav-adpcm.wav", little (wav, fmt, 2, 2), "ADPCM WAV is not supported" },
-        { "wav-gsm.wav", little (wav, fmt, 0x31, 2), "GSM WAV is not supported" },
-        { "wav-12-bit.wav", little (wav, fmt + 14, 12, 2), "12-bit samples; WAV has 8, 16, 24 or 32" },
+          "is damaged: its header claims 24-bit float samples; float WAV has 32 or 64 bits" },
+        { "wav-float-64-in-2-bytes.wav", little (little (wav, fmt, 3, 2), fmt + 14, 64, 2),
+          "is damaged: its header is inconsistent: frames of 2 bytes for 1 channels of 64 bits" },
+        { "wav-u-law-in-2-bytes.wav", little (wav, fmt, 7, 2), "frames of 2 bytes for 1 channels of 16 bits" },
+        { "wav-wma.wav", little (wav, fmt, 0x161, 2), "is in an encoding the tuner does not read (WAV format 0x0161)" },
+        { "wav-40-bit.wav", little (wav, fmt + 14, 40, 2), "40-bit samples; WAV has 1 to 32" },
+        // Headers whose claims the file contradicts: each would be believed by the decoder.
+        { "wav-310144-hz-at-96000-bytes-a-second.wav", little (wav, fmt + 4, 310144),
+          "is damaged: its sample rate, 310144 Hz, contradicts its byte rate, 96000 bytes a second" },
+        { "wavex-65535-valid-bits.wav", little (wavex, chunk (wavex, "fmt ") + 8 + 18, 65535, 2),
+          "is damaged: its header claims 65535 valid bits in 32-bit samples" },
+        { "wavex-guid-matching-in-4-bytes.wav", with (wavex, chunk (wavex, "fmt ") + 8 + 24 + 8, { 0x81 }),
+          "GUID that is not a standard one" },
+        { "wav-two-data-chunks.wav", twoData, "is damaged: it has more than one data chunk" },
+        { "flac-100-hz-frames-48-khz.flac", flac100Hz, "is damaged: its header says 100 Hz, its frames 48000 Hz" },
         { "wav-0-channels.wav", little (wav, fmt + 2, 0, 2), "claims 0 channels" },
         { "wav-data-0x7fffffff.wav", little (wav, data + 4, 0x7fffffff), "claims 1073741823 samples" },
         { "wav-one-sample-too-many.wav", little (wav, data + 4, 96002),
           "claims 48001 samples; the file can hold at most 48000" },
         { "wav-data-0xffffffff.wav", little (wav, data + 4, 0xffffffff), "claims 2147483647 samples" },
         { "wav-no-data.wav", with (wav, data, { 'd', 'a', 't', 'e' }), "no data chunk" },
-        { "vorbis.ogg", with (cut (wav, 200), 0, { 'O', 'g', 'g', 'S' }), "Ogg files are not supported" },
+        { "ogg-of-wav-bytes.ogg", with (cut (wav, 200), 0, { 'O', 'g', 'g', 'S' }),
+          "ogg-of-wav-bytes.ogg is in an encoding the tuner does not read" },
         { "wav-two-format-chunks.wav", twoFormats, "more than one format chunk" },
         { "aiff-form-2-bytes-past-the-end.aiff", big (aiff, 4, static_cast<juce::uint32> (aiff.getSize() - 8 + 2)),
           "truncated" },
@@ -501,6 +527,181 @@ TEST_F (DamagedFileTest, EndsInOneLineAndExitOneNeverInAMadeUpReading)
         ASSERT_EQ (result.err.size(), 1) << result.err.joinIntoString ("\n");
         EXPECT_TRUE (result.err[0].contains (c.says)) << result.err[0];
         EXPECT_TRUE (result.out.isEmpty()) << result.out.joinIntoString ("\n");
+    }
+}
+
+TEST_F (DamagedFileTest, EveryValidLayoutReadsAsThePlainFile)
+{
+    const auto fmt = chunk (wav, "fmt ");
+    const auto readsOf = [this] (const juce::String& name, const juce::MemoryBlock& bytes)
+    {
+        const auto file = folder.getChildFile (name);
+        file.replaceWithData (bytes.getData(), bytes.getSize());
+        return run (quoted (file));
+    };
+    const auto plainWav = readsOf ("plain.wav", wav), plainFlac = readsOf ("plain.flac", flac);
+    ASSERT_EQ (plainWav.exitCode, 0);
+    ASSERT_EQ (plainFlac.exitCode, 0);
+
+    // A chunk of 3 bytes before the format chunk, with its pad byte and without it.
+    const auto oddChunk = [&] (bool padded)
+    {
+        juce::MemoryBlock bytes (wav.getData(), fmt);
+        bytes.append ("odd \x03\0\0\0abc", 11);
+        if (padded)
+            bytes.append ("", 1);
+        bytes.append (static_cast<const char*> (wav.getData()) + fmt, wav.getSize() - fmt);
+        return little (bytes, 4, static_cast<juce::uint32> (bytes.getSize() - 8));
+    };
+    // 20 padding blocks and 5 application blocks after the stream description.
+    juce::MemoryBlock manyBlocks (flac.getData(), 42);
+    for (int k = 0; k < 25; ++k)
+    {
+        const auto size = static_cast<size_t> (k + 4);
+        const char blockHeader[] = { static_cast<char> (k < 20 ? 1 : 2), 0, 0, static_cast<char> (size) };
+        manyBlocks.append (blockHeader, 4);
+        manyBlocks.append (std::vector<char> (size, k < 20 ? '\0' : 'a').data(), size);
+    }
+    manyBlocks.append (static_cast<const char*> (flac.getData()) + 42, flac.getSize() - 42);
+    // An ID3v2 tag of 300 bytes (its size in 7-bit bytes: 2, 44), with a text frame, in front.
+    juce::MemoryBlock tagged ("ID3\x04\0\0\0\0\x02\x2c", 10);
+    tagged.append ("TIT2\0\0\0\x05\0\0\x03take", 15);
+    tagged.append (std::vector<char> (285).data(), 285);
+    tagged.append (flac.getData(), flac.getSize());
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        const ToolResult* plain;
+    };
+    const Case cases[] = {
+        { "wav-riff-size-wrong.wav", little (wav, 4, 12345), &plainWav },
+        { "wav-zero-byte-rate.wav", little (wav, fmt + 16, 0), &plainWav },
+        { "wav-odd-chunk-padded.wav", oddChunk (true), &plainWav },
+        { "wav-odd-chunk-without-its-pad-byte.wav", oddChunk (false), &plainWav },
+        { "flac-minimum-block-0.flac", with (flac, 8, { 0, 0 }), &plainFlac },
+        { "flac-25-metadata-blocks.flac", manyBlocks, &plainFlac },
+        { "flac-behind-an-id3-tag.flac", tagged, &plainFlac },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto result = readsOf (c.name, c.bytes);
+        ASSERT_EQ (result.exitCode, 0) << result.err.joinIntoString ("\n");
+        EXPECT_TRUE (result.err.isEmpty());
+        ASSERT_EQ (result.out.size(), c.plain->out.size());
+        for (int i = 1; i < result.out.size(); ++i) // all but the header, which names the file
+            EXPECT_EQ (result.out[i], c.plain->out[i]);
+    }
+}
+
+TEST_F (DamagedFileTest, AWalkOfManyEmptyChunksIsBoundedByTheFileNotItsChunkCount)
+{
+    // 2,000,000 empty chunks between the format chunk and the samples: 16 MB.
+    const auto data = chunk (wav, "data");
+    juce::MemoryOutputStream bytes;
+    bytes.write (wav.getData(), data);
+    for (int i = 0; i < 2000000; ++i)
+        bytes.write ("junk\0\0\0\0", 8);
+    bytes.write (static_cast<const char*> (wav.getData()) + data, wav.getSize() - data);
+    auto block = little (bytes.getMemoryBlock(), 4, static_cast<juce::uint32> (bytes.getDataSize() - 8));
+    const auto file = folder.getChildFile ("two-million-chunks.wav");
+    file.replaceWithData (block.getData(), block.getSize());
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const auto result = run (quoted (file));
+    const auto seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    ASSERT_EQ (result.exitCode, 0) << result.err.joinIntoString ("\n");
+    EXPECT_TRUE (result.out.joinIntoString ("\n").contains ("Shown most: A2"));
+    EXPECT_LT (seconds, 20.0); // a bound for a loaded machine: it takes a small part of a second
+    RecordProperty ("seconds", juce::String (seconds, 3).toStdString());
+}
+
+TEST_F (CliTest, ReadsEveryFormatAndEncoding)
+{
+    struct Case
+    {
+        int format;
+        const char* name;
+        const char* says; // in the header line
+    };
+    const Case cases[] = {
+        { SF_FORMAT_WAV | SF_FORMAT_PCM_U8, "u8.wav", "(WAV, 8-bit)" },
+        { SF_FORMAT_WAV | SF_FORMAT_DOUBLE, "double.wav", "(WAV, 64-bit float)" },
+        { SF_FORMAT_WAV | SF_FORMAT_ULAW, "ulaw.wav", "(WAV, u-law)" },
+        { SF_FORMAT_WAV | SF_FORMAT_ALAW, "alaw.wav", "(WAV, a-law)" },
+        { SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, "ima.wav", "(WAV, IMA ADPCM)" },
+        { SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM, "ms.wav", "(WAV, MS ADPCM)" },
+        { SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, "extensible.wav", "(WAV, 24-bit)" },
+        { SF_FORMAT_RF64 | SF_FORMAT_PCM_16, "rf64.wav", "(RF64, 16-bit)" },
+        { SF_FORMAT_AIFF | SF_FORMAT_PCM_24, "a.aiff", "(AIFF, 24-bit)" },
+        { SF_FORMAT_AIFF | SF_FORMAT_FLOAT, "float.aifc", "(AIFF-C, 32-bit float)" },
+        { SF_FORMAT_AIFF | SF_FORMAT_ULAW, "ulaw.aifc", "(AIFF-C, u-law)" },
+        { SF_FORMAT_AIFF | SF_FORMAT_IMA_ADPCM, "ima.aifc", "(AIFF-C, IMA ADPCM)" },
+        { SF_FORMAT_FLAC | SF_FORMAT_PCM_24, "a.flac", "(FLAC, 24-bit)" },
+        { SF_FORMAT_OGG | SF_FORMAT_VORBIS, "a.ogg", "(Ogg Vorbis)" },
+        { SF_FORMAT_OGG | SF_FORMAT_OPUS, "a.opus", "(Opus)" },
+        { SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, "a.mp3", "(MP3)" },
+    };
+    const auto tone = sig::harmonicTone (110.0, 48000.0, 48000);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto result = run (quoted (writeAudio (c.format, c.name, { tone, tone }, 48000)));
+        ASSERT_EQ (result.exitCode, 0) << result.err.joinIntoString ("\n");
+        EXPECT_TRUE (result.err.isEmpty()) << result.err.joinIntoString ("\n");
+        EXPECT_TRUE (result.out[0].contains (c.says)) << result.out[0];
+        EXPECT_TRUE (result.out[0].contains ("48000 Hz, stereo")) << result.out[0];
+        EXPECT_TRUE (result.out.joinIntoString ("\n").contains ("Shown most: A2")) << result.out.joinIntoString ("\n");
+    }
+}
+
+TEST_F (CliTest, ADamagedCompressedFileEndsInOneLineNamingWhere)
+{
+    // Cut at two thirds, or 16 bytes overwritten in the middle: never a reading of the damage.
+    const auto tone = sig::harmonicTone (110.0, 48000.0, 96000);
+    struct Case
+    {
+        int format;
+        const char* name;
+        const char* cutSays;
+        const char* damagedSays; // null: it reads (Ogg leaves out a page that fails its checksum)
+    };
+    const Case cases[] = {
+        { SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "a.flac", "(FLAC, 16-bit) is truncated after 1.",
+          "(FLAC, 16-bit) is damaged at 0.9" },
+        { SF_FORMAT_OGG | SF_FORMAT_VORBIS, "a.ogg", "a.ogg is truncated", nullptr },
+        { SF_FORMAT_OGG | SF_FORMAT_OPUS, "a.opus", "a.opus is truncated", nullptr },
+        // MP3 frames carry no checksum: the decoder skips what it cannot parse, and reads on.
+        { SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, "a.mp3", "(MP3) is truncated after 1.", nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        juce::MemoryBlock bytes;
+        writeAudio (c.format, c.name, { tone }, 48000).loadFileAsData (bytes);
+        auto damaged = bytes;
+        for (size_t i = bytes.getSize() / 2; i < bytes.getSize() / 2 + 16; ++i)
+            damaged[i] = static_cast<char> (damaged[i] ^ 0x5a);
+        for (const auto& [bytesToRead, says] :
+             { std::pair { juce::MemoryBlock (bytes.getData(), bytes.getSize() * 2 / 3), c.cutSays },
+               std::pair { damaged, c.damagedSays } })
+        {
+            SCOPED_TRACE (juce::String (c.name) + ": " + (says != nullptr ? says : "reads"));
+            const auto file = folder.getChildFile (c.name);
+            file.replaceWithData (bytesToRead.getData(), bytesToRead.getSize());
+            const auto result = run (quoted (file));
+            if (says == nullptr)
+            {
+                EXPECT_EQ (result.exitCode, 0);
+                EXPECT_TRUE (result.err.isEmpty()) << result.err.joinIntoString ("\n");
+                continue;
+            }
+            EXPECT_EQ (result.exitCode, 1);
+            ASSERT_EQ (result.err.size(), 1) << result.err.joinIntoString ("\n");
+            EXPECT_TRUE (result.err[0].contains (says)) << result.err[0];
+            EXPECT_TRUE (result.out.isEmpty());
+        }
     }
 }
 
@@ -538,8 +739,8 @@ TEST_F (DamagedFileTest, FlacAndAiffReadAsTheSameSamplesInWav)
         const auto reference = run (quoted (writeWav ("a.wav", { tone, tone }, 48000, bits)));
         ASSERT_EQ (reference.exitCode, 0);
 
-        for (const auto& file : { writeAudio (juce::FlacAudioFormat(), "a.flac", { tone, tone }, 48000, bits),
-                                  writeAudio (juce::AiffAudioFormat(), "a.aiff", { tone, tone }, 48000, bits) })
+        for (const auto& file : { writeAudio (SF_FORMAT_FLAC | encoding (bits), "a.flac", { tone, tone }, 48000),
+                                  writeAudio (SF_FORMAT_AIFF | encoding (bits), "a.aiff", { tone, tone }, 48000) })
         {
             SCOPED_TRACE (file.getFileName() + " at " + juce::String (bits) + " bits");
             const auto result = run (quoted (file));
@@ -586,7 +787,7 @@ TEST_F (CliTest, OpensANameExactlyAsGivenAndShowsItOnOneLine)
     ASSERT_TRUE (folder.getChildFile ("real").createDirectory() && folder.getChildFile ("real/sub").createDirectory());
     ASSERT_EQ (::symlink ("real/sub", (folderPath + "/link").c_str()), 0);
     ASSERT_TRUE (tone.copyFileTo (folder.getChildFile ("real/f.wav")));
-    ASSERT_TRUE (folder.getChildFile ("f.wav").replaceWithText ("not audio")); // where folding ".." would lead
+    ASSERT_TRUE (folder.getChildFile ("f.wav").replaceWithText ("not audio"));         // where folding ".." would lead
     ASSERT_TRUE (tone.copyFileTo (juce::File (folder.getFullPathName() + "/~x.wav"))); // getChildFile expands "~"
 
     // Read as `cat` reads them: through the link's parent, and a name that starts with a tilde.
@@ -605,7 +806,9 @@ TEST_F (CliTest, OpensANameExactlyAsGivenAndShowsItOnOneLine)
         { "a\nb.wav", "a\\nb.wav" },
         { "\x1b[31mred.wav", "\\x1b[31mred.wav" },
         { "tab\there.wav", "tab\\there.wav" },
-        { "\xc2\x9b" "csi.wav", "\\u009bcsi.wav" }, // a terminal's one-byte escape, in UTF-8
+        { "\xc2\x9b"
+          "csi.wav",
+          "\\u009bcsi.wav" }, // a terminal's one-byte escape, in UTF-8
         { "\xff\xfe.wav", "\\xff\\xfe.wav" },
         { "caf\xc3\xa9.wav", "caf\xc3\xa9.wav" }, // UTF-8 shown as it is
     };

@@ -9,7 +9,7 @@ VEY_JUCE_VERSION=8.0.4
 VEY_PACKAGES=(cmake ninja-build g++ pkgconf git
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libfreetype-dev libfontconfig1-dev libpng-dev
     fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev ccache
-    libasound2-dev libjack-jackd2-dev libflac-dev libfftw3-dev)
+    libasound2-dev libjack-jackd2-dev libsndfile1-dev libfftw3-dev)
 
 # Commands to run when the script exits, last added first. Scripts add to this one trap rather
 # than set their own, which would replace whatever another sourced script had set.

@@ -1,5 +1,5 @@
 // libFuzzer target: arbitrary bytes as an audio file, through the tool's own reading path (the
-// header check, the framework's WAV and AIFF readers, the FLAC decoder), fed from memory and read
+// header check, then libsndfile on the view it prepares), fed from memory and read
 // in the tool's blocks to the end. Whatever the bytes, opening and reading must end, in samples or
 // in a stated reason, within the fuzzer's time and memory limits.
 #include "cli/Input.h"
