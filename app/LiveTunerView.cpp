@@ -15,7 +15,7 @@ namespace vey::app
 LiveTunerView::LiveTunerView()
 {
     addAndMakeVisible (display);
-    display.setSize (kWindowWidth, kWindowHeight);
+    setWantsKeyboardFocus (true);
 
     // A4 in whole hertz, as a player sets it by ear or by the band's pitch.
     reference.setRange (tuning::kLowestReference, tuning::kHighestReference, 1.0);
@@ -253,12 +253,31 @@ void LiveTunerView::paint (juce::Graphics& g) { g.fillAll (ui::theme().surface);
 void LiveTunerView::resized()
 {
     auto area = getLocalBounds();
-    display.setBounds (area.removeFromTop (kWindowHeight));
-    // In the header's free corner, right of the title.
-    reference.setBounds (display.getRight() - 150, 24, 132, 28);
+    display.setBounds (area.removeFromTop (std::max (0, area.getHeight() - kStatusHeight)));
+    // In the display's header, right of the title.
+    const auto header = display.describe().header;
+    reference.setBounds (header.withLeft (header.getRight() - 132).withSizeKeepingCentre (132, 28));
     auto strip = area.reduced (8, 5);
     settingsButton.setBounds (strip.removeFromRight (130));
     status.setBounds (strip.withTrimmedRight (6));
+}
+
+bool LiveTunerView::keyPressed (const juce::KeyPress& key)
+{
+    auto* window = dynamic_cast<juce::ResizableWindow*> (getTopLevelComponent());
+    if (window == nullptr)
+        return false;
+    if (key == juce::KeyPress (juce::KeyPress::F11Key))
+    {
+        window->setFullScreen (! window->isFullScreen());
+        return true;
+    }
+    if (key == juce::KeyPress (juce::KeyPress::escapeKey) && window->isFullScreen())
+    {
+        window->setFullScreen (false);
+        return true;
+    }
+    return false;
 }
 
 } // namespace vey::app

@@ -28,11 +28,13 @@ public:
     ~LiveTunerView() override;
 
     static constexpr int kStatusHeight = 56; // three lines of status
+    static constexpr int kSmallestWidth = 360, kSmallestHeight = 300; // the display, without the status
     static constexpr int kPollMilliseconds = 250;
     static constexpr int kTicksPerLook = 4; // a look for an input every second while there is none
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    bool keyPressed (const juce::KeyPress& key) override; // F11: full screen, and Escape out of it
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;

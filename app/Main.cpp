@@ -13,13 +13,18 @@ class MainWindow final : public juce::DocumentWindow
 {
 public:
     explicit MainWindow (const juce::String& name)
-        : DocumentWindow (name, ui::theme().background, DocumentWindow::closeButton | DocumentWindow::minimiseButton)
+        : DocumentWindow (name, ui::theme().background, DocumentWindow::allButtons)
     {
         setUsingNativeTitleBar (true);
         setContentOwned (new LiveTunerView(), true);
-        setResizable (false, false);
+        // Any size from a corner of the screen to the whole of it (F11), the display following.
+        setResizable (true, false);
+        setResizeLimits (LiveTunerView::kSmallestWidth, LiveTunerView::kSmallestHeight + LiveTunerView::kStatusHeight,
+                         16384, 16384);
         centreWithSize (getWidth(), getHeight());
         setVisible (true);
+        if (auto* content = getContentComponent())
+            content->grabKeyboardFocus();
     }
 
     void closeButtonPressed() override { juce::JUCEApplication::getInstance()->systemRequestedQuit(); }

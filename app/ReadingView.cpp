@@ -23,13 +23,15 @@ void ReadingView::setReference (double newReference)
     repaint();
 }
 
+StageDisplay ReadingView::describe() const
+{
+    return StageDisplay::describe (tuner.getReading(), reference, getWidth(), getHeight(), ui::theme());
+}
+
 void ReadingView::paint (juce::Graphics& g)
 {
     // One reading per frame, so the note, the meter and the readout always agree.
-    const auto& theme = ui::theme();
-    const auto precision = tuner.getMethod() == live::LiveTuner::Method::plugin ? TunerDisplay::Precision::plugin
-                                                                                : TunerDisplay::Precision::fine;
-    TunerDisplay::describe (tuner.getReading(), reference, precision, getWidth(), getHeight(), theme).paint (g, theme);
+    describe().paint (g, ui::theme());
 }
 
 } // namespace vey::app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/StageDisplay.h"
 #include "dsp/Tuning.h"
 #include "live/LiveTuner.h"
 
@@ -8,8 +9,8 @@
 namespace vey::app
 {
 
-/** The app's tuner display: the live tuner's latest reading, drawn as the plug-in's window draws
-    its own, with the fine analysis's precision and the player's reference pitch, 20 times a
+/** The app's tuner display: the live tuner's latest reading with the fine analysis's precision
+    and the player's reference pitch, laid out for the view's size (StageDisplay), 20 times a
     second. */
 class ReadingView final : public juce::Component, private juce::Timer
 {
@@ -20,6 +21,9 @@ public:
     /** A4 in Hz; the note names and cents follow it from the next frame on. */
     void setReference (double newReference);
     double getReference() const noexcept { return reference; }
+
+    /** The frame the view shows now, at its size. */
+    StageDisplay describe() const;
 
     void paint (juce::Graphics& g) override;
 

@@ -3,6 +3,7 @@
 // as a user starts them. The callback's own tests drive it directly.
 #include "app/LiveTunerView.h"
 #include "app/SettingsFile.h"
+#include "app/StageDisplay.h"
 #include "live/InputDevices.h"
 #include "live/InputWatchdog.h"
 #include "live/LiveTuner.h"
@@ -641,8 +642,12 @@ protected:
     vey::test::ScreenWindow window;
 };
 
-const juce::Rectangle<int> kNoteArea { 18, 82, 424, 100 };
-const juce::Rectangle<int> kMeterArea { 40, 194, 380, 36 }; // the bar and the needle's overhang
+// The display at the window's first size: where its note and its meter are, and their colours.
+const auto kDisplay =
+    vey::app::StageDisplay::describe ({}, 440.0, vey::kWindowWidth, vey::kWindowHeight, vey::ui::theme());
+const juce::Rectangle<int> kNoteArea = kDisplay.noteRow;
+const juce::Rectangle<int> kMeterArea = kDisplay.meterRow;
+const auto kPalette = vey::app::StagePalette::forTheme (vey::ui::theme());
 const juce::Rectangle<int> kStatusArea { 0, vey::kWindowHeight, 322,
                                          vey::app::LiveTunerView::kStatusHeight }; // left of the settings button
 
@@ -655,7 +660,7 @@ void LiveApp::expectIdleWithTheReasonInRed (Subprocess& app, const char* frameNa
     keepFrame (frame, frameName);
     EXPECT_GT (countPixels (frame, kStatusArea, t.red, 40), 20) << "the message, in red";
     EXPECT_GT (countPixels (frame, kNoteArea, t.text), 50) << "the idle placeholder";
-    EXPECT_EQ (countPixels (frame, kNoteArea, t.teal), 0);
+    EXPECT_EQ (countPixels (frame, kNoteArea, kPalette.inTune), 0);
     closeApp (app);
     EXPECT_TRUE (strayErrors (app, "VEY TUNER:").empty()) << joined (app.errorLines());
 }
@@ -677,11 +682,11 @@ TEST_F (LiveApp, ShowsTheRememberedInputsAStringInTheInTuneColourAndTheServerSto
     ASSERT_TRUE (window.find ("VEY TUNER"));
 
     const auto& t = vey::ui::theme();
-    auto frame = waitForFrame ([&] (const juce::Image& image) { return countPixels (image, kNoteArea, t.teal) > 200; });
+    auto frame = waitForFrame ([&] (const juce::Image& image) { return countPixels (image, kNoteArea, kPalette.inTune) > 200; });
     EXPECT_EQ (frame.getWidth(), vey::kWindowWidth);
     EXPECT_EQ (frame.getHeight(), vey::kWindowHeight + vey::app::LiveTunerView::kStatusHeight);
     keepFrame (frame, "live-app-a2");
-    EXPECT_GT (countPixels (frame, kNoteArea, t.teal), 200) << "A2, in tune";
+    EXPECT_GT (countPixels (frame, kNoteArea, kPalette.inTune), 200) << "A2, in tune";
     EXPECT_GT (countPixels (frame, kStatusArea, t.textMuted, 40), 20) << "the input's name";
     EXPECT_EQ (countPixels (frame, kStatusArea, t.red, 40), 0);
     EXPECT_EQ (tone->waitForLine ("started b3", 0ms), -1) << "channel 1 was connected too";
@@ -693,8 +698,8 @@ TEST_F (LiveApp, ShowsTheRememberedInputsAStringInTheInTuneColourAndTheServerSto
     frame = waitForFrame ([&] (const juce::Image& image) { return countPixels (image, kStatusArea, t.red, 40) > 20; });
     keepFrame (frame, "live-app-stopped");
     EXPECT_GT (countPixels (frame, kStatusArea, t.red, 40), 20) << "the message, in red";
-    frame = waitForFrame ([&] (const juce::Image& image) { return countPixels (image, kNoteArea, t.teal) == 0; });
-    EXPECT_EQ (countPixels (frame, kNoteArea, t.teal), 0) << "the last reading, still shown";
+    frame = waitForFrame ([&] (const juce::Image& image) { return countPixels (image, kNoteArea, kPalette.inTune) == 0; });
+    EXPECT_EQ (countPixels (frame, kNoteArea, kPalette.inTune), 0) << "the last reading, still shown";
     EXPECT_GT (countPixels (frame, kNoteArea, t.text), 50) << "the idle placeholder";
     EXPECT_TRUE (app->isRunning());
     closeApp (*app);
@@ -715,9 +720,9 @@ TEST_F (LiveApp, TakesAServerThatStartsLaterAndShowsTheIdleDisplayWhileItsInputD
         << joined (app->outputLines()) << joined (app->errorLines());
 
     const auto& t = vey::ui::theme();
-    const auto showsA = [&] (const juce::Image& image) { return countPixels (image, kNoteArea, t.teal) > 200; };
+    const auto showsA = [&] (const juce::Image& image) { return countPixels (image, kNoteArea, kPalette.inTune) > 200; };
     const auto idle = [&] (const juce::Image& image)
-    { return countPixels (image, kNoteArea, t.teal) == 0 && countPixels (image, kNoteArea, t.text) > 50; };
+    { return countPixels (image, kNoteArea, kPalette.inTune) == 0 && countPixels (image, kNoteArea, t.text) > 50; };
 
     Patchbay patchbay;
     const std::string a = kToneClient + ":a2", capture = "system:capture_1", port = "VEY TUNER:in_1";
@@ -798,24 +803,68 @@ TEST_F (LiveApp, TunesToTheRememberedReferencePitch)
             << joined (app->outputLines()) << joined (app->errorLines());
         ASSERT_TRUE (window.find ("VEY TUNER"));
 
-        // In tune: the note in teal. Near: the needle amber, beside the centre, and no teal.
-        const auto& t = vey::ui::theme();
+        // In tune: the note in the in-tune colour. Near: the needle in the near colour, and no
+        // in-tune colour anywhere.
         const auto shown = [&] (const juce::Image& image)
         {
-            return inTune ? countPixels (image, kNoteArea, t.teal) > 200
-                          : countPixels (image, kMeterArea, t.accentLight) > 30;
+            return inTune ? countPixels (image, kNoteArea, kPalette.inTune) > 200
+                          : countPixels (image, kMeterArea, kPalette.near) > 30;
         };
         const auto frame = waitForFrame (shown);
         keepFrame (frame, inTune ? "live-app-a2-concert-a" : "live-app-a2-at-442");
         EXPECT_TRUE (shown (frame));
         if (! inTune)
         {
-            EXPECT_EQ (countPixels (frame, kNoteArea, t.teal), 0) << "A2 at 442 is not in tune";
-            EXPECT_EQ (countPixels (frame, kMeterArea, t.teal), 0);
+            EXPECT_EQ (countPixels (frame, kNoteArea, kPalette.inTune), 0) << "A2 at 442 is not in tune";
+            EXPECT_EQ (countPixels (frame, kMeterArea, kPalette.inTune), 0);
         }
         closeApp (*app);
     }
     EXPECT_DOUBLE_EQ (vey::app::loadReference(), 440.0);
+}
+
+TEST_F (LiveApp, TheDisplayFollowsTheWindowsSize)
+{
+    {
+        vey::live::InputDeviceManager devices;
+        ASSERT_EQ (devices.openInput (kToneClient, { 2 }), "");
+        const auto state = devices.createStateXml();
+        ASSERT_NE (state, nullptr);
+        ASSERT_TRUE (vey::app::saveDeviceState (*state));
+    }
+    const auto app = startApp();
+    ASSERT_GE (app->waitForLine ("VEY TUNER: Input: vey-tone (JACK), channel 2", 15s), 0)
+        << joined (app->outputLines()) << joined (app->errorLines());
+    ASSERT_TRUE (window.find ("VEY TUNER"));
+
+    // Large, then as small as it goes: the A string's note where the layout puts it at each
+    // size, in tune, its area growing with the window.
+    const std::pair<int, int> sizes[] = { { 1200, 800 }, { 360, 300 } };
+    std::vector<int> notePixels;
+    for (const auto& [width, height] : sizes)
+    {
+        SCOPED_TRACE (std::to_string (width) + " x " + std::to_string (height));
+        const auto display = vey::app::StageDisplay::describe ({}, 440.0, width, height, vey::ui::theme());
+        const auto shown = [&] (const juce::Image& image)
+        {
+            // Asked again until it takes: a request made while the app still settles its first
+            // size may be undone by it.
+            if (image.getWidth() != width)
+            {
+                window.resize (width, height + vey::app::LiveTunerView::kStatusHeight);
+                return false;
+            }
+            return countPixels (image, display.noteRow, kPalette.inTune) > 100
+                   && countPixels (image, display.stateRow, kPalette.inTune) > 20;
+        };
+        const auto frame = waitForFrame (shown);
+        keepFrame (frame, "live-app-" + juce::String (width) + "x" + juce::String (height));
+        ASSERT_TRUE (shown (frame)) << frame.getWidth() << " x " << frame.getHeight();
+        EXPECT_EQ (frame.getHeight(), height + vey::app::LiveTunerView::kStatusHeight);
+        notePixels.push_back (countPixels (frame, display.noteRow, kPalette.inTune));
+    }
+    EXPECT_GT (notePixels[0], 4 * notePixels[1]) << "the note grows with the window";
+    closeApp (*app);
 }
 
 TEST_F (LiveApp, AServerStalledBeforeTheStartGivesAWindowThatSaysSoAndClosesAtOnce)

@@ -129,4 +129,16 @@ void ScreenWindow::requestClose()
     XFlush (x);
 }
 
+void ScreenWindow::resize (int width, int height)
+{
+    auto* x = display->x;
+    if (window == 0)
+        return;
+    // With no window manager on the test display, the request is the new size. At the screen's
+    // corner, so that the whole window stays on the screen, where it can be captured.
+    const IgnoreXErrors ignoreAClosedWindow (x);
+    XMoveResizeWindow (x, window, 0, 0, static_cast<unsigned> (width), static_cast<unsigned> (height));
+    XFlush (x);
+}
+
 } // namespace vey::test

@@ -23,6 +23,9 @@ public:
     /** The window's pixels as they are on the screen now. */
     juce::Image capture();
 
+    /** Resizes the window, as a user drags its corner, and puts it at the screen's corner. */
+    void resize (int width, int height);
+
     /** Asks the window to close, as a window manager's close button does. */
     void requestClose();
 

@@ -1,0 +1,190 @@
+#include "app/StageDisplay.h"
+
+#include "dsp/Tuning.h"
+#include "ui/Fonts.h"
+
+#include <cmath>
+
+namespace vey::app
+{
+
+namespace
+{
+// Shares of the height below the header: the note, the meter, the readout and the state line.
+constexpr float kNoteShare = 0.48f, kMeterShare = 0.24f, kReadoutShare = 0.14f;
+constexpr float kHeaderShare = 0.08f, kSmallestHeader = 28.0f;
+constexpr float kMarginShare = 0.03f;
+constexpr float kNoteFillOfRow = 0.92f, kNoteFillOfWidth = 0.3f; // "C#-1" fits in the width
+constexpr float kTextFillOfRow = 0.6f, kTextFillOfWidth = 1.0f / 15.0f; // a readout's 24 characters fit
+constexpr float kLabelFillOfWidth = 0.045f;
+constexpr float kBarTop = 0.22f, kBarHeight = 0.24f, kTickLength = 0.6f, kLabelShare = 0.26f; // of the meter row
+constexpr float kNeedleWidthOfBar = 0.35f; // of the bar's height; three times that in tune
+constexpr float kLabelGap = 0.4f;          // of a label's height, between two labels
+
+juce::String tickLabel (double cents)
+{
+    const auto whole = static_cast<int> (cents);
+    return whole > 0 ? "+" + juce::String (whole) : juce::String (whole);
+}
+
+float textWidth (const juce::Font& font, const juce::String& text)
+{
+    return juce::GlyphArrangement::getStringWidth (font, text);
+}
+} // namespace
+
+StagePalette StagePalette::forTheme (const ui::Theme& theme)
+{
+    // Sky blue, orange and rose keep apart under every common colour blindness, where the
+    // plug-in's teal, amber and red do not (its red turns to olive beside the amber).
+    return { juce::Colour (0xff56b4e9u), juce::Colour (0xffe69f00u), juce::Colour (0xfff0587au), theme.text,
+             theme.textMuted };
+}
+
+float StageDisplay::xForCents (double cents) const
+{
+    const auto deviation = juce::jlimit (-1.0, 1.0, cents / tuning::kMeterSpanCents);
+    return bar.getCentreX() + static_cast<float> (deviation) * bar.getWidth() * 0.5f;
+}
+
+juce::Rectangle<float> StageDisplay::needle() const
+{
+    const auto width = bar.getHeight() * kNeedleWidthOfBar * (inTune ? 3.0f : 1.0f);
+    const auto overhang = bar.getHeight() * 0.3f;
+    return { needleX - width * 0.5f, bar.getY() - overhang, width, bar.getHeight() + 2.0f * overhang };
+}
+
+StageDisplay StageDisplay::describe (const TunerDisplay::Reading& reading, double reference, int width, int height,
+                                     const ui::Theme& theme)
+{
+    StageDisplay d;
+    const auto palette = StagePalette::forTheme (theme);
+    d.values = TunerDisplay::describe (reading, reference, TunerDisplay::Precision::fine, width, height, theme);
+
+    // The layout: rows in proportion to the height, the note also held to the width.
+    d.bounds = { 0, 0, std::max (width, 0), std::max (height, 0) };
+    const auto margin = juce::roundToInt (static_cast<float> (std::min (d.bounds.getWidth(), d.bounds.getHeight()))
+                                          * kMarginShare);
+    auto area = d.bounds.reduced (margin);
+    d.header = area.removeFromTop (
+        std::min (area.getHeight(), juce::roundToInt (std::max (kSmallestHeader, static_cast<float> (height) * kHeaderShare))));
+    const auto rest = static_cast<float> (area.getHeight());
+    d.noteRow = area.removeFromTop (juce::roundToInt (rest * kNoteShare));
+    d.meterRow = area.removeFromTop (juce::roundToInt (rest * kMeterShare));
+    d.readoutRow = area.removeFromTop (juce::roundToInt (rest * kReadoutShare));
+    d.stateRow = area;
+
+    d.noteFontHeight = std::min (static_cast<float> (d.noteRow.getHeight()) * kNoteFillOfRow,
+                                 static_cast<float> (d.noteRow.getWidth()) * kNoteFillOfWidth);
+    const auto rowWidth = static_cast<float> (d.noteRow.getWidth());
+    d.textHeight = std::min (static_cast<float> (d.readoutRow.getHeight()) * kTextFillOfRow, rowWidth * kTextFillOfWidth);
+    const auto meterHeight = static_cast<float> (d.meterRow.getHeight());
+    d.labelHeight = std::min (meterHeight * kLabelShare, rowWidth * kLabelFillOfWidth);
+
+    // The bar leaves room at its ends for the words that say which way is flat and sharp.
+    const auto wordFont = ui::sansFont (d.labelHeight, false);
+    const auto wordRoom = textWidth (wordFont, "sharp") + d.labelHeight;
+    const auto meter = d.meterRow.toFloat();
+    d.bar = { meter.getX() + wordRoom, meter.getY() + meterHeight * kBarTop,
+              std::max (0.0f, meter.getWidth() - 2.0f * wordRoom), meterHeight * kBarHeight };
+
+    // The scale: every mark, its label where it does not crowd a nearer one (0 first, then the
+    // ends, then inwards).
+    const auto labelFont = ui::monoFont (d.labelHeight, false);
+    const auto labelTop = d.bar.getBottom() + d.bar.getHeight() * kTickLength + d.labelHeight * 0.15f;
+    for (const auto cents : kTickCents)
+        d.ticks.push_back ({ cents, d.xForCents (cents), false, {}, tickLabel (cents) });
+    for (const auto priority : { 0.0, 50.0, 20.0, 10.0, 5.0 })
+        for (auto& tick : d.ticks)
+        {
+            if (! juce::exactlyEqual (std::abs (tick.cents), priority))
+                continue;
+            const auto labelWidth = textWidth (labelFont, tick.label);
+            const juce::Rectangle<float> labelArea (tick.x - labelWidth * 0.5f, labelTop, labelWidth, d.labelHeight);
+            const auto gap = d.labelHeight * kLabelGap;
+            bool crowded = ! meter.contains (labelArea);
+            for (const auto& other : d.ticks)
+                crowded = crowded || (other.labelled && other.labelArea.expanded (gap, 0.0f).intersects (labelArea));
+            tick.labelled = ! crowded;
+            tick.labelArea = labelArea;
+        }
+
+    // What the reading says.
+    d.noteColour = palette.note;
+    d.needleX = d.bar.getCentreX();
+    if (d.values.hasPitch)
+    {
+        d.inTune = std::abs (d.values.cents) <= tuning::kInTuneCents;
+        const auto size = std::abs (d.values.cents);
+        d.noteColour = d.inTune ? palette.inTune : palette.note;
+        d.needleColour = d.inTune ? palette.inTune : size <= tuning::kNearCents ? palette.near : palette.far;
+        d.needleX = d.xForCents (d.values.cents);
+        d.stateText = d.inTune ? "in tune" : d.values.cents < 0.0 ? "flat: tune up" : "sharp: tune down";
+    }
+    return d;
+}
+
+void StageDisplay::paint (juce::Graphics& g, const ui::Theme& theme) const
+{
+    const auto palette = StagePalette::forTheme (theme);
+    g.fillAll (theme.background);
+
+    const auto headerHeight = static_cast<float> (header.getHeight());
+    g.setColour (theme.accent);
+    g.setFont (ui::monoFont (headerHeight * 0.45f, true));
+    g.drawText ("VEY TUNER", header.toFloat(), juce::Justification::centredLeft, true);
+
+    g.setColour (noteColour);
+    g.setFont (ui::sansFont (noteFontHeight, true));
+    g.drawText (values.noteText, noteRow.toFloat(), juce::Justification::centred, true);
+
+    // The meter: the bar, its marks and their labels, and which way is flat.
+    g.setColour (theme.surfaceHigh);
+    g.fillRoundedRectangle (bar, bar.getHeight() * 0.2f);
+    const auto tickLength = bar.getHeight() * kTickLength;
+    g.setFont (ui::monoFont (labelHeight, false));
+    for (const auto& tick : ticks)
+    {
+        const auto isCentre = juce::exactlyEqual (tick.cents, 0.0);
+        g.setColour (isCentre ? palette.secondary : theme.textDim);
+        const auto top = isCentre ? bar.getY() - tickLength * 0.5f : bar.getBottom();
+        g.fillRect (juce::Rectangle<float> (tick.x - 1.0f, top, 2.0f, bar.getBottom() + tickLength - top));
+        if (tick.labelled)
+        {
+            g.setColour (palette.secondary);
+            g.drawText (tick.label, tick.labelArea, juce::Justification::centred, false);
+        }
+    }
+    g.setColour (palette.secondary);
+    g.setFont (ui::sansFont (labelHeight, false));
+    const auto words = bar.withX (static_cast<float> (meterRow.getX())).withWidth (bar.getX() - static_cast<float> (meterRow.getX()));
+    g.drawText ("flat", words.reduced (labelHeight * 0.3f, 0.0f), juce::Justification::centredRight, false);
+    g.drawText ("sharp", words.withX (bar.getRight()).reduced (labelHeight * 0.3f, 0.0f),
+                juce::Justification::centredLeft, false);
+
+    if (values.hasPitch)
+    {
+        const auto shape = needle();
+        g.setColour (needleColour);
+        g.fillRoundedRectangle (shape, shape.getWidth() * 0.3f);
+        if (inTune)
+        {
+            // A mark pointing down at the wide needle: in tune is a shape, not only a colour.
+            const auto size = bar.getHeight() * 0.4f;
+            juce::Path mark;
+            mark.addTriangle (needleX - size, shape.getY() - size * 1.2f, needleX + size, shape.getY() - size * 1.2f,
+                              needleX, shape.getY() - size * 0.2f);
+            g.fillPath (mark);
+        }
+    }
+
+    g.setColour (palette.note);
+    g.setFont (ui::monoFont (textHeight, true));
+    g.drawText (values.readout, readoutRow.toFloat(), juce::Justification::centred, true);
+
+    g.setColour (inTune ? palette.inTune : palette.secondary);
+    g.setFont (ui::sansFont (textHeight, true));
+    g.drawText (stateText, stateRow.toFloat(), juce::Justification::centred, true);
+}
+
+} // namespace vey::app

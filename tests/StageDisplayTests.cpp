@@ -1,0 +1,250 @@
+// The app's display for a room: its layout's rules at every size, the scale where the cents put
+// it, and in tune told apart without colour, and with colour under colour blindness.
+#include "app/StageDisplay.h"
+#include "tests/support/Frames.h"
+#include "ui/Fonts.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+
+namespace
+{
+using vey::app::StageDisplay;
+using vey::app::StagePalette;
+using Reading = TunerDisplay::Reading;
+
+const vey::ui::Theme& theme() { return vey::ui::theme(); }
+
+Reading pitchAt (double cents, double reference = 440.0)
+{
+    return { Reading::State::pitch, reference * std::pow (2.0, cents / 1200.0) };
+}
+
+// From a corner of a laptop's screen to a 1920 by 1080 screen at full screen (less the status
+// strip), and a tall narrow one.
+const std::array<std::pair<int, int>, 6> kSizes { {
+    { 360, 300 }, { 460, 340 }, { 800, 600 }, { 1280, 720 }, { 1920, 1024 }, { 400, 900 } } };
+
+TEST (StageDisplay, EverySizeKeepsItsRowsApartInsideTheWindowAndTheNoteLarge)
+{
+    for (const auto& [width, height] : kSizes)
+    {
+        SCOPED_TRACE (std::to_string (width) + " x " + std::to_string (height));
+        const auto d = StageDisplay::describe (pitchAt (-3.0), 440.0, width, height, theme());
+
+        // Top to bottom, each row inside the window and below the one before.
+        const juce::Rectangle<int> rows[] = { d.header, d.noteRow, d.meterRow, d.readoutRow, d.stateRow };
+        for (size_t i = 0; i < std::size (rows); ++i)
+        {
+            EXPECT_TRUE (d.bounds.contains (rows[i])) << i;
+            EXPECT_FALSE (rows[i].isEmpty()) << i;
+            if (i > 0)
+            {
+                EXPECT_LE (rows[i - 1].getBottom(), rows[i].getY()) << i;
+            }
+        }
+        EXPECT_TRUE (d.meterRow.toFloat().contains (d.bar));
+
+        // The note fills a large part of the height, and its widest name fits its row.
+        const auto font = vey::ui::sansFont (d.noteFontHeight, true);
+        EXPECT_LE (juce::GlyphArrangement::getStringWidth (font, "C#-1"), static_cast<float> (d.noteRow.getWidth()));
+        EXPECT_LE (d.noteFontHeight, static_cast<float> (d.noteRow.getHeight()));
+        EXPECT_GE (d.noteFontHeight, std::min (0.3f * static_cast<float> (height), 0.28f * static_cast<float> (width)));
+
+        // The longest readout fits its row.
+        EXPECT_LE (juce::GlyphArrangement::getStringWidth (vey::ui::monoFont (d.textHeight, true),
+                                                           "4186.01 Hz   -49.9 cents"),
+                   static_cast<float> (d.readoutRow.getWidth()));
+
+        // Every label on the scale inside the meter, none touching another; 0 and the ends
+        // always labelled.
+        for (const auto& tick : d.ticks)
+        {
+            if (! tick.labelled)
+                continue;
+            EXPECT_TRUE (d.meterRow.toFloat().contains (tick.labelArea)) << tick.label;
+            EXPECT_GT (tick.labelArea.getY(), d.bar.getBottom()) << tick.label;
+            for (const auto& other : d.ticks)
+                if (&other != &tick && other.labelled)
+                {
+                    EXPECT_FALSE (other.labelArea.intersects (tick.labelArea)) << tick.label << " and " << other.label;
+                }
+        }
+        for (const auto& tick : d.ticks)
+            if (std::abs (tick.cents) > 49.0 || std::abs (tick.cents) < 1.0)
+            {
+                EXPECT_TRUE (tick.labelled) << tick.label;
+            }
+    }
+
+    // Kept for a person to look at.
+    for (const auto& [width, height] : kSizes)
+    {
+        const auto d = StageDisplay::describe (pitchAt (-8.3), 440.0, width, height, theme());
+        juce::Image image (juce::Image::RGB, width, height, true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        d.paint (g, theme());
+        EXPECT_TRUE (vey::test::keepFrame (image, "stage-" + juce::String (width) + "x" + juce::String (height)));
+    }
+
+    // At full screen on a 1920 by 1080 screen, the note is at least a third of its height.
+    const auto full = StageDisplay::describe (pitchAt (0.0), 440.0, 1920, 1024, theme());
+    EXPECT_GE (full.noteFontHeight, 1080.0f / 3.0f);
+}
+
+TEST (StageDisplay, TheScaleAndTheNeedleAreWhereTheCentsPutThem)
+{
+    const auto d = StageDisplay::describe (pitchAt (20.0), 440.0, 800, 600, theme());
+    const std::array<double, 9> expected { -50, -20, -10, -5, 0, 5, 10, 20, 50 };
+    ASSERT_EQ (d.ticks.size(), expected.size());
+    const auto half = d.bar.getWidth() * 0.5f;
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ (d.ticks[i].cents, expected[i]);
+        EXPECT_NEAR (d.ticks[i].x, d.bar.getCentreX() + static_cast<float> (expected[i] / 50.0) * half, 1e-3);
+        const auto whole = static_cast<int> (expected[i]);
+        EXPECT_EQ (d.ticks[i].label, whole > 0 ? "+" + juce::String (whole) : juce::String (whole));
+    }
+    EXPECT_NEAR (d.needleX, d.ticks[7].x, 1e-3) << "+20 cents on the +20 mark";
+    EXPECT_NEAR (d.needle().getCentreX(), d.needleX, 1e-3);
+}
+
+TEST (StageDisplay, TheStateIsSaidInWordsAndColours)
+{
+    const auto palette = StagePalette::forTheme (theme());
+    struct Case
+    {
+        Reading reading;
+        const char* state;
+        const char* note;
+        juce::Colour noteColour, needleColour;
+        bool inTune;
+    };
+    const Case cases[] = {
+        { pitchAt (0.0), "in tune", "A4", palette.inTune, palette.inTune, true },
+        { pitchAt (-5.0), "in tune", "A4", palette.inTune, palette.inTune, true },
+        { pitchAt (-5.2), "flat: tune up", "A4", palette.note, palette.near, false },
+        { pitchAt (12.0), "sharp: tune down", "A4", palette.note, palette.near, false },
+        { pitchAt (-20.2), "flat: tune up", "A4", palette.note, palette.far, false },
+        { pitchAt (45.0), "sharp: tune down", "A4", palette.note, palette.far, false },
+        { { Reading::State::belowRange, 20.0 }, "", "--", palette.note, {}, false },
+        { { Reading::State::noPitch, 0.0 }, "", "--", palette.note, {}, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.reading.frequency);
+        const auto d = StageDisplay::describe (c.reading, 440.0, 800, 600, theme());
+        EXPECT_EQ (d.stateText, c.state);
+        EXPECT_EQ (d.values.noteText, c.note);
+        EXPECT_EQ (d.noteColour, c.noteColour);
+        EXPECT_EQ (d.inTune, c.inTune);
+        if (d.values.hasPitch)
+        {
+            EXPECT_EQ (d.needleColour, c.needleColour);
+        }
+    }
+    // The readout to a tenth of a cent and a hundredth of a hertz, for any reference.
+    EXPECT_EQ (StageDisplay::describe (pitchAt (0.0, 442.0), 440.0, 800, 600, theme()).values.readout,
+               "442.00 Hz   +7.9 cents");
+}
+
+/** The frame as a grey picture: what a reader who sees no colour sees. */
+juce::Image greyFrame (const StageDisplay& d)
+{
+    juce::Image image (juce::Image::RGB, d.bounds.getWidth(), d.bounds.getHeight(), true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (image);
+        d.paint (g, theme());
+    }
+    image.desaturate();
+    return image;
+}
+
+int differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            count += std::abs (a.getPixelAt (x, y).getBrightness() - b.getPixelAt (x, y).getBrightness()) > 0.2f ? 1 : 0;
+    return count;
+}
+
+TEST (StageDisplay, InTuneShowsWithoutColour)
+{
+    // 4.9 cents flat and 5.1 cents flat: the same note, the needle a hair apart. Without colour
+    // the words and the needle's shape still tell them apart.
+    const auto in = StageDisplay::describe (pitchAt (-4.9), 440.0, 460, 340, theme());
+    const auto out = StageDisplay::describe (pitchAt (-5.1), 440.0, 460, 340, theme());
+    const auto inGrey = greyFrame (in), outGrey = greyFrame (out);
+    vey::test::keepFrame (inGrey, "stage-in-tune-grey");
+    vey::test::keepFrame (outGrey, "stage-flat-grey");
+    EXPECT_GT (differingPixels (inGrey, outGrey, in.stateRow), 100) << "the words";
+    EXPECT_GT (differingPixels (inGrey, outGrey, in.meterRow), 50) << "the needle's shape and its mark";
+}
+
+//==============================================================================
+// Colour blindness, simulated as Machado, Oliveira and Fernandes (2009) do at full severity, in
+// linear RGB; differences as CIE76 distances in Lab.
+using Matrix = std::array<std::array<double, 3>, 3>;
+
+const std::pair<const char*, Matrix> kVisions[] = {
+    { "normal", { { { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } } } },
+    { "protanopia", { { { 0.152286, 1.052583, -0.204868 }, { 0.114503, 0.786281, 0.099216 }, { -0.003882, -0.048116, 1.051998 } } } },
+    { "deuteranopia", { { { 0.367322, 0.860646, -0.227968 }, { 0.280085, 0.672501, 0.047413 }, { -0.011820, 0.042940, 0.968881 } } } },
+    { "tritanopia", { { { 1.255528, -0.076749, -0.178779 }, { -0.078411, 0.930809, 0.147602 }, { 0.004733, 0.691367, 0.303900 } } } },
+};
+
+double linear (juce::uint8 channel)
+{
+    const auto c = channel / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow ((c + 0.055) / 1.055, 2.4);
+}
+
+std::array<double, 3> seenAsLab (juce::Colour colour, const Matrix& vision)
+{
+    const std::array<double, 3> rgb { linear (colour.getRed()), linear (colour.getGreen()), linear (colour.getBlue()) };
+    std::array<double, 3> seen {};
+    for (size_t i = 0; i < 3; ++i)
+        seen[i] = std::clamp (vision[i][0] * rgb[0] + vision[i][1] * rgb[1] + vision[i][2] * rgb[2], 0.0, 1.0);
+    const auto x = (0.4124 * seen[0] + 0.3576 * seen[1] + 0.1805 * seen[2]) / 0.95047;
+    const auto y = 0.2126 * seen[0] + 0.7152 * seen[1] + 0.0722 * seen[2];
+    const auto z = (0.0193 * seen[0] + 0.1192 * seen[1] + 0.9505 * seen[2]) / 1.08883;
+    const auto f = [] (double t) { return t > 0.008856 ? std::cbrt (t) : 7.787 * t + 16.0 / 116.0; };
+    return { 116.0 * f (y) - 16.0, 500.0 * (f (x) - f (y)), 200.0 * (f (y) - f (z)) };
+}
+
+double distanceSeen (juce::Colour a, juce::Colour b, const Matrix& vision)
+{
+    const auto p = seenAsLab (a, vision), q = seenAsLab (b, vision);
+    return std::hypot (p[0] - q[0], p[1] - q[1], p[2] - q[2]);
+}
+
+double contrastRatio (juce::Colour a, juce::Colour b)
+{
+    const auto luminance = [] (juce::Colour c)
+    { return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue()); };
+    const auto la = luminance (a), lb = luminance (b);
+    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
+}
+
+TEST (StagePalette, StaysApartUnderColourBlindnessAndReadsAsText)
+{
+    const auto p = StagePalette::forTheme (theme());
+    const std::pair<const char*, std::pair<juce::Colour, juce::Colour>> pairs[] = {
+        { "in tune and the note out of tune", { p.inTune, p.note } },
+        { "in tune and near", { p.inTune, p.near } },
+        { "in tune and far", { p.inTune, p.far } },
+        { "near and far", { p.near, p.far } },
+    };
+    for (const auto& [vision, matrix] : kVisions)
+        for (const auto& [what, colours] : pairs)
+            EXPECT_GT (distanceSeen (colours.first, colours.second, matrix), 30.0) << what << ", " << vision;
+
+    // Every colour that draws text, against the background: WCAG's 4.5:1 for text.
+    for (const auto colour : { p.inTune, p.near, p.far, p.note, p.secondary })
+        EXPECT_GE (contrastRatio (colour, theme().background), 4.5) << colour.toDisplayString (false);
+}
+
+} // namespace
