@@ -17,8 +17,11 @@ LiveTunerView::LiveTunerView()
     addAndMakeVisible (display);
     setWantsKeyboardFocus (true);
 
-    // A4 in whole hertz, as a player sets it by ear or by the band's pitch.
+    // A4 in whole hertz, as a player sets it by ear or by the band's pitch: the knob turned,
+    // dragged or scrolled, the value typed, or a double-click back to concert A.
     reference.setRange (tuning::kLowestReference, tuning::kHighestReference, 1.0);
+    reference.setDoubleClickReturnValue (true, tuning::kConcertA);
+    reference.setTextBoxStyle (juce::Slider::TextBoxLeft, false, 96, 24);
     reference.textFromValueFunction = [] (double hz) { return "A4 " + juce::String (hz) + " Hz"; };
     reference.valueFromTextFunction = [] (const juce::String& text)
     { return text.fromLastOccurrenceOf ("A4", false, true).getDoubleValue(); };
@@ -256,7 +259,8 @@ void LiveTunerView::resized()
     display.setBounds (area.removeFromTop (std::max (0, area.getHeight() - kStatusHeight)));
     // In the display's header, right of the title.
     const auto header = display.describe().header;
-    reference.setBounds (header.withLeft (header.getRight() - 132).withSizeKeepingCentre (132, 28));
+    const auto knob = std::max (28, header.getHeight());
+    reference.setBounds (header.withLeft (header.getRight() - 96 - knob).withSizeKeepingCentre (96 + knob, knob));
     auto strip = area.reduced (8, 5);
     settingsButton.setBounds (strip.removeFromRight (130));
     status.setBounds (strip.withTrimmedRight (6));

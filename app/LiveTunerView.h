@@ -54,7 +54,7 @@ private:
     TunerProcessor processor; // unused by the fine analysis, but the tuner's layout check
     live::LiveTuner tuner { processor, live::LiveTuner::Method::fine };
     ReadingView display { tuner };
-    juce::Slider reference { juce::Slider::IncDecButtons, juce::Slider::TextBoxLeft };
+    juce::Slider reference { juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxLeft }; // the kit's knob
 
     juce::Label status;
     juce::TextButton settingsButton { "Audio settings..." };

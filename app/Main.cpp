@@ -3,6 +3,7 @@
 #include "live/Interrupts.h"
 #include "live/JackDeviceType.h"
 #include "ui/Theme.h"
+#include "ui/VeyLookAndFeel.h"
 
 #include <iostream>
 
@@ -49,6 +50,8 @@ public:
             quit();
             return;
         }
+        // The kit's look for every window the app opens, its audio settings included.
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
         window = std::make_unique<MainWindow> (getApplicationName());
         // Ctrl-C or SIGTERM, from the terminal that started the app: quits as the close button does.
         quitOnSignal = std::make_unique<live::Interrupts> ([this] { systemRequestedQuit(); });
@@ -57,10 +60,12 @@ public:
     {
         quitOnSignal.reset();
         window.reset();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
         live::JackDeviceType::endProcessIfDevicesKept (getApplicationReturnValue());
     }
 
 private:
+    ui::VeyLookAndFeel lookAndFeel;
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<live::Interrupts> quitOnSignal;
 };
