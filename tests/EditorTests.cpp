@@ -132,19 +132,26 @@ TEST (TunerDisplay, TheFineReadingShowsTenthsOfACentForAnyReference)
     }
 
     // Outside the notes the analysis reads, it says which side, and shows no note.
-    const std::pair<Reading, const char*> outside[] = {
-        { { Reading::State::belowRange, 20.0 }, "below the lowest note" },
-        { { Reading::State::aboveRange, 5000.0 }, "above the highest note" },
-        { { Reading::State::noPitch, 440.0 }, "play a note" },
-        { { Reading::State::pitch, 0.0 }, "play a note" },
+    struct Outside
+    {
+        Reading reading;
+        const char* readout;
+        Reading::State state; // as the display, and the tool's JSON, give it
     };
-    for (const auto& [reading, readout] : outside)
+    const Outside outside[] = {
+        { { Reading::State::belowRange, 20.0 }, "below the lowest note", Reading::State::belowRange },
+        { { Reading::State::aboveRange, 5000.0 }, "above the highest note", Reading::State::aboveRange },
+        { { Reading::State::noPitch, 440.0 }, "play a note", Reading::State::noPitch },
+        { { Reading::State::pitch, 0.0 }, "play a note", Reading::State::noPitch },
+    };
+    for (const auto& [reading, readout, state] : outside)
     {
         const auto d =
             TunerDisplay::describe (reading, 440.0, TunerDisplay::Precision::fine, kWidth, kHeight, t);
         EXPECT_FALSE (d.hasPitch) << readout;
         EXPECT_EQ (d.noteText, "--");
         EXPECT_TRUE (d.readout.startsWith (readout)) << d.readout;
+        EXPECT_EQ (d.state, state) << readout;
         EXPECT_EQ (d.needleX, d.barCentreX);
     }
 }

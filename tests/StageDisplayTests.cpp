@@ -127,6 +127,7 @@ TEST (StageDisplay, TheStateIsSaidInWordsAndColours)
         { pitchAt (-5.0), "in tune", "A4", palette.inTune, palette.inTune, true },
         { pitchAt (-5.2), "flat: tune up", "A4", palette.note, palette.near, false },
         { pitchAt (12.0), "sharp: tune down", "A4", palette.note, palette.near, false },
+        { pitchAt (-20.0), "flat: tune up", "A4", palette.note, palette.near, false },
         { pitchAt (-20.2), "flat: tune up", "A4", palette.note, palette.far, false },
         { pitchAt (45.0), "sharp: tune down", "A4", palette.note, palette.far, false },
         { { Reading::State::belowRange, 20.0 }, "", "--", palette.note, {}, false },
@@ -182,6 +183,7 @@ TEST (StageDisplay, InTuneShowsWithoutColour)
     vey::test::keepFrame (outGrey, "stage-flat-grey");
     EXPECT_GT (differingPixels (inGrey, outGrey, in.stateRow), 100) << "the words";
     EXPECT_GT (differingPixels (inGrey, outGrey, in.meterRow), 50) << "the needle's shape and its mark";
+    EXPECT_GE (in.needle().getWidth(), 3.0f * out.needle().getWidth() - 1e-3f) << "in tune, the needle is wide";
 }
 
 //==============================================================================
