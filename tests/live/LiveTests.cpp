@@ -794,8 +794,10 @@ TEST_F (LiveApp, TunesToTheRememberedReferencePitch)
     }
     // At A4 = 442 Hz the 110 Hz string is 7.9 cents flat: near, no longer in tune. A reference
     // out of bounds in the file is not taken.
-    for (const auto& [reference, inTune] : { std::pair { 442.0, false }, std::pair { 300.0, true } })
+    for (const auto& setting : { std::pair { 442.0, false }, std::pair { 300.0, true } })
     {
+        const auto reference = setting.first;
+        const auto inTune = setting.second;
         SCOPED_TRACE (reference);
         ASSERT_TRUE (vey::app::saveReference (reference));
         const auto app = startApp();
@@ -841,8 +843,9 @@ TEST_F (LiveApp, TheDisplayFollowsTheWindowsSize)
     // size, in tune, its area growing with the window.
     const std::pair<int, int> sizes[] = { { 1200, 800 }, { 360, 300 } };
     std::vector<int> notePixels;
-    for (const auto& [width, height] : sizes)
+    for (const auto& size : sizes)
     {
+        const auto width = size.first, height = size.second;
         SCOPED_TRACE (std::to_string (width) + " x " + std::to_string (height));
         const auto display = vey::app::StageDisplay::describe ({}, 440.0, width, height, vey::ui::theme());
         const auto shown = [&] (const juce::Image& image)
