@@ -643,10 +643,15 @@ protected:
 };
 
 // The display at the window's first size: where its note and its meter are, and their colours.
-const auto kDisplay =
-    vey::app::StageDisplay::describe ({}, 440.0, vey::kWindowWidth, vey::kWindowHeight, vey::ui::theme());
-const juce::Rectangle<int> kNoteArea = kDisplay.noteRow;
-const juce::Rectangle<int> kMeterArea = kDisplay.meterRow;
+// Worked out once the framework runs (its fonts measure the layout), not while statics start.
+const vey::app::StageDisplay& firstDisplay()
+{
+    static const auto display =
+        vey::app::StageDisplay::describe ({}, 440.0, vey::kWindowWidth, vey::kWindowHeight, vey::ui::theme());
+    return display;
+}
+juce::Rectangle<int> noteArea() { return firstDisplay().noteRow; }
+juce::Rectangle<int> meterArea() { return firstDisplay().meterRow; }
 const auto kPalette = vey::app::StagePalette::forTheme (vey::ui::theme());
 const juce::Rectangle<int> kStatusArea { 0, vey::kWindowHeight, 322,
                                          vey::app::LiveTunerView::kStatusHeight }; // left of the settings button
@@ -659,8 +664,8 @@ void LiveApp::expectIdleWithTheReasonInRed (Subprocess& app, const char* frameNa
         waitForFrame ([&] (const juce::Image& image) { return countPixels (image, kStatusArea, t.red, 40) > 20; });
     keepFrame (frame, frameName);
     EXPECT_GT (countPixels (frame, kStatusArea, t.red, 40), 20) << "the message, in red";
-    EXPECT_GT (countPixels (frame, kNoteArea, t.text), 50) << "the idle placeholder";
-    EXPECT_EQ (countPixels (frame, kNoteArea, kPalette.inTune), 0);
+    EXPECT_GT (countPixels (frame, noteArea(), t.text), 50) << "the idle placeholder";
+    EXPECT_EQ (countPixels (frame, noteArea(), kPalette.inTune), 0);
     closeApp (app);
     EXPECT_TRUE (strayErrors (app, "VEY TUNER:").empty()) << joined (app.errorLines());
 }
@@ -682,11 +687,11 @@ TEST_F (LiveApp, ShowsTheRememberedInputsAStringInTheInTuneColourAndTheServerSto
     ASSERT_TRUE (window.find ("VEY TUNER"));
 
     const auto& t = vey::ui::theme();
-    auto frame = waitForFrame ([&] (const juce::Image& image) { return countPixels (image, kNoteArea, kPalette.inTune) > 200; });
+    auto frame = waitForFrame ([&] (const juce::Image& image) { return countPixels (image, noteArea(), kPalette.inTune) > 200; });
     EXPECT_EQ (frame.getWidth(), vey::kWindowWidth);
     EXPECT_EQ (frame.getHeight(), vey::kWindowHeight + vey::app::LiveTunerView::kStatusHeight);
     keepFrame (frame, "live-app-a2");
-    EXPECT_GT (countPixels (frame, kNoteArea, kPalette.inTune), 200) << "A2, in tune";
+    EXPECT_GT (countPixels (frame, noteArea(), kPalette.inTune), 200) << "A2, in tune";
     EXPECT_GT (countPixels (frame, kStatusArea, t.textMuted, 40), 20) << "the input's name";
     EXPECT_EQ (countPixels (frame, kStatusArea, t.red, 40), 0);
     EXPECT_EQ (tone->waitForLine ("started b3", 0ms), -1) << "channel 1 was connected too";
@@ -698,9 +703,9 @@ TEST_F (LiveApp, ShowsTheRememberedInputsAStringInTheInTuneColourAndTheServerSto
     frame = waitForFrame ([&] (const juce::Image& image) { return countPixels (image, kStatusArea, t.red, 40) > 20; });
     keepFrame (frame, "live-app-stopped");
     EXPECT_GT (countPixels (frame, kStatusArea, t.red, 40), 20) << "the message, in red";
-    frame = waitForFrame ([&] (const juce::Image& image) { return countPixels (image, kNoteArea, kPalette.inTune) == 0; });
-    EXPECT_EQ (countPixels (frame, kNoteArea, kPalette.inTune), 0) << "the last reading, still shown";
-    EXPECT_GT (countPixels (frame, kNoteArea, t.text), 50) << "the idle placeholder";
+    frame = waitForFrame ([&] (const juce::Image& image) { return countPixels (image, noteArea(), kPalette.inTune) == 0; });
+    EXPECT_EQ (countPixels (frame, noteArea(), kPalette.inTune), 0) << "the last reading, still shown";
+    EXPECT_GT (countPixels (frame, noteArea(), t.text), 50) << "the idle placeholder";
     EXPECT_TRUE (app->isRunning());
     closeApp (*app);
 }
@@ -720,9 +725,9 @@ TEST_F (LiveApp, TakesAServerThatStartsLaterAndShowsTheIdleDisplayWhileItsInputD
         << joined (app->outputLines()) << joined (app->errorLines());
 
     const auto& t = vey::ui::theme();
-    const auto showsA = [&] (const juce::Image& image) { return countPixels (image, kNoteArea, kPalette.inTune) > 200; };
+    const auto showsA = [&] (const juce::Image& image) { return countPixels (image, noteArea(), kPalette.inTune) > 200; };
     const auto idle = [&] (const juce::Image& image)
-    { return countPixels (image, kNoteArea, kPalette.inTune) == 0 && countPixels (image, kNoteArea, t.text) > 50; };
+    { return countPixels (image, noteArea(), kPalette.inTune) == 0 && countPixels (image, noteArea(), t.text) > 50; };
 
     Patchbay patchbay;
     const std::string a = kToneClient + ":a2", capture = "system:capture_1", port = "VEY TUNER:in_1";
@@ -809,16 +814,16 @@ TEST_F (LiveApp, TunesToTheRememberedReferencePitch)
         // in-tune colour anywhere.
         const auto shown = [&] (const juce::Image& image)
         {
-            return inTune ? countPixels (image, kNoteArea, kPalette.inTune) > 200
-                          : countPixels (image, kMeterArea, kPalette.near) > 30;
+            return inTune ? countPixels (image, noteArea(), kPalette.inTune) > 200
+                          : countPixels (image, meterArea(), kPalette.near) > 30;
         };
         const auto frame = waitForFrame (shown);
         keepFrame (frame, inTune ? "live-app-a2-concert-a" : "live-app-a2-at-442");
         EXPECT_TRUE (shown (frame));
         if (! inTune)
         {
-            EXPECT_EQ (countPixels (frame, kNoteArea, kPalette.inTune), 0) << "A2 at 442 is not in tune";
-            EXPECT_EQ (countPixels (frame, kMeterArea, kPalette.inTune), 0);
+            EXPECT_EQ (countPixels (frame, noteArea(), kPalette.inTune), 0) << "A2 at 442 is not in tune";
+            EXPECT_EQ (countPixels (frame, meterArea(), kPalette.inTune), 0);
         }
         closeApp (*app);
     }
