@@ -56,6 +56,7 @@ constexpr int kBaseRecent = 1024;         // the latest samples, that hold the n
 // Following a note.
 constexpr double kNoteChangeCents = 50.0;
 constexpr int kAveragedReadings = 8; // about 170 ms
+constexpr int kHeldSkips = 3;        // period searches skipped in a row on a held note, at most
 
 constexpr int kLanes = 8; // independent partial sums in the loops that add up a window
 
@@ -211,6 +212,9 @@ void FinePitch::reset() noexcept
     inNote = false;
     averaged = 0;
     noteSamples = 0;
+    lastFine = 0.0;
+    searchesSkipped = 0;
+    searchSkipped = false;
     publish (Reading {});
 }
 
@@ -396,10 +400,53 @@ double FinePitch::recentPeriodicity (int window, double lag) const noexcept
     return best;
 }
 
+bool FinePitch::repeatsAt (int window, double lag) const noexcept
+{
+    // As well as a held note does, where a sample's step allows.
+    return recentPeriodicity (window, lag) >= (lag < kShortLag ? kClarityGate : kKeyMaximumShare);
+}
+
+bool FinePitch::stillHeld (double& period, double& clarity) noexcept
+{
+    // The note held for a window's length, its last reading a fine one, and not too many
+    // searches skipped already.
+    if (! (lastFine > 0.0 && averaged > 0 && soundSamples >= periodWindow && searchesSkipped < kHeldSkips))
+        return false;
+    period = sampleRate / lastFine;
+
+    // Only the latest samples, and the period before them, at the end of the NSDF's window:
+    // mean removed, as the search would.
+    const auto longestTau = static_cast<int> (std::lround (period)) + 1;
+    const int span = std::min (periodWindow, recentLength + longestTau);
+    float* const recent = transforms->centred.data() + (periodWindow - span);
+    copyRecent (recent, span, 0);
+    float sum = 0.0f;
+    for (int i = 0; i < span; ++i)
+        sum += recent[i];
+    const float dc = sum / static_cast<float> (span);
+    for (int i = 0; i < span; ++i)
+        recent[i] -= dc;
+
+    // They repeat at the note's period, and at no fraction of it (a note a multiple higher).
+    const double whole = recentPeriodicity (periodWindow, period);
+    if (! repeatsAt (periodWindow, period))
+        return false;
+    for (int q = kLargestPeriodFraction; q >= 2; --q)
+    {
+        const double fraction = recentPeriodicity (periodWindow, period / q);
+        if (fraction >= kClarityGate && fraction >= kKeyMaximumShare * whole)
+            return false;
+    }
+    clarity = std::min (1.0, whole);
+    return true;
+}
+
 int FinePitch::frameSpan (int frameLength) noexcept { return frameLength + frameLength / kFrameDelayDivisor; }
 
 bool FinePitch::periodicAt (double shorterPeriod) const noexcept
 {
+    if (searchSkipped) // the NSDF is an older window's
+        return recentPeriodicity (periodWindow, shorterPeriod) >= kDivisorConfirmation;
     const auto centre = static_cast<int> (std::lround (shorterPeriod));
     float best = 0.0f;
     for (int lag = std::max (1, centre - 1); lag <= centre + 1 && lag < static_cast<int> (nsdf.size()); ++lag)
@@ -565,26 +612,37 @@ void FinePitch::analyse() noexcept
     Reading reading;
     double period = 0.0;
     bool open = false;
-    bool found = window >= kShortestSound * hopSize && findPeriod (window, period, reading.clarity, open);
+    searchSkipped = stillHeld (period, reading.clarity);
+    bool found = searchSkipped;
+    if (searchSkipped)
+    {
+        ++searchesSkipped;
+    }
+    else
+    {
+        searchesSkipped = 0;
+        found = window >= kShortestSound * hopSize && findPeriod (window, period, reading.clarity, open);
 
-    // A sound shorter than the window shows no period beyond half its length: a candidate
-    // waits until the octave below it would show too, and one still rising waits as well.
-    if (found && window < periodWindow && (open || kOnsetPeriods * period > window))
-        found = false;
+        // A sound shorter than the window shows no period beyond half its length: a candidate
+        // waits until the octave below it would show too, and one still rising waits as well.
+        if (found && window < periodWindow && (open || kOnsetPeriods * period > window))
+            found = false;
 
-    // The latest samples alone repeat at a fraction of the period: the window holds two notes
-    // (one giving way to the next), and the period found is a common multiple of theirs.
-    const double whole = found && ! open ? recentPeriodicity (window, period) : 0.0;
-    if (found && ! open)
-        for (int q = kLargestPeriodFraction; q >= 2; --q)
-        {
-            const double fraction = recentPeriodicity (window, period / q);
-            if (fraction >= kClarityGate && fraction >= kKeyMaximumShare * whole)
+        // The latest samples alone repeat at a fraction of the period: the window holds two
+        // notes (one giving way to the next), and the period found is a common multiple of theirs.
+        const double whole = found && ! open ? recentPeriodicity (window, period) : 0.0;
+        if (found && ! open)
+            for (int q = kLargestPeriodFraction; q >= 2; --q)
             {
-                period /= q;
-                break;
+                const double fraction = recentPeriodicity (window, period / q);
+                if (fraction >= kClarityGate && fraction >= kKeyMaximumShare * whole)
+                {
+                    period /= q;
+                    break;
+                }
             }
-        }
+    }
+    lastFine = 0.0;
 
     bool implausible = false; // a period without a note's harmonics, or frames straddling a change
     if (found)
@@ -632,8 +690,7 @@ void FinePitch::analyse() noexcept
         // does not.
         if (reading.state == State::pitch && otherNote)
         {
-            const double lag = sampleRate / coarse;
-            const bool alone = recentPeriodicity (window, lag) >= (lag < kShortLag ? kClarityGate : kKeyMaximumShare);
+            const bool alone = repeatsAt (window, sampleRate / coarse);
             const bool again = pendingCoarse > 0.0 && std::abs (cents (coarse / pendingCoarse)) <= kNoteChangeCents;
             if (! alone || ! again)
             {
@@ -653,6 +710,7 @@ void FinePitch::analyse() noexcept
                 averaged = 0;
             }
             noteCoarse = coarse;
+            lastFine = fine;
 
             // Both frames within the note: into the note's mean.
             if (noteSamples >= frameSpan (frameLength))

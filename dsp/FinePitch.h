@@ -48,6 +48,9 @@ namespace vey
        of each estimate's variance. The same spectrum undoes a period twice or three times too
        long (its odd or non-multiple harmonics silent), and refuses a period none of whose
        first three harmonics sounds.
+    While a note is held and its latest samples still repeat at its period (and at no fraction
+    of it), step 1 is skipped: the period is the last fine frequency's (a full search still runs
+    every fourth hop).
     A note's readings are averaged (the last eight) once both frames lie within it. A
     change to another note without a pause shows once two readings in a row agree on it and
     the latest samples alone repeat at its period (a window holding both notes repeats at a
@@ -131,6 +134,8 @@ private:
     void analyse() noexcept;
     bool hopIsSound() const noexcept;
     double recentPeriodicity (int window, double lag) const noexcept;
+    bool repeatsAt (int window, double lag) const noexcept;
+    bool stillHeld (double& period, double& clarity) noexcept;
     static int frameSpan (int frameLength) noexcept;
     bool periodicAt (double shorterPeriod) const noexcept;
     bool findPeriod (int window, double& period, double& clarity, bool& open) noexcept;
@@ -159,6 +164,9 @@ private:
     std::int64_t noteSamples = 0; // samples since it was seen to start
     int averaged = 0;             // readings in the mean so far
     double mean = 0.0;            // Hz
+    double lastFine = 0.0;        // the last reading's fine frequency, when it was the note's; else 0
+    int searchesSkipped = 0;      // in a row, while the note is held
+    bool searchSkipped = false;   // this hop's period is the held note's, without a search
 
     // The published reading, as a sequence lock: odd while it is being written.
     std::atomic<std::uint64_t> sequence { 0 };
