@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
 
 namespace vey
@@ -59,6 +60,7 @@ constexpr int kAveragedReadings = 8; // about 170 ms
 constexpr int kHeldSkips = 3;        // period searches skipped in a row on a held note, at most
 
 constexpr int kLanes = 8; // independent partial sums in the loops that add up a window
+static_assert (kBaseHop % kLanes == 0, "a hop is whole steps of lanes");
 
 // The 4-term Blackman-Harris window: side lobes at -92 dB, main lobe 4 bins either side.
 constexpr double kBlackmanHarris[] = { 0.35875, 0.48829, 0.14128, 0.01168 };
@@ -310,31 +312,58 @@ bool FinePitch::findPeriod (int window, double& period, double& clarity, bool& o
 
     // The NSDF: twice the correlation over the sum of both overlaps' squares.
     // First the sums of squares, lag by lag (each the last less what leaves the overlaps),
-    // then the ratios, which do not depend on each other.
+    // four lags a step so that only one subtraction a step waits on the one before; then the
+    // ratios, which do not depend on each other.
+    const auto leaving = [centred, window] (int lag)
+    {
+        const double a = centred[lag];
+        const double b = centred[window - 1 - lag];
+        return a * a + b * b;
+    };
+    float* const overlaps = nsdf.data();
     double squares = 2.0 * energy;
-    for (int lag = 0; lag <= longestLag; ++lag)
+    int lag = 0;
+    for (; lag + 4 <= longestLag + 1; lag += 4)
     {
-        nsdf[static_cast<size_t> (lag)] = static_cast<float> (squares);
-        const double leaving = static_cast<double> (centred[lag]) * centred[lag]
-                               + static_cast<double> (centred[window - 1 - lag]) * centred[window - 1 - lag];
-        squares -= leaving;
+        const double first = leaving (lag);
+        const double two = first + leaving (lag + 1);
+        const double three = two + leaving (lag + 2);
+        overlaps[lag] = static_cast<float> (squares);
+        overlaps[lag + 1] = static_cast<float> (squares - first);
+        overlaps[lag + 2] = static_cast<float> (squares - two);
+        overlaps[lag + 3] = static_cast<float> (squares - three);
+        squares -= three + leaving (lag + 3);
     }
-    const auto scale = static_cast<float> (2.0 / t.periodFft);
-    for (int lag = 0; lag <= longestLag; ++lag)
+    for (; lag <= longestLag; ++lag)
     {
-        const float overlaps = nsdf[static_cast<size_t> (lag)];
-        nsdf[static_cast<size_t> (lag)] = overlaps > 0.0f ? scale * t.periodIn[lag] / overlaps : 0.0f;
+        overlaps[lag] = static_cast<float> (squares);
+        squares -= leaving (lag);
+    }
+    // Divided unconditionally, then selected, so that the loop runs on vectors.
+    const auto scale = static_cast<float> (2.0 / t.periodFft);
+    for (lag = 0; lag <= longestLag; ++lag)
+    {
+        const float ratio = scale * t.periodIn[lag] / std::max (overlaps[lag], std::numeric_limits<float>::min());
+        overlaps[lag] = overlaps[lag] > 0.0f ? ratio : 0.0f;
     }
 
     // Key maxima: the highest point of each positive lobe after the first negative one. The
     // highest of them is the highest value after that point; the winner, the first lobe that
     // comes close to it. Too low a highest is no pitch without a look at the lobes.
-    int lag = 1;
+    lag = 1;
     while (lag <= longestLag && nsdf[static_cast<size_t> (lag)] > 0.0f)
         ++lag;
     if (lag > longestLag)
         return false;
-    const float highest = *std::max_element (nsdf.begin() + lag, nsdf.begin() + longestLag + 1);
+    float highests[kLanes];
+    std::fill_n (highests, kLanes, nsdf[static_cast<size_t> (lag)]);
+    int scan = lag;
+    for (; scan + kLanes <= longestLag + 1; scan += kLanes)
+        for (int l = 0; l < kLanes; ++l)
+            highests[l] = std::max (highests[l], overlaps[scan + l]);
+    for (; scan <= longestLag; ++scan)
+        highests[0] = std::max (highests[0], overlaps[scan]);
+    const float highest = *std::max_element (highests, highests + kLanes);
     clarity = std::max (0.0f, highest);
     if (highest < kClarityGate)
         return false;
@@ -378,15 +407,22 @@ double FinePitch::recentPeriodicity (int window, double lag) const noexcept
         const int length = std::min (recentLength, window - tau);
         float correlations[kLanes] = {};
         float squareSums[kLanes] = {};
-        const int first = window - length;
-        for (int j = first; j < window; j += kLanes)
-            for (int l = 0; l < kLanes && j + l < window; ++l)
+        int j = window - length;
+        for (; j + kLanes <= window; j += kLanes)
+            for (int l = 0; l < kLanes; ++l)
             {
                 const float a = x[j + l];
                 const float b = x[j + l - tau];
                 correlations[l] += a * b;
                 squareSums[l] += a * a + b * b;
             }
+        for (int l = 0; j < window; ++j, ++l)
+        {
+            const float a = x[j];
+            const float b = x[j - tau];
+            correlations[l] += a * b;
+            squareSums[l] += a * a + b * b;
+        }
         float correlation = 0.0f;
         float squares = 0.0f;
         for (int l = 0; l < kLanes; ++l)
@@ -587,15 +623,27 @@ double FinePitch::fineFrequency (double period, int& divisor, int& frameLength) 
 
 bool FinePitch::hopIsSound() const noexcept
 {
+    // In lanes, as the window's sums; the hop never wraps within a lane's step (both are
+    // powers of two).
+    double sums[kLanes] = {};
+    double squareSums[kLanes] = {};
+    const int start = (writeIndex - hopSize) & historyMask;
+    for (int i = 0; i < hopSize; i += kLanes)
+    {
+        const float* const samples = history.data() + ((start + i) & historyMask);
+        for (int l = 0; l < kLanes; ++l)
+        {
+            const double sample = samples[l];
+            sums[l] += sample;
+            squareSums[l] += sample * sample;
+        }
+    }
     double sum = 0.0;
     double squares = 0.0;
-    int index = (writeIndex - hopSize) & historyMask;
-    for (int i = 0; i < hopSize; ++i)
+    for (int l = 0; l < kLanes; ++l)
     {
-        const double sample = history[static_cast<size_t> (index)];
-        sum += sample;
-        squares += sample * sample;
-        index = (index + 1) & historyMask;
+        sum += sums[l];
+        squares += squareSums[l];
     }
     const double dc = sum / hopSize;
     return squares / hopSize - dc * dc >= kLevelGate * kLevelGate;
