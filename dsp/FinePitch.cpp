@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <numeric>
 
 namespace vey
 {
@@ -57,7 +58,6 @@ constexpr int kBaseRecent = 1024;         // the latest samples, that hold the n
 // Following a note.
 constexpr double kNoteChangeCents = 50.0;
 constexpr int kAveragedReadings = 8; // about 170 ms
-constexpr int kHeldSkips = 3;        // period searches skipped in a row on a held note, at most
 
 constexpr int kLanes = 8; // independent partial sums in the loops that add up a window
 static_assert (kBaseHop % kLanes == 0, "a hop is whole steps of lanes");
@@ -215,7 +215,6 @@ void FinePitch::reset() noexcept
     averaged = 0;
     noteSamples = 0;
     lastFine = 0.0;
-    searchesSkipped = 0;
     searchSkipped = false;
     publish (Reading {});
 }
@@ -436,17 +435,16 @@ double FinePitch::recentPeriodicity (int window, double lag) const noexcept
     return best;
 }
 
-bool FinePitch::repeatsAt (int window, double lag) const noexcept
+bool FinePitch::repeatsAt (double periodicity, double lag) noexcept
 {
     // As well as a held note does, where a sample's step allows.
-    return recentPeriodicity (window, lag) >= (lag < kShortLag ? kClarityGate : kKeyMaximumShare);
+    return periodicity >= (lag < kShortLag ? kClarityGate : kKeyMaximumShare);
 }
 
 bool FinePitch::stillHeld (double& period, double& clarity) noexcept
 {
-    // The note held for a window's length, its last reading a fine one, and not too many
-    // searches skipped already.
-    if (! (lastFine > 0.0 && averaged > 0 && soundSamples >= periodWindow && searchesSkipped < kHeldSkips))
+    // The note held for a window's length, its last reading a fine one.
+    if (! (lastFine > 0.0 && averaged > 0 && soundSamples >= periodWindow))
         return false;
     period = sampleRate / lastFine;
 
@@ -456,16 +454,20 @@ bool FinePitch::stillHeld (double& period, double& clarity) noexcept
     const int span = std::min (periodWindow, recentLength + longestTau);
     float* const recent = transforms->centred.data() + (periodWindow - span);
     copyRecent (recent, span, 0);
-    float sum = 0.0f;
-    for (int i = 0; i < span; ++i)
-        sum += recent[i];
-    const float dc = sum / static_cast<float> (span);
-    for (int i = 0; i < span; ++i)
+    float sums[kLanes] = {};
+    int i = 0;
+    for (; i + kLanes <= span; i += kLanes)
+        for (int l = 0; l < kLanes; ++l)
+            sums[l] += recent[i + l];
+    for (; i < span; ++i)
+        sums[0] += recent[i];
+    const float dc = std::accumulate (sums, sums + kLanes, 0.0f) / static_cast<float> (span);
+    for (i = 0; i < span; ++i)
         recent[i] -= dc;
 
     // They repeat at the note's period, and at no fraction of it (a note a multiple higher).
     const double whole = recentPeriodicity (periodWindow, period);
-    if (! repeatsAt (periodWindow, period))
+    if (! repeatsAt (whole, period))
         return false;
     for (int q = kLargestPeriodFraction; q >= 2; --q)
     {
@@ -662,13 +664,8 @@ void FinePitch::analyse() noexcept
     bool open = false;
     searchSkipped = stillHeld (period, reading.clarity);
     bool found = searchSkipped;
-    if (searchSkipped)
+    if (! searchSkipped)
     {
-        ++searchesSkipped;
-    }
-    else
-    {
-        searchesSkipped = 0;
         found = window >= kShortestSound * hopSize && findPeriod (window, period, reading.clarity, open);
 
         // A sound shorter than the window shows no period beyond half its length: a candidate
@@ -738,7 +735,8 @@ void FinePitch::analyse() noexcept
         // does not.
         if (reading.state == State::pitch && otherNote)
         {
-            const bool alone = repeatsAt (window, sampleRate / coarse);
+            const double lag = sampleRate / coarse;
+            const bool alone = repeatsAt (recentPeriodicity (window, lag), lag);
             const bool again = pendingCoarse > 0.0 && std::abs (cents (coarse / pendingCoarse)) <= kNoteChangeCents;
             if (! alone || ! again)
             {

@@ -49,8 +49,9 @@ namespace vey
        long (its odd or non-multiple harmonics silent), and refuses a period none of whose
        first three harmonics sounds.
     While a note is held and its latest samples still repeat at its period (and at no fraction
-    of it), step 1 is skipped: the period is the last fine frequency's (a full search still runs
-    every fourth hop).
+    of it), step 1 is skipped: the period is the last fine frequency's. A new note breaks the
+    repetition, or shows at a fraction of the period, or leaves the period's low harmonics
+    silent (in the next step): the search runs again from the next hop.
     A note's readings are averaged (the last eight) once both frames lie within it. A
     change to another note without a pause shows once two readings in a row agree on it and
     the latest samples alone repeat at its period (a window holding both notes repeats at a
@@ -134,7 +135,7 @@ private:
     void analyse() noexcept;
     bool hopIsSound() const noexcept;
     double recentPeriodicity (int window, double lag) const noexcept;
-    bool repeatsAt (int window, double lag) const noexcept;
+    static bool repeatsAt (double periodicity, double lag) noexcept;
     bool stillHeld (double& period, double& clarity) noexcept;
     static int frameSpan (int frameLength) noexcept;
     bool periodicAt (double shorterPeriod) const noexcept;
@@ -165,7 +166,6 @@ private:
     int averaged = 0;             // readings in the mean so far
     double mean = 0.0;            // Hz
     double lastFine = 0.0;        // the last reading's fine frequency, when it was the note's; else 0
-    int searchesSkipped = 0;      // in a row, while the note is held
     bool searchSkipped = false;   // this hop's period is the held note's, without a search
 
     // The published reading, as a sequence lock: odd while it is being written.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -252,7 +253,15 @@ TEST (FinePitch, ANoteChangeShowsAtOnceAndAFadingNoteEndsInNoPitch)
                                { Kind::pure, 82.41, 65.41, 44100 },
                                { Kind::pure, 110.0, 58.27, 44100 },
                                { Kind::harmonic, 880.0, 1244.51, 44100 },
-                               { Kind::missingFundamental, 880.0, 1046.5, 44100 } };
+                               { Kind::missingFundamental, 880.0, 1046.5, 44100 },
+                               // Up to a harmonic of the held note: its latest samples still repeat at
+                               // the held period.
+                               { Kind::harmonic, 110.0, 330.0, 48000 },
+                               { Kind::harmonic, 110.0 * 1.002, 440.0 * 1.002, 96000 },
+                               { Kind::harmonic, 110.0, 550.0, 44100 },
+                               { Kind::harmonic, 110.0, 660.0, 48000 },
+                               { Kind::pure, 220.0, 1320.0, 192000 },
+                               { Kind::noisy, 110.0, 220.0, 48000 } };
     for (const auto& [kind, from, to, rate] : changes)
     {
         SCOPED_TRACE (std::string (fine::name (kind)) + " " + std::to_string (from) + " Hz to " + std::to_string (to)
@@ -320,6 +329,53 @@ TEST (FinePitch, ANoteChangeShowsAtOnceAndAFadingNoteEndsInNoPitch)
         }
     }
     EXPECT_EQ (readings.back().reading.state, State::noPitch);
+}
+
+TEST (FinePitch, AHeldNoteBentSlowlyIsFollowed)
+{
+    // Held for half a second, then bent by up to 40 cents over a second (ten harmonics), up and
+    // down: the readings follow it, behind by the frames' span and the average of the last
+    // readings (190 ms at E2: 7.5 cents), never held at where the bend began.
+    constexpr double kBendCents = 40.0;
+    constexpr double kHeldSeconds = 0.5;
+    constexpr double kBendSeconds = 1.0;
+    constexpr double kLagBound = 10.0; // cents
+    struct Bend
+    {
+        double hz, rate, direction;
+    };
+    for (const auto& [hz, rate, direction] : { Bend { 110.0, 48000, 1.0 }, Bend { 440.0 * 1.003, 44100, -1.0 },
+                                               Bend { 82.4069, 192000, 1.0 } })
+    {
+        SCOPED_TRACE (std::to_string (hz) + " Hz at " + std::to_string (rate));
+        const auto centsAt = [&] (double t)
+        { return direction * kBendCents * std::clamp ((t - kHeldSeconds) / kBendSeconds, 0.0, 1.0); };
+        const int count = static_cast<int> ((kHeldSeconds + kBendSeconds) * rate);
+        std::vector<float> samples (static_cast<size_t> (count));
+        double phase = 0.0; // in turns
+        for (int n = 0; n < count; ++n)
+        {
+            double sum = 0.0;
+            for (int k = 1; k <= 10; ++k)
+                sum += std::sin (2.0 * M_PI * k * phase) / k;
+            samples[static_cast<size_t> (n)] = static_cast<float> (0.2 * sum);
+            phase += hz * std::pow (2.0, centsAt (n / rate) / 1200.0) / rate;
+            phase -= std::floor (phase);
+        }
+        vey::FinePitch analysis;
+        analysis.prepare (rate);
+        int bent = 0;
+        for (const auto& [seconds, reading] : readingsOf (analysis, samples, rate))
+        {
+            if (seconds < kHeldSeconds)
+                continue;
+            ASSERT_EQ (reading.state, State::pitch) << "at " << seconds << " s";
+            EXPECT_LE (std::abs (fine::cents (reading.frequency, hz) - centsAt (seconds)), kLagBound)
+                << reading.frequency << " Hz at " << seconds << " s";
+            ++bent;
+        }
+        EXPECT_GT (bent, 40);
+    }
 }
 
 //==============================================================================
