@@ -338,12 +338,14 @@ bool FinePitch::findPeriod (int window, double& period, double& clarity, bool& o
         overlaps[lag] = static_cast<float> (squares);
         squares -= leaving (lag);
     }
-    // Divided unconditionally, then selected, so that the loop runs on vectors.
+    // No overlap is no periodicity: 0, by a factor rather than a branch, so that the loop runs
+    // on vectors (the division is always defined).
     const auto scale = static_cast<float> (2.0 / t.periodFft);
     for (lag = 0; lag <= longestLag; ++lag)
     {
-        const float ratio = scale * t.periodIn[lag] / std::max (overlaps[lag], std::numeric_limits<float>::min());
-        overlaps[lag] = overlaps[lag] > 0.0f ? ratio : 0.0f;
+        const float overlap = overlaps[lag];
+        const auto positive = static_cast<float> (overlap > 0.0f);
+        overlaps[lag] = positive * (scale * t.periodIn[lag]) / std::max (overlap, std::numeric_limits<float>::min());
     }
 
     // Key maxima: the highest point of each positive lobe after the first negative one. The
