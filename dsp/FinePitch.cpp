@@ -215,7 +215,6 @@ void FinePitch::reset() noexcept
     averaged = 0;
     noteSamples = 0;
     lastFine = 0.0;
-    searchSkipped = false;
     publish (Reading {});
 }
 
@@ -443,7 +442,7 @@ bool FinePitch::repeatsAt (double periodicity, double lag) noexcept
     return periodicity >= (lag < kShortLag ? kClarityGate : kKeyMaximumShare);
 }
 
-bool FinePitch::stillHeld (double& period, double& clarity) noexcept
+bool FinePitch::stillHeld (double& period, double& clarity, double& fine, int& frameLength) noexcept
 {
     // The note held for a window's length, its last reading a fine one.
     if (! (lastFine > 0.0 && averaged > 0 && soundSamples >= periodWindow))
@@ -467,25 +466,27 @@ bool FinePitch::stillHeld (double& period, double& clarity) noexcept
     for (i = 0; i < span; ++i)
         recent[i] -= dc;
 
-    // They repeat at the note's period, and at no fraction of it (a note a multiple higher).
+    // They repeat at the note's period...
     const double whole = recentPeriodicity (periodWindow, period);
     if (! repeatsAt (whole, period))
         return false;
-    for (int q = kLargestPeriodFraction; q >= 2; --q)
-    {
-        const double fraction = recentPeriodicity (periodWindow, period / q);
-        if (fraction >= kClarityGate && fraction >= kKeyMaximumShare * whole)
-            return false;
-    }
+    // ...and its harmonics give a fine frequency near the last. A pure tone a semitone away
+    // still repeats nearly as well (its NSDF at a lag 6% off is 0.93), but its fine frequency
+    // is a semitone off; a note a multiple higher shows as a divisor, one without the period's
+    // low harmonics as none. Those need the search.
+    int divisor = 1;
+    fine = fineFrequency (period, false, divisor, frameLength);
+    if (divisor != 1 || ! (std::abs (cents (fine / lastFine)) <= kFineAgreementCents))
+        return false;
     clarity = std::min (1.0, whole);
     return true;
 }
 
 int FinePitch::frameSpan (int frameLength) noexcept { return frameLength + frameLength / kFrameDelayDivisor; }
 
-bool FinePitch::periodicAt (double shorterPeriod) const noexcept
+bool FinePitch::periodicAt (double shorterPeriod, bool searched) const noexcept
 {
-    if (searchSkipped) // the NSDF is an older window's
+    if (! searched) // the NSDF is an older window's: the latest samples' instead
         return recentPeriodicity (periodWindow, shorterPeriod) >= kDivisorConfirmation;
     const auto centre = static_cast<int> (std::lround (shorterPeriod));
     float best = 0.0f;
@@ -494,7 +495,7 @@ bool FinePitch::periodicAt (double shorterPeriod) const noexcept
     return best >= kDivisorConfirmation;
 }
 
-double FinePitch::fineFrequency (double period, int& divisor, int& frameLength) noexcept
+double FinePitch::fineFrequency (double period, bool searched, int& divisor, int& frameLength) noexcept
 {
     auto& t = *transforms;
     size_t chosen = t.frames.size() - 1;
@@ -577,7 +578,7 @@ double FinePitch::fineFrequency (double period, int& divisor, int& frameLength) 
         for (int k = 1; k <= harmonics; ++k)
             if (k % q != 0)
                 off += power[k - 1];
-        if (total > 0.0 && harmonics >= 2 * q && off < kOffHarmonicShare * total && periodicAt (period / q))
+        if (total > 0.0 && harmonics >= 2 * q && off < kOffHarmonicShare * total && periodicAt (period / q, searched))
         {
             divisor = q;
             break;
@@ -664,9 +665,12 @@ void FinePitch::analyse() noexcept
     Reading reading;
     double period = 0.0;
     bool open = false;
-    searchSkipped = stillHeld (period, reading.clarity);
-    bool found = searchSkipped;
-    if (! searchSkipped)
+    // A held note needs no search; otherwise the NSDF's candidate.
+    double heldFine = 0.0;
+    int heldFrame = 0;
+    const bool held = stillHeld (period, reading.clarity, heldFine, heldFrame);
+    bool found = held;
+    if (! held)
     {
         found = window >= kShortestSound * hopSize && findPeriod (window, period, reading.clarity, open);
 
@@ -700,7 +704,8 @@ void FinePitch::analyse() noexcept
         if (! open && cents (coarse / kHighestNote) <= kRangeMarginCents)
         {
             int divisor = 1;
-            fine = fineFrequency (period, divisor, frameLength);
+            fine = held ? heldFine : fineFrequency (period, true, divisor, frameLength);
+            frameLength = held ? heldFrame : frameLength;
             coarse *= divisor;
             // No note's harmonics: no pitch. Frames that straddle a change of note (their
             // estimate lies between the notes, away from the period): no pitch for now, or

@@ -48,10 +48,10 @@ namespace vey
        of each estimate's variance. The same spectrum undoes a period twice or three times too
        long (its odd or non-multiple harmonics silent), and refuses a period none of whose
        first three harmonics sounds.
-    While a note is held and its latest samples still repeat at its period (and at no fraction
-    of it), step 1 is skipped: the period is the last fine frequency's. A new note breaks the
-    repetition, or shows at a fraction of the period, or leaves the period's low harmonics
-    silent (in the next step): the search runs again from the next hop.
+    While a note is held, its latest samples still repeat at its period and step 2 at that period
+    finds it within 20 cents of its last fine frequency, step 1 is skipped. A new note breaks
+    the repetition, or moves the fine frequency, or shows as a divisor (a note a multiple
+    higher), or leaves the period's low harmonics silent: then the search runs, in that hop.
     A note's readings are averaged (the last eight) once both frames lie within it. A
     change to another note without a pause shows once two readings in a row agree on it and
     the latest samples alone repeat at its period (a window holding both notes repeats at a
@@ -136,11 +136,11 @@ private:
     bool hopIsSound() const noexcept;
     double recentPeriodicity (int window, double lag) const noexcept;
     static bool repeatsAt (double periodicity, double lag) noexcept;
-    bool stillHeld (double& period, double& clarity) noexcept;
+    bool stillHeld (double& period, double& clarity, double& fine, int& frameLength) noexcept;
     static int frameSpan (int frameLength) noexcept;
-    bool periodicAt (double shorterPeriod) const noexcept;
+    bool periodicAt (double shorterPeriod, bool searched) const noexcept;
     bool findPeriod (int window, double& period, double& clarity, bool& open) noexcept;
-    double fineFrequency (double period, int& divisor, int& frameLength) noexcept;
+    double fineFrequency (double period, bool searched, int& divisor, int& frameLength) noexcept;
     void publish (const Reading& reading) noexcept;
     void copyRecent (float* destination, int count, int endsBefore) const noexcept;
 
@@ -166,7 +166,6 @@ private:
     int averaged = 0;             // readings in the mean so far
     double mean = 0.0;            // Hz
     double lastFine = 0.0;        // the last reading's fine frequency, when it was the note's; else 0
-    bool searchSkipped = false;   // this hop's period is the held note's, without a search
 
     // The published reading, as a sequence lock: odd while it is being written.
     std::atomic<std::uint64_t> sequence { 0 };

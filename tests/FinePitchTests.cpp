@@ -261,7 +261,12 @@ TEST (FinePitch, ANoteChangeShowsAtOnceAndAFadingNoteEndsInNoPitch)
                                { Kind::harmonic, 110.0, 550.0, 44100 },
                                { Kind::harmonic, 110.0, 660.0, 48000 },
                                { Kind::pure, 220.0, 1320.0, 192000 },
-                               { Kind::noisy, 110.0, 220.0, 48000 } };
+                               { Kind::noisy, 110.0, 220.0, 48000 },
+                               // A semitone, pure: the latest samples repeat at the held period
+                               // nearly as well (0.93), but the fine frequency has moved.
+                               { Kind::pure, 440.0, 466.164, 44100 },
+                               { Kind::pure, 55.0, 51.9131, 48000 },
+                               { Kind::pure, 43.6535, 46.2493, 44100 } };
     for (const auto& [kind, from, to, rate] : changes)
     {
         SCOPED_TRACE (std::string (fine::name (kind)) + " " + std::to_string (from) + " Hz to " + std::to_string (to)
