@@ -54,6 +54,7 @@ constexpr double kOnsetPeriods = 4.0; // a sound this many candidate periods lon
 constexpr int kLargestPeriodFraction = 5; // a major third's common period is 4 and 5 of its notes'
 constexpr int kShortLag = 32;             // below, the fraction's NSDF looks either side too
 constexpr int kBaseRecent = 1024;         // the latest samples, that hold the newer note only
+constexpr double kProbeShare = 0.03;      // of a lag: where the latest samples' own period is probed either side
 
 // Following a note.
 constexpr double kNoteChangeCents = 50.0;
@@ -436,6 +437,21 @@ double FinePitch::recentPeriodicity (int window, double lag) const noexcept
     return best;
 }
 
+double FinePitch::recentPeriod (int window, double lag) const noexcept
+{
+    // The latest samples' own period near `lag`: the vertex of a parabola through their NSDF at
+    // the whole lags nearest it and a few percent either side; 0 where that is no peak.
+    const auto centre = static_cast<double> (std::lround (lag));
+    const auto step = static_cast<double> (std::max (1L, std::lround (kProbeShare * lag)));
+    const double before = recentPeriodicity (window, centre - step);
+    const double at = recentPeriodicity (window, centre);
+    const double after = recentPeriodicity (window, centre + step);
+    const double curvature = before - 2.0 * at + after;
+    if (! (curvature < 0.0))
+        return 0.0;
+    return centre + step * std::clamp (0.5 * (before - after) / curvature, -1.0, 1.0);
+}
+
 bool FinePitch::repeatsAt (double periodicity, double lag) noexcept
 {
     // As well as a held note does, where a sample's step allows.
@@ -739,15 +755,21 @@ void FinePitch::analyse() noexcept
                                    || (averaged > 0 && std::abs (cents (fine / mean)) > kNoteChangeCents));
         // The latest samples must repeat at the new period too, nearly as well as a held note
         // does (where a sample's step allows): a period between the notes, or common to both,
-        // does not.
-        if (reading.state == State::pitch && otherNote)
+        // does not. And a note's first reading must be their own period: a low pure tone
+        // repeats nearly as well a few percent away, where a window holding two notes can put
+        // the period (a reading between them), after a change or after a doubt that ended the
+        // last note.
+        if (reading.state == State::pitch && (otherNote || ! inNote))
         {
             const double lag = sampleRate / coarse;
-            const bool alone = repeatsAt (recentPeriodicity (window, lag), lag);
-            const bool again = pendingCoarse > 0.0 && std::abs (cents (coarse / pendingCoarse)) <= kNoteChangeCents;
-            if (! alone || ! again)
+            const double own = lag * (1.0 - kProbeShare) < kShortLag ? lag : recentPeriod (window, lag);
+            const bool settled = own > 0.0 && std::abs (cents (lag / own)) <= kFineAgreementCents;
+            const bool alone = ! otherNote || repeatsAt (recentPeriodicity (window, lag), lag);
+            const bool again =
+                ! otherNote || (pendingCoarse > 0.0 && std::abs (cents (coarse / pendingCoarse)) <= kNoteChangeCents);
+            if (! alone || ! again || ! settled)
             {
-                pendingCoarse = alone ? coarse : 0.0;
+                pendingCoarse = alone && otherNote ? coarse : 0.0;
                 publish ({ 0.0, reading.clarity, State::noPitch });
                 return;
             }

@@ -55,7 +55,10 @@ namespace vey
     A note's readings are averaged (the last eight) once both frames lie within it. A
     change to another note without a pause shows once two readings in a row agree on it and
     the latest samples alone repeat at its period (a window holding both notes repeats at a
-    period between or below them); in between, no pitch, never a third note.
+    period between or below them); in between, no pitch, never a third note. A note's first
+    reading, after a change or after silence or a doubt, must also lie within 20 cents of the
+    latest samples' own period (the vertex of their NSDF 3% either side): a low pure tone
+    repeats nearly as well a few percent off, where a window holding two notes puts it.
 
     Threads: prepare() and the pushes belong to one thread at a time (the audio thread after
     prepare()); getReading() and getReadingCount() may run on any thread at any time.
@@ -135,6 +138,7 @@ private:
     void analyse() noexcept;
     bool hopIsSound() const noexcept;
     double recentPeriodicity (int window, double lag) const noexcept;
+    double recentPeriod (int window, double lag) const noexcept;
     static bool repeatsAt (double periodicity, double lag) noexcept;
     bool stillHeld (double& period, double& clarity, double& fine, int& frameLength) noexcept;
     static int frameSpan (int frameLength) noexcept;
