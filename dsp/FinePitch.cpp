@@ -461,7 +461,7 @@ bool FinePitch::repeatsAt (double periodicity, double lag) noexcept
 bool FinePitch::stillHeld (double& period, double& clarity, double& fine, int& frameLength) noexcept
 {
     // The note held for a window's length, its last reading a fine one.
-    if (! (lastFine > 0.0 && averaged > 0 && soundSamples >= periodWindow))
+    if (! (lastFine > 0.0 && soundSamples >= periodWindow))
         return false;
     period = sampleRate / lastFine;
 
@@ -488,11 +488,11 @@ bool FinePitch::stillHeld (double& period, double& clarity, double& fine, int& f
         return false;
     // ...and its harmonics give a fine frequency near the last. A pure tone a semitone away
     // still repeats nearly as well (its NSDF at a lag 6% off is 0.93), but its fine frequency
-    // is a semitone off; a note a multiple higher shows as a divisor, one without the period's
-    // low harmonics as none. Those need the search.
+    // is a semitone off; a note a multiple higher shows as a divisor (its fine frequency that
+    // multiple off), one without the period's low harmonics as none. Those need the search.
     int divisor = 1;
     fine = fineFrequency (period, false, divisor, frameLength);
-    if (divisor != 1 || ! (std::abs (cents (fine / lastFine)) <= kFineAgreementCents))
+    if (! (std::abs (cents (fine / lastFine)) <= kFineAgreementCents))
         return false;
     clarity = std::min (1.0, whole);
     return true;
