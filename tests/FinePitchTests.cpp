@@ -336,43 +336,49 @@ TEST (FinePitch, ANoteChangeShowsAtOnceAndAFadingNoteEndsInNoPitch)
     EXPECT_EQ (readings.back().reading.state, State::noPitch);
 }
 
-TEST (FinePitch, PureTonesChangingIntoTheLowestOctaveShowNoNoteBetween)
+TEST (FinePitch, TonesChangingIntoTheLowestOctaveShowNoNoteBetween)
 {
-    // Legato, up or down into A0 to G#1, pure: a window holding both notes puts the period a
+    // Legato, up or down into A0 to G#1. Pure: a window holding both notes puts the period a
     // few percent off the new note's, where its latest samples still repeat nearly as well, for
-    // a hop or two. Each of these showed a reading between the notes before its first reading
-    // had to be the latest samples' own period.
+    // a hop or two; each of these showed a reading between the notes before a note's first
+    // reading had to be the latest samples' own period. The last three show one without the
+    // second reading that confirms a change.
     struct Change
     {
+        Kind kind;
         int from, to; // semitones above A0, tempered exactly (a cent's rounding moves where the window falls)
         double rate;
     };
     const Change changes[] = {
-        { 12, 0, 44100 },
-        { 22, 1, 44100 },
-        { 14, 2, 44100 },
-        { 9, 4, 44100 },
-        { 36, 6, 44100 },
-        { 0, 10, 44100 },
-        { 11, 0, 48000 },
-        { 6, 2, 48000 },
-        { 0, 9, 48000 },
-        { 34, 9, 48000 },
-        { 2, 11, 48000 },
-        { 16, 0, 96000 },
-        { 12, 5, 96000 },
-        { 17, 8, 96000 },
-        { 31, 11, 192000 },
-        { 14, 6, 192000 },
+        { Kind::pure, 12, 0, 44100 },
+        { Kind::pure, 22, 1, 44100 },
+        { Kind::pure, 14, 2, 44100 },
+        { Kind::pure, 9, 4, 44100 },
+        { Kind::pure, 36, 6, 44100 },
+        { Kind::pure, 0, 10, 44100 },
+        { Kind::pure, 11, 0, 48000 },
+        { Kind::pure, 6, 2, 48000 },
+        { Kind::pure, 0, 9, 48000 },
+        { Kind::pure, 34, 9, 48000 },
+        { Kind::pure, 2, 11, 48000 },
+        { Kind::pure, 16, 0, 96000 },
+        { Kind::pure, 12, 5, 96000 },
+        { Kind::pure, 17, 8, 96000 },
+        { Kind::pure, 31, 11, 192000 },
+        { Kind::pure, 14, 6, 192000 },
+        { Kind::pure, 30, 1, 44100 },
+        { Kind::harmonic, 15, 4, 96000 },
+        { Kind::harmonic, 15, 4, 192000 },
     };
-    for (const auto& [fromSemitones, toSemitones, rate] : changes)
+    for (const auto& [kind, fromSemitones, toSemitones, rate] : changes)
     {
         const double from = vey::FinePitch::kLowestNote * std::pow (2.0, fromSemitones / 12.0);
         const double to = vey::FinePitch::kLowestNote * std::pow (2.0, toSemitones / 12.0);
-        SCOPED_TRACE (std::to_string (from) + " Hz to " + std::to_string (to) + " Hz at " + std::to_string (rate));
+        SCOPED_TRACE (std::string (fine::name (kind)) + " " + std::to_string (from) + " Hz to " + std::to_string (to)
+                      + " Hz at " + std::to_string (rate));
         const int length = static_cast<int> (0.6 * rate);
-        auto samples = fine::tone (Kind::pure, from, rate, length);
-        const auto second = fine::tone (Kind::pure, to, rate, length);
+        auto samples = fine::tone (kind, from, rate, length);
+        const auto second = fine::tone (kind, to, rate, length);
         samples.insert (samples.end(), second.begin(), second.end());
 
         vey::FinePitch analysis;
