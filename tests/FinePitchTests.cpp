@@ -341,8 +341,9 @@ TEST (FinePitch, TonesChangingIntoTheLowestOctaveShowNoNoteBetween)
     // Legato, up or down into A0 to G#1. Pure: a window holding both notes puts the period a
     // few percent off the new note's, where its latest samples still repeat nearly as well, for
     // a hop or two; each of these showed a reading between the notes before a note's first
-    // reading had to be the latest samples' own period. The last three show one without the
-    // second reading that confirms a change.
+    // reading had to be the latest samples' own period. The last four show one without the
+    // second reading that confirms a change, or when a doubt between the notes ends the first
+    // (the next reading then counts as an onset, which needs no confirmation).
     struct Change
     {
         Kind kind;
@@ -366,9 +367,10 @@ TEST (FinePitch, TonesChangingIntoTheLowestOctaveShowNoNoteBetween)
         { Kind::pure, 17, 8, 96000 },
         { Kind::pure, 31, 11, 192000 },
         { Kind::pure, 14, 6, 192000 },
-        { Kind::pure, 30, 1, 44100 },
+        { Kind::pure, 33, 1, 44100 },
         { Kind::harmonic, 15, 4, 96000 },
         { Kind::harmonic, 15, 4, 192000 },
+        { Kind::harmonic, 34, 8, 48000 },
     };
     for (const auto& [kind, fromSemitones, toSemitones, rate] : changes)
     {
