@@ -7,6 +7,10 @@
 // cents once the window is full (kFullAfter after the onset); spread = the largest move from one reading to the next
 // once full, in cents; first = the latest, over the octave's notes, time from the onset to the first reading within 1
 // cent, in ms.
+//
+// Then legato changes into the lowest octave: from every semitone of A0 to A3 into each of A0 to
+// G#1, no pause, per kind and rate; a change shows a third note when a reading after it lies half
+// a semitone or more from both notes; "new note" is the time from the change to its first reading.
 #include "dsp/FinePitch.h"
 #include "tests/FineSignals.h"
 
@@ -27,6 +31,7 @@ constexpr double kFullAfter = 0.35;   // seconds after the onset: every window i
 constexpr int kNotesPerOctave = 3;
 constexpr double kWrongNoteCents = 50.0;
 constexpr double kFirstOctaveHz = 27.5; // A0; octaves go up from here, the last ends at C8
+constexpr double kLegatoSeconds = 0.6;  // each note of a legato change
 
 struct Row
 {
@@ -90,6 +95,39 @@ void runNote (vey::FinePitch& analysis, Kind kind, double hz, double rate, std::
     }
     row.neverWithin = row.neverWithin || ! within;
 }
+struct Legato
+{
+    int changes = 0, between = 0;
+    double sumMs = 0.0, latestMs = 0.0;
+};
+
+void runLegato (vey::FinePitch& analysis, Kind kind, double from, double to, double rate, Legato& counts)
+{
+    const int length = static_cast<int> (kLegatoSeconds * rate);
+    auto samples = fine::tone (kind, from, rate, length);
+    const auto second = fine::tone (kind, to, rate, length);
+    samples.insert (samples.end(), second.begin(), second.end());
+    analysis.reset();
+    const int hop = analysis.getHopSize();
+    bool between = false;
+    double changedMs = kLegatoSeconds * 1000.0;
+    for (int start = 0; start + hop <= static_cast<int> (samples.size()); start += hop)
+    {
+        analysis.pushSamples (samples.data() + start, hop);
+        const auto reading = analysis.getReading();
+        const double ms = (start + hop - length) / rate * 1000.0;
+        if (ms < 0.0 || reading.state != vey::FinePitch::State::pitch)
+            continue;
+        const bool isNew = std::abs (fine::cents (reading.frequency, to)) < kWrongNoteCents;
+        between = between || (! isNew && std::abs (fine::cents (reading.frequency, from)) >= kWrongNoteCents);
+        if (isNew)
+            changedMs = std::min (changedMs, ms);
+    }
+    ++counts.changes;
+    counts.between += between ? 1 : 0;
+    counts.sumMs += changedMs;
+    counts.latestMs = std::max (counts.latestMs, changedMs);
+}
 } // namespace
 
 int main()
@@ -143,5 +181,22 @@ int main()
     }
     std::printf ("\nworst error on clean tones once full: %.4f cents; readings of a wrong note: %d\n", worstOverall,
                  wrongOverall);
+
+    std::printf ("\nlegato into A0..G#1\n%-10s %-8s %8s %8s %12s %12s\n", "tones", "rate", "changes", "between",
+                 "new note ms", "latest ms");
+    for (const Kind kind : { Kind::pure, Kind::harmonic })
+        for (const double rate : rates)
+        {
+            vey::FinePitch analysis;
+            analysis.prepare (rate);
+            Legato counts;
+            for (int to = 0; to < 12; ++to)
+                for (int from = 0; from <= 36; ++from)
+                    if (from != to)
+                        runLegato (analysis, kind, kFirstOctaveHz * std::pow (2.0, from / 12.0),
+                                   kFirstOctaveHz * std::pow (2.0, to / 12.0), rate, counts);
+            std::printf ("%-10s %-8.0f %8d %8d %12.1f %12.1f\n", fine::name (kind), rate, counts.changes, counts.between,
+                         counts.sumMs / counts.changes, counts.latestMs);
+        }
     return 0;
 }

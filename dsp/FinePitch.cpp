@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
+#include <numeric>
 
 namespace vey
 {
@@ -52,12 +54,14 @@ constexpr double kOnsetPeriods = 4.0; // a sound this many candidate periods lon
 constexpr int kLargestPeriodFraction = 5; // a major third's common period is 4 and 5 of its notes'
 constexpr int kShortLag = 32;             // below, the fraction's NSDF looks either side too
 constexpr int kBaseRecent = 1024;         // the latest samples, that hold the newer note only
+constexpr double kProbeShare = 0.03;      // of a lag: where the latest samples' own period is probed either side
 
 // Following a note.
 constexpr double kNoteChangeCents = 50.0;
 constexpr int kAveragedReadings = 8; // about 170 ms
 
 constexpr int kLanes = 8; // independent partial sums in the loops that add up a window
+static_assert (kBaseHop % kLanes == 0, "a hop is whole steps of lanes");
 
 // The 4-term Blackman-Harris window: side lobes at -92 dB, main lobe 4 bins either side.
 constexpr double kBlackmanHarris[] = { 0.35875, 0.48829, 0.14128, 0.01168 };
@@ -211,6 +215,7 @@ void FinePitch::reset() noexcept
     inNote = false;
     averaged = 0;
     noteSamples = 0;
+    lastFine = 0.0;
     publish (Reading {});
 }
 
@@ -306,31 +311,60 @@ bool FinePitch::findPeriod (int window, double& period, double& clarity, bool& o
 
     // The NSDF: twice the correlation over the sum of both overlaps' squares.
     // First the sums of squares, lag by lag (each the last less what leaves the overlaps),
-    // then the ratios, which do not depend on each other.
+    // four lags a step so that only one subtraction a step waits on the one before; then the
+    // ratios, which do not depend on each other.
+    const auto leaving = [centred, window] (int lag)
+    {
+        const double a = centred[lag];
+        const double b = centred[window - 1 - lag];
+        return a * a + b * b;
+    };
+    float* const overlaps = nsdf.data();
     double squares = 2.0 * energy;
-    for (int lag = 0; lag <= longestLag; ++lag)
+    int lag = 0;
+    for (; lag + 4 <= longestLag + 1; lag += 4)
     {
-        nsdf[static_cast<size_t> (lag)] = static_cast<float> (squares);
-        const double leaving = static_cast<double> (centred[lag]) * centred[lag]
-                               + static_cast<double> (centred[window - 1 - lag]) * centred[window - 1 - lag];
-        squares -= leaving;
+        const double first = leaving (lag);
+        const double two = first + leaving (lag + 1);
+        const double three = two + leaving (lag + 2);
+        overlaps[lag] = static_cast<float> (squares);
+        overlaps[lag + 1] = static_cast<float> (squares - first);
+        overlaps[lag + 2] = static_cast<float> (squares - two);
+        overlaps[lag + 3] = static_cast<float> (squares - three);
+        squares -= three + leaving (lag + 3);
     }
-    const auto scale = static_cast<float> (2.0 / t.periodFft);
-    for (int lag = 0; lag <= longestLag; ++lag)
+    for (; lag <= longestLag; ++lag)
     {
-        const float overlaps = nsdf[static_cast<size_t> (lag)];
-        nsdf[static_cast<size_t> (lag)] = overlaps > 0.0f ? scale * t.periodIn[lag] / overlaps : 0.0f;
+        overlaps[lag] = static_cast<float> (squares);
+        squares -= leaving (lag);
+    }
+    // No overlap is no periodicity: 0, by a factor rather than a branch, so that the loop runs
+    // on vectors (the division is always defined).
+    const auto scale = static_cast<float> (2.0 / t.periodFft);
+    for (lag = 0; lag <= longestLag; ++lag)
+    {
+        const float overlap = overlaps[lag];
+        const auto positive = static_cast<float> (overlap > 0.0f);
+        overlaps[lag] = positive * (scale * t.periodIn[lag]) / std::max (overlap, std::numeric_limits<float>::min());
     }
 
     // Key maxima: the highest point of each positive lobe after the first negative one. The
     // highest of them is the highest value after that point; the winner, the first lobe that
     // comes close to it. Too low a highest is no pitch without a look at the lobes.
-    int lag = 1;
+    lag = 1;
     while (lag <= longestLag && nsdf[static_cast<size_t> (lag)] > 0.0f)
         ++lag;
     if (lag > longestLag)
         return false;
-    const float highest = *std::max_element (nsdf.begin() + lag, nsdf.begin() + longestLag + 1);
+    float highests[kLanes];
+    std::fill_n (highests, kLanes, nsdf[static_cast<size_t> (lag)]);
+    int scan = lag;
+    for (; scan + kLanes <= longestLag + 1; scan += kLanes)
+        for (int l = 0; l < kLanes; ++l)
+            highests[l] = std::max (highests[l], overlaps[scan + l]);
+    for (; scan <= longestLag; ++scan)
+        highests[0] = std::max (highests[0], overlaps[scan]);
+    const float highest = *std::max_element (highests, highests + kLanes);
     clarity = std::max (0.0f, highest);
     if (highest < kClarityGate)
         return false;
@@ -374,15 +408,22 @@ double FinePitch::recentPeriodicity (int window, double lag) const noexcept
         const int length = std::min (recentLength, window - tau);
         float correlations[kLanes] = {};
         float squareSums[kLanes] = {};
-        const int first = window - length;
-        for (int j = first; j < window; j += kLanes)
-            for (int l = 0; l < kLanes && j + l < window; ++l)
+        int j = window - length;
+        for (; j + kLanes <= window; j += kLanes)
+            for (int l = 0; l < kLanes; ++l)
             {
                 const float a = x[j + l];
                 const float b = x[j + l - tau];
                 correlations[l] += a * b;
                 squareSums[l] += a * a + b * b;
             }
+        for (int l = 0; j < window; ++j, ++l)
+        {
+            const float a = x[j];
+            const float b = x[j - tau];
+            correlations[l] += a * b;
+            squareSums[l] += a * a + b * b;
+        }
         float correlation = 0.0f;
         float squares = 0.0f;
         for (int l = 0; l < kLanes; ++l)
@@ -396,10 +437,73 @@ double FinePitch::recentPeriodicity (int window, double lag) const noexcept
     return best;
 }
 
+double FinePitch::recentPeriod (int window, double lag) const noexcept
+{
+    // The latest samples' own period near `lag`: the vertex of a parabola through their NSDF at
+    // the whole lags nearest it and a few percent either side; 0 where that is no peak.
+    const auto centre = static_cast<double> (std::lround (lag));
+    const auto step = static_cast<double> (std::max (1L, std::lround (kProbeShare * lag)));
+    const double before = recentPeriodicity (window, centre - step);
+    const double at = recentPeriodicity (window, centre);
+    const double after = recentPeriodicity (window, centre + step);
+    const double curvature = before - 2.0 * at + after;
+    if (! (curvature < 0.0))
+        return 0.0;
+    return centre + step * std::clamp (0.5 * (before - after) / curvature, -1.0, 1.0);
+}
+
+bool FinePitch::repeatsAt (double periodicity, double lag) noexcept
+{
+    // As well as a held note does, where a sample's step allows.
+    return periodicity >= (lag < kShortLag ? kClarityGate : kKeyMaximumShare);
+}
+
+bool FinePitch::stillHeld (double& period, double& clarity, double& fine, int& frameLength) noexcept
+{
+    // The note held for a window's length, its last reading a fine one.
+    if (! (lastFine > 0.0 && soundSamples >= periodWindow))
+        return false;
+    period = sampleRate / lastFine;
+
+    // Only the latest samples, and the period before them, at the end of the NSDF's window:
+    // mean removed, as the search would.
+    const auto longestTau = static_cast<int> (std::lround (period)) + 1;
+    const int span = std::min (periodWindow, recentLength + longestTau);
+    float* const recent = transforms->centred.data() + (periodWindow - span);
+    copyRecent (recent, span, 0);
+    float sums[kLanes] = {};
+    int i = 0;
+    for (; i + kLanes <= span; i += kLanes)
+        for (int l = 0; l < kLanes; ++l)
+            sums[l] += recent[i + l];
+    for (; i < span; ++i)
+        sums[0] += recent[i];
+    const float dc = std::accumulate (sums, sums + kLanes, 0.0f) / static_cast<float> (span);
+    for (i = 0; i < span; ++i)
+        recent[i] -= dc;
+
+    // They repeat at the note's period...
+    const double whole = recentPeriodicity (periodWindow, period);
+    if (! repeatsAt (whole, period))
+        return false;
+    // ...and its harmonics give a fine frequency near the last. A pure tone a semitone away
+    // still repeats nearly as well (its NSDF at a lag 6% off is 0.93), but its fine frequency
+    // is a semitone off; a note a multiple higher shows as a divisor (its fine frequency that
+    // multiple off), one without the period's low harmonics as none. Those need the search.
+    int divisor = 1;
+    fine = fineFrequency (period, false, divisor, frameLength);
+    if (! (std::abs (cents (fine / lastFine)) <= kFineAgreementCents))
+        return false;
+    clarity = std::min (1.0, whole);
+    return true;
+}
+
 int FinePitch::frameSpan (int frameLength) noexcept { return frameLength + frameLength / kFrameDelayDivisor; }
 
-bool FinePitch::periodicAt (double shorterPeriod) const noexcept
+bool FinePitch::periodicAt (double shorterPeriod, bool searched) const noexcept
 {
+    if (! searched) // the NSDF is an older window's: the latest samples' instead
+        return recentPeriodicity (periodWindow, shorterPeriod) >= kDivisorConfirmation;
     const auto centre = static_cast<int> (std::lround (shorterPeriod));
     float best = 0.0f;
     for (int lag = std::max (1, centre - 1); lag <= centre + 1 && lag < static_cast<int> (nsdf.size()); ++lag)
@@ -407,7 +511,7 @@ bool FinePitch::periodicAt (double shorterPeriod) const noexcept
     return best >= kDivisorConfirmation;
 }
 
-double FinePitch::fineFrequency (double period, int& divisor, int& frameLength) noexcept
+double FinePitch::fineFrequency (double period, bool searched, int& divisor, int& frameLength) noexcept
 {
     auto& t = *transforms;
     size_t chosen = t.frames.size() - 1;
@@ -490,7 +594,7 @@ double FinePitch::fineFrequency (double period, int& divisor, int& frameLength) 
         for (int k = 1; k <= harmonics; ++k)
             if (k % q != 0)
                 off += power[k - 1];
-        if (total > 0.0 && harmonics >= 2 * q && off < kOffHarmonicShare * total && periodicAt (period / q))
+        if (total > 0.0 && harmonics >= 2 * q && off < kOffHarmonicShare * total && periodicAt (period / q, searched))
         {
             divisor = q;
             break;
@@ -540,15 +644,27 @@ double FinePitch::fineFrequency (double period, int& divisor, int& frameLength) 
 
 bool FinePitch::hopIsSound() const noexcept
 {
+    // In lanes, as the window's sums; the hop never wraps within a lane's step (both are
+    // powers of two).
+    double sums[kLanes] = {};
+    double squareSums[kLanes] = {};
+    const int start = (writeIndex - hopSize) & historyMask;
+    for (int i = 0; i < hopSize; i += kLanes)
+    {
+        const float* const samples = history.data() + ((start + i) & historyMask);
+        for (int l = 0; l < kLanes; ++l)
+        {
+            const double sample = samples[l];
+            sums[l] += sample;
+            squareSums[l] += sample * sample;
+        }
+    }
     double sum = 0.0;
     double squares = 0.0;
-    int index = (writeIndex - hopSize) & historyMask;
-    for (int i = 0; i < hopSize; ++i)
+    for (int l = 0; l < kLanes; ++l)
     {
-        const double sample = history[static_cast<size_t> (index)];
-        sum += sample;
-        squares += sample * sample;
-        index = (index + 1) & historyMask;
+        sum += sums[l];
+        squares += squareSums[l];
     }
     const double dc = sum / hopSize;
     return squares / hopSize - dc * dc >= kLevelGate * kLevelGate;
@@ -565,26 +681,35 @@ void FinePitch::analyse() noexcept
     Reading reading;
     double period = 0.0;
     bool open = false;
-    bool found = window >= kShortestSound * hopSize && findPeriod (window, period, reading.clarity, open);
+    // A held note needs no search; otherwise the NSDF's candidate.
+    double heldFine = 0.0;
+    int heldFrame = 0;
+    const bool held = stillHeld (period, reading.clarity, heldFine, heldFrame);
+    bool found = held;
+    if (! held)
+    {
+        found = window >= kShortestSound * hopSize && findPeriod (window, period, reading.clarity, open);
 
-    // A sound shorter than the window shows no period beyond half its length: a candidate
-    // waits until the octave below it would show too, and one still rising waits as well.
-    if (found && window < periodWindow && (open || kOnsetPeriods * period > window))
-        found = false;
+        // A sound shorter than the window shows no period beyond half its length: a candidate
+        // waits until the octave below it would show too, and one still rising waits as well.
+        if (found && window < periodWindow && (open || kOnsetPeriods * period > window))
+            found = false;
 
-    // The latest samples alone repeat at a fraction of the period: the window holds two notes
-    // (one giving way to the next), and the period found is a common multiple of theirs.
-    const double whole = found && ! open ? recentPeriodicity (window, period) : 0.0;
-    if (found && ! open)
-        for (int q = kLargestPeriodFraction; q >= 2; --q)
-        {
-            const double fraction = recentPeriodicity (window, period / q);
-            if (fraction >= kClarityGate && fraction >= kKeyMaximumShare * whole)
+        // The latest samples alone repeat at a fraction of the period: the window holds two
+        // notes (one giving way to the next), and the period found is a common multiple of theirs.
+        const double whole = found && ! open ? recentPeriodicity (window, period) : 0.0;
+        if (found && ! open)
+            for (int q = kLargestPeriodFraction; q >= 2; --q)
             {
-                period /= q;
-                break;
+                const double fraction = recentPeriodicity (window, period / q);
+                if (fraction >= kClarityGate && fraction >= kKeyMaximumShare * whole)
+                {
+                    period /= q;
+                    break;
+                }
             }
-        }
+    }
+    lastFine = 0.0;
 
     bool implausible = false; // a period without a note's harmonics, or frames straddling a change
     if (found)
@@ -595,7 +720,8 @@ void FinePitch::analyse() noexcept
         if (! open && cents (coarse / kHighestNote) <= kRangeMarginCents)
         {
             int divisor = 1;
-            fine = fineFrequency (period, divisor, frameLength);
+            fine = held ? heldFine : fineFrequency (period, true, divisor, frameLength);
+            frameLength = held ? heldFrame : frameLength;
             coarse *= divisor;
             // No note's harmonics: no pitch. Frames that straddle a change of note (their
             // estimate lies between the notes, away from the period): no pitch for now, or
@@ -629,15 +755,21 @@ void FinePitch::analyse() noexcept
                                    || (averaged > 0 && std::abs (cents (fine / mean)) > kNoteChangeCents));
         // The latest samples must repeat at the new period too, nearly as well as a held note
         // does (where a sample's step allows): a period between the notes, or common to both,
-        // does not.
-        if (reading.state == State::pitch && otherNote)
+        // does not. And a note's first reading must be their own period: a low pure tone
+        // repeats nearly as well a few percent away, where a window holding two notes can put
+        // the period (a reading between them), after a change or after a doubt that ended the
+        // last note.
+        if (reading.state == State::pitch && (otherNote || ! inNote))
         {
             const double lag = sampleRate / coarse;
-            const bool alone = recentPeriodicity (window, lag) >= (lag < kShortLag ? kClarityGate : kKeyMaximumShare);
-            const bool again = pendingCoarse > 0.0 && std::abs (cents (coarse / pendingCoarse)) <= kNoteChangeCents;
-            if (! alone || ! again)
+            const double own = lag * (1.0 - kProbeShare) < kShortLag ? lag : recentPeriod (window, lag);
+            const bool settled = own > 0.0 && std::abs (cents (lag / own)) <= kFineAgreementCents;
+            const bool alone = ! otherNote || repeatsAt (recentPeriodicity (window, lag), lag);
+            const bool again =
+                ! otherNote || (pendingCoarse > 0.0 && std::abs (cents (coarse / pendingCoarse)) <= kNoteChangeCents);
+            if (! alone || ! again || ! settled)
             {
-                pendingCoarse = alone ? coarse : 0.0;
+                pendingCoarse = alone && otherNote ? coarse : 0.0;
                 publish ({ 0.0, reading.clarity, State::noPitch });
                 return;
             }
@@ -653,6 +785,7 @@ void FinePitch::analyse() noexcept
                 averaged = 0;
             }
             noteCoarse = coarse;
+            lastFine = fine;
 
             // Both frames within the note: into the note's mean.
             if (noteSamples >= frameSpan (frameLength))

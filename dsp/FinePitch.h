@@ -48,10 +48,17 @@ namespace vey
        of each estimate's variance. The same spectrum undoes a period twice or three times too
        long (its odd or non-multiple harmonics silent), and refuses a period none of whose
        first three harmonics sounds.
+    While a note is held, its latest samples still repeat at its period and step 2 at that period
+    finds it within 20 cents of its last fine frequency, step 1 is skipped. A new note breaks
+    the repetition, or moves the fine frequency, or shows as a divisor (a note a multiple
+    higher), or leaves the period's low harmonics silent: then the search runs, in that hop.
     A note's readings are averaged (the last eight) once both frames lie within it. A
     change to another note without a pause shows once two readings in a row agree on it and
     the latest samples alone repeat at its period (a window holding both notes repeats at a
-    period between or below them); in between, no pitch, never a third note.
+    period between or below them); in between, no pitch, never a third note. A note's first
+    reading, after a change or after silence or a doubt, must also lie within 20 cents of the
+    latest samples' own period (the vertex of their NSDF 3% either side): a low pure tone
+    repeats nearly as well a few percent off, where a window holding two notes puts it.
 
     Threads: prepare() and the pushes belong to one thread at a time (the audio thread after
     prepare()); getReading() and getReadingCount() may run on any thread at any time.
@@ -131,10 +138,13 @@ private:
     void analyse() noexcept;
     bool hopIsSound() const noexcept;
     double recentPeriodicity (int window, double lag) const noexcept;
+    double recentPeriod (int window, double lag) const noexcept;
+    static bool repeatsAt (double periodicity, double lag) noexcept;
+    bool stillHeld (double& period, double& clarity, double& fine, int& frameLength) noexcept;
     static int frameSpan (int frameLength) noexcept;
-    bool periodicAt (double shorterPeriod) const noexcept;
+    bool periodicAt (double shorterPeriod, bool searched) const noexcept;
     bool findPeriod (int window, double& period, double& clarity, bool& open) noexcept;
-    double fineFrequency (double period, int& divisor, int& frameLength) noexcept;
+    double fineFrequency (double period, bool searched, int& divisor, int& frameLength) noexcept;
     void publish (const Reading& reading) noexcept;
     void copyRecent (float* destination, int count, int endsBefore) const noexcept;
 
@@ -159,6 +169,7 @@ private:
     std::int64_t noteSamples = 0; // samples since it was seen to start
     int averaged = 0;             // readings in the mean so far
     double mean = 0.0;            // Hz
+    double lastFine = 0.0;        // the last reading's fine frequency, when it was the note's; else 0
 
     // The published reading, as a sequence lock: odd while it is being written.
     std::atomic<std::uint64_t> sequence { 0 };

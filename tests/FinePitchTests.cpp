@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -252,7 +253,20 @@ TEST (FinePitch, ANoteChangeShowsAtOnceAndAFadingNoteEndsInNoPitch)
                                { Kind::pure, 82.41, 65.41, 44100 },
                                { Kind::pure, 110.0, 58.27, 44100 },
                                { Kind::harmonic, 880.0, 1244.51, 44100 },
-                               { Kind::missingFundamental, 880.0, 1046.5, 44100 } };
+                               { Kind::missingFundamental, 880.0, 1046.5, 44100 },
+                               // Up to a harmonic of the held note: its latest samples still repeat at
+                               // the held period.
+                               { Kind::harmonic, 110.0, 330.0, 48000 },
+                               { Kind::harmonic, 110.0 * 1.002, 440.0 * 1.002, 96000 },
+                               { Kind::harmonic, 110.0, 550.0, 44100 },
+                               { Kind::harmonic, 110.0, 660.0, 48000 },
+                               { Kind::pure, 220.0, 1320.0, 192000 },
+                               { Kind::noisy, 110.0, 220.0, 48000 },
+                               // A semitone, pure: the latest samples repeat at the held period
+                               // nearly as well (0.93), but the fine frequency has moved.
+                               { Kind::pure, 440.0, 466.164, 44100 },
+                               { Kind::pure, 55.0, 51.9131, 48000 },
+                               { Kind::pure, 43.6535, 46.2493, 44100 } };
     for (const auto& [kind, from, to, rate] : changes)
     {
         SCOPED_TRACE (std::string (fine::name (kind)) + " " + std::to_string (from) + " Hz to " + std::to_string (to)
@@ -320,6 +334,122 @@ TEST (FinePitch, ANoteChangeShowsAtOnceAndAFadingNoteEndsInNoPitch)
         }
     }
     EXPECT_EQ (readings.back().reading.state, State::noPitch);
+}
+
+TEST (FinePitch, TonesChangingIntoTheLowestOctaveShowNoNoteBetween)
+{
+    // Legato, up or down into A0 to G#1. Pure: a window holding both notes puts the period a
+    // few percent off the new note's, where its latest samples still repeat nearly as well, for
+    // a hop or two; each of these showed a reading between the notes before a note's first
+    // reading had to be the latest samples' own period. The last four show one without the
+    // second reading that confirms a change, or when a doubt between the notes ends the first
+    // (the next reading then counts as an onset, which needs no confirmation).
+    struct Change
+    {
+        Kind kind;
+        int from, to; // semitones above A0, tempered exactly (a cent's rounding moves where the window falls)
+        double rate;
+    };
+    const Change changes[] = {
+        { Kind::pure, 12, 0, 44100 },
+        { Kind::pure, 22, 1, 44100 },
+        { Kind::pure, 14, 2, 44100 },
+        { Kind::pure, 9, 4, 44100 },
+        { Kind::pure, 36, 6, 44100 },
+        { Kind::pure, 0, 10, 44100 },
+        { Kind::pure, 11, 0, 48000 },
+        { Kind::pure, 6, 2, 48000 },
+        { Kind::pure, 0, 9, 48000 },
+        { Kind::pure, 34, 9, 48000 },
+        { Kind::pure, 2, 11, 48000 },
+        { Kind::pure, 16, 0, 96000 },
+        { Kind::pure, 12, 5, 96000 },
+        { Kind::pure, 17, 8, 96000 },
+        { Kind::pure, 31, 11, 192000 },
+        { Kind::pure, 14, 6, 192000 },
+        { Kind::pure, 33, 1, 44100 },
+        { Kind::harmonic, 15, 4, 96000 },
+        { Kind::harmonic, 15, 4, 192000 },
+        { Kind::harmonic, 34, 8, 48000 },
+    };
+    for (const auto& [kind, fromSemitones, toSemitones, rate] : changes)
+    {
+        const double from = vey::FinePitch::kLowestNote * std::pow (2.0, fromSemitones / 12.0);
+        const double to = vey::FinePitch::kLowestNote * std::pow (2.0, toSemitones / 12.0);
+        SCOPED_TRACE (std::string (fine::name (kind)) + " " + std::to_string (from) + " Hz to " + std::to_string (to)
+                      + " Hz at " + std::to_string (rate));
+        const int length = static_cast<int> (0.6 * rate);
+        auto samples = fine::tone (kind, from, rate, length);
+        const auto second = fine::tone (kind, to, rate, length);
+        samples.insert (samples.end(), second.begin(), second.end());
+
+        vey::FinePitch analysis;
+        analysis.prepare (rate);
+        double changedAt = 1.0e9;
+        int between = 0;
+        for (const auto& [seconds, reading] : readingsOf (analysis, samples, rate, length))
+        {
+            if (seconds < 0.0 || reading.state != State::pitch)
+                continue;
+            const double fromNew = std::abs (fine::cents (reading.frequency, to));
+            if (fromNew >= kWrongNoteCents && std::abs (fine::cents (reading.frequency, from)) >= kWrongNoteCents)
+            {
+                ++between;
+                ADD_FAILURE() << reading.frequency << " Hz at " << seconds << " s";
+            }
+            if (fromNew < kWrongNoteCents)
+                changedAt = std::min (changedAt, seconds);
+        }
+        EXPECT_EQ (between, 0);
+        EXPECT_LE (changedAt, 0.25);
+    }
+}
+
+TEST (FinePitch, AHeldNoteBentSlowlyIsFollowed)
+{
+    // Held for half a second, then bent by up to 40 cents over a second (ten harmonics), up and
+    // down: the readings follow it, behind by the frames' span and the average of the last
+    // readings (190 ms at E2: 7.5 cents), never held at where the bend began.
+    constexpr double kBendCents = 40.0;
+    constexpr double kHeldSeconds = 0.5;
+    constexpr double kBendSeconds = 1.0;
+    constexpr double kLagBound = 10.0; // cents
+    struct Bend
+    {
+        double hz, rate, direction;
+    };
+    for (const auto& [hz, rate, direction] : { Bend { 110.0, 48000, 1.0 }, Bend { 440.0 * 1.003, 44100, -1.0 },
+                                               Bend { 82.4069, 192000, 1.0 } })
+    {
+        SCOPED_TRACE (std::to_string (hz) + " Hz at " + std::to_string (rate));
+        const auto centsAt = [&] (double t)
+        { return direction * kBendCents * std::clamp ((t - kHeldSeconds) / kBendSeconds, 0.0, 1.0); };
+        const int count = static_cast<int> ((kHeldSeconds + kBendSeconds) * rate);
+        std::vector<float> samples (static_cast<size_t> (count));
+        double phase = 0.0; // in turns
+        for (int n = 0; n < count; ++n)
+        {
+            double sum = 0.0;
+            for (int k = 1; k <= 10; ++k)
+                sum += std::sin (2.0 * M_PI * k * phase) / k;
+            samples[static_cast<size_t> (n)] = static_cast<float> (0.2 * sum);
+            phase += hz * std::pow (2.0, centsAt (n / rate) / 1200.0) / rate;
+            phase -= std::floor (phase);
+        }
+        vey::FinePitch analysis;
+        analysis.prepare (rate);
+        int bent = 0;
+        for (const auto& [seconds, reading] : readingsOf (analysis, samples, rate))
+        {
+            if (seconds < kHeldSeconds)
+                continue;
+            ASSERT_EQ (reading.state, State::pitch) << "at " << seconds << " s";
+            EXPECT_LE (std::abs (fine::cents (reading.frequency, hz) - centsAt (seconds)), kLagBound)
+                << reading.frequency << " Hz at " << seconds << " s";
+            ++bent;
+        }
+        EXPECT_GT (bent, 40);
+    }
 }
 
 //==============================================================================
