@@ -422,8 +422,9 @@ TEST (FinePitch, AHeldNoteBentSlowlyIsFollowed)
                                                Bend { 82.4069, 192000, 1.0 } })
     {
         SCOPED_TRACE (std::to_string (hz) + " Hz at " + std::to_string (rate));
-        const auto centsAt = [&] (double t)
-        { return direction * kBendCents * std::clamp ((t - kHeldSeconds) / kBendSeconds, 0.0, 1.0); };
+        const auto sign = direction; // a copy: a lambda may not capture a structured binding in C++17
+        const auto centsAt = [sign] (double t)
+        { return sign * kBendCents * std::clamp ((t - kHeldSeconds) / kBendSeconds, 0.0, 1.0); };
         const int count = static_cast<int> ((kHeldSeconds + kBendSeconds) * rate);
         std::vector<float> samples (static_cast<size_t> (count));
         double phase = 0.0; // in turns
