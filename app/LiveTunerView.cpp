@@ -177,10 +177,7 @@ namespace
 juce::String unitSpace() { return juce::String::charToString (0x00a0); }
 
 /** A number and its unit, joined so that the status line never wraps between them. */
-juce::String withUnit (int number, const char* unit)
-{
-    return juce::String (number) + unitSpace() + unit;
-}
+juce::String withUnit (int number, const char* unit) { return juce::String (number) + unitSpace() + unit; }
 } // namespace
 
 void LiveTunerView::updateStatus()
@@ -218,13 +215,13 @@ void LiveTunerView::updateStatus()
     }
     else if (state == State::stalled)
     {
-        setStatus (said::sentence (said::sentNothing (input, unitSpace()))
-                       + ". Choose an input in Audio settings.",
+        setStatus (said::sentence (said::sentNothing (input, unitSpace())) + ". Choose an input in Audio settings.",
                    true);
     }
     else if (state == State::disconnected)
     {
-        setStatus (said::sentence (said::nothingConnected (input)) + ". Connect it again, or choose it in Audio settings.",
+        setStatus (said::sentence (said::nothingConnected (input))
+                       + ". Connect it again, or choose it in Audio settings.",
                    false);
     }
     else

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "app/ReadingView.h"
 #include "live/InputDevices.h"
 #include "live/InputWatchdog.h"
 #include "live/Interrupts.h"
 #include "live/JackLibrary.h"
 #include "live/LiveTuner.h"
-#include "app/ReadingView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -27,7 +27,7 @@ public:
     LiveTunerView();
     ~LiveTunerView() override;
 
-    static constexpr int kStatusHeight = 56; // three lines of status
+    static constexpr int kStatusHeight = 56;                          // three lines of status
     static constexpr int kSmallestWidth = 360, kSmallestHeight = 300; // the display, without the status
     static constexpr int kPollMilliseconds = 250;
     static constexpr int kTicksPerLook = 4; // a look for an input every second while there is none

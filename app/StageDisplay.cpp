@@ -14,7 +14,7 @@ namespace
 constexpr float kNoteShare = 0.48f, kMeterShare = 0.24f, kReadoutShare = 0.14f;
 constexpr float kHeaderShare = 0.08f, kSmallestHeader = 28.0f;
 constexpr float kMarginShare = 0.03f;
-constexpr float kNoteFillOfRow = 0.92f, kNoteFillOfWidth = 0.3f; // "C#-1" fits in the width
+constexpr float kNoteFillOfRow = 0.92f, kNoteFillOfWidth = 0.3f;        // "C#-1" fits in the width
 constexpr float kTextFillOfRow = 0.6f, kTextFillOfWidth = 1.0f / 15.0f; // a readout's 24 characters fit
 constexpr float kLabelFillOfWidth = 0.045f;
 constexpr float kBarTop = 0.22f, kBarHeight = 0.24f, kTickLength = 0.6f, kLabelShare = 0.26f; // of the meter row
@@ -63,11 +63,11 @@ StageDisplay StageDisplay::describe (const TunerDisplay::Reading& reading, doubl
 
     // The layout: rows in proportion to the height, the note also held to the width.
     d.bounds = { 0, 0, std::max (width, 0), std::max (height, 0) };
-    const auto margin = juce::roundToInt (static_cast<float> (std::min (d.bounds.getWidth(), d.bounds.getHeight()))
-                                          * kMarginShare);
+    const auto margin =
+        juce::roundToInt (static_cast<float> (std::min (d.bounds.getWidth(), d.bounds.getHeight())) * kMarginShare);
     auto area = d.bounds.reduced (margin);
-    d.header = area.removeFromTop (
-        std::min (area.getHeight(), juce::roundToInt (std::max (kSmallestHeader, static_cast<float> (height) * kHeaderShare))));
+    d.header = area.removeFromTop (std::min (
+        area.getHeight(), juce::roundToInt (std::max (kSmallestHeader, static_cast<float> (height) * kHeaderShare))));
     const auto rest = static_cast<float> (area.getHeight());
     d.noteRow = area.removeFromTop (juce::roundToInt (rest * kNoteShare));
     d.meterRow = area.removeFromTop (juce::roundToInt (rest * kMeterShare));
@@ -77,7 +77,8 @@ StageDisplay StageDisplay::describe (const TunerDisplay::Reading& reading, doubl
     d.noteFontHeight = std::min (static_cast<float> (d.noteRow.getHeight()) * kNoteFillOfRow,
                                  static_cast<float> (d.noteRow.getWidth()) * kNoteFillOfWidth);
     const auto rowWidth = static_cast<float> (d.noteRow.getWidth());
-    d.textHeight = std::min (static_cast<float> (d.readoutRow.getHeight()) * kTextFillOfRow, rowWidth * kTextFillOfWidth);
+    d.textHeight =
+        std::min (static_cast<float> (d.readoutRow.getHeight()) * kTextFillOfRow, rowWidth * kTextFillOfWidth);
     const auto meterHeight = static_cast<float> (d.meterRow.getHeight());
     d.labelHeight = std::min (meterHeight * kLabelShare, rowWidth * kLabelFillOfWidth);
 
@@ -157,7 +158,8 @@ void StageDisplay::paint (juce::Graphics& g, const ui::Theme& theme) const
     }
     g.setColour (palette.secondary);
     g.setFont (ui::sansFont (labelHeight, false));
-    const auto words = bar.withX (static_cast<float> (meterRow.getX())).withWidth (bar.getX() - static_cast<float> (meterRow.getX()));
+    const auto words =
+        bar.withX (static_cast<float> (meterRow.getX())).withWidth (bar.getX() - static_cast<float> (meterRow.getX()));
     g.drawText ("flat", words.reduced (labelHeight * 0.3f, 0.0f), juce::Justification::centredRight, false);
     g.drawText ("sharp", words.withX (bar.getRight()).reduced (labelHeight * 0.3f, 0.0f),
                 juce::Justification::centredLeft, false);

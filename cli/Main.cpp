@@ -68,24 +68,24 @@ bool tuneWithPlugin (TunerProcessor& processor, Input& input, const Options& opt
 
     juce::MidiBuffer midi;
     run.samplesPerReading = kWindowSize;
-    return streamInput (input, options.blockSize, error,
-                        [&] (juce::AudioBuffer<float>& block, juce::int64 done)
-                        {
-                            processor.processBlock (block, midi);
+    return streamInput (
+        input, options.blockSize, error,
+        [&] (juce::AudioBuffer<float>& block, juce::int64 done)
+        {
+            processor.processBlock (block, midi);
 
-                            // Blocks hold at most one window's end, so each analysis shows once the block is done.
-                            const auto end = done + block.getNumSamples();
-                            if (end / kWindowSize == done / kWindowSize)
-                                return;
-                            const float frequency = processor.getFrequency();
-                            const TunerDisplay::Reading reading {
-                                frequency > 0.0f ? TunerDisplay::Reading::State::pitch : TunerDisplay::Reading::State::noPitch,
-                                static_cast<double> (frequency)
-                            };
-                            run.readings.push_back ({ static_cast<double> ((end / kWindowSize) * kWindowSize) / input.sampleRate,
-                                                      reading, describeReading (reading, options) });
-                            run.tally.add (run.readings.back().display);
-                        });
+            // Blocks hold at most one window's end, so each analysis shows once the block is done.
+            const auto end = done + block.getNumSamples();
+            if (end / kWindowSize == done / kWindowSize)
+                return;
+            const float frequency = processor.getFrequency();
+            const TunerDisplay::Reading reading { frequency > 0.0f ? TunerDisplay::Reading::State::pitch
+                                                                   : TunerDisplay::Reading::State::noPitch,
+                                                  static_cast<double> (frequency) };
+            run.readings.push_back ({ static_cast<double> ((end / kWindowSize) * kWindowSize) / input.sampleRate,
+                                      reading, describeReading (reading, options) });
+            run.tally.add (run.readings.back().display);
+        });
 }
 
 TunerDisplay::Reading displayReadingOf (const vey::FinePitch::Reading& reading)
@@ -93,10 +93,14 @@ TunerDisplay::Reading displayReadingOf (const vey::FinePitch::Reading& reading)
     using State = TunerDisplay::Reading::State;
     switch (reading.state)
     {
-        case vey::FinePitch::State::pitch: return { State::pitch, reading.frequency };
-        case vey::FinePitch::State::belowRange: return { State::belowRange, reading.frequency };
-        case vey::FinePitch::State::aboveRange: return { State::aboveRange, reading.frequency };
-        case vey::FinePitch::State::noPitch: break;
+        case vey::FinePitch::State::pitch:
+            return { State::pitch, reading.frequency };
+        case vey::FinePitch::State::belowRange:
+            return { State::belowRange, reading.frequency };
+        case vey::FinePitch::State::aboveRange:
+            return { State::aboveRange, reading.frequency };
+        case vey::FinePitch::State::noPitch:
+            break;
     }
     return {};
 }
@@ -119,8 +123,8 @@ bool tuneFine (vey::FinePitch& fine, Input& input, const Options& options, Run& 
                                 if (fine.getReadingCount() == before)
                                     continue;
                                 const auto reading = displayReadingOf (fine.getReading());
-                                run.readings.push_back ({ static_cast<double> (done + i + 1) / input.sampleRate, reading,
-                                                          describeReading (reading, options) });
+                                run.readings.push_back ({ static_cast<double> (done + i + 1) / input.sampleRate,
+                                                          reading, describeReading (reading, options) });
                                 run.tally.add (run.readings.back().display);
                             }
                         });

@@ -23,9 +23,9 @@ struct Options
 {
     Analysis analysis = Analysis::fine;
     double reference = tuning::kConcertA; // A4, Hz
-    std::string input;         // the file's name as given, in bytes; empty: the built-in demonstration
-    int blockSize = 512;       // samples per block, as a host would hand them
-    double demoRate = 48000.0; // the demonstration's sample rate; a file keeps its own
+    std::string input;                    // the file's name as given, in bytes; empty: the built-in demonstration
+    int blockSize = 512;                  // samples per block, as a host would hand them
+    double demoRate = 48000.0;            // the demonstration's sample rate; a file keeps its own
     double demoSeconds = 1.0;
     bool json = false;
     std::string png; // the picture's name as given; empty: no picture

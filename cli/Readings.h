@@ -29,10 +29,14 @@ inline const char* stateName (TunerDisplay::Reading::State state)
 {
     switch (state)
     {
-        case TunerDisplay::Reading::State::pitch: return "pitch";
-        case TunerDisplay::Reading::State::belowRange: return "below";
-        case TunerDisplay::Reading::State::aboveRange: return "above";
-        case TunerDisplay::Reading::State::noPitch: break;
+        case TunerDisplay::Reading::State::pitch:
+            return "pitch";
+        case TunerDisplay::Reading::State::belowRange:
+            return "below";
+        case TunerDisplay::Reading::State::aboveRange:
+            return "above";
+        case TunerDisplay::Reading::State::noPitch:
+            break;
     }
     return "none";
 }

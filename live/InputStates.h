@@ -19,10 +19,7 @@ inline juce::String noInputFound() { return noInput (InputDeviceManager::kNoInpu
 inline juce::String serverDoesNotAnswer() { return noInput (kServerDoesNotAnswer); }
 
 /** The device said it stopped: its server quit, or it was unplugged. */
-inline juce::String wentAway (const juce::String& input)
-{
-    return "the audio input stopped: " + input + " went away";
-}
+inline juce::String wentAway (const juce::String& input) { return "the audio input stopped: " + input + " went away"; }
 
 /** The device stopped calling back without a word (a stalled server, a read error).
     `space` joins the number and its unit: the app keeps them on one line. */

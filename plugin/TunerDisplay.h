@@ -39,13 +39,13 @@ struct TunerDisplay
     static TunerDisplay describe (float frequency, int width, int height, const vey::ui::Theme& theme);
 
     /** The frame for any analysis's reading, with A4 at `reference` Hz. */
-    static TunerDisplay describe (const Reading& reading, double reference, Precision precision, int width,
-                                  int height, const vey::ui::Theme& theme);
+    static TunerDisplay describe (const Reading& reading, double reference, Precision precision, int width, int height,
+                                  const vey::ui::Theme& theme);
 
     Reading::State state = Reading::State::noPitch;
     bool hasPitch = false;
-    juce::String noteText; // "A4", "C#-1", or "--" without pitch
-    double cents = 0.0;    // as shown (whole cents, or tenths), -50 .. +50; 0 without pitch
+    juce::String noteText;   // "A4", "C#-1", or "--" without pitch
+    double cents = 0.0;      // as shown (whole cents, or tenths), -50 .. +50; 0 without pitch
     double exactCents = 0.0; // unrounded
     juce::Colour noteColour;
     juce::Colour needleColour; // meaningful with pitch only

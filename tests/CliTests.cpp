@@ -193,10 +193,10 @@ TEST_F (CliTest, JsonCarriesTheSameReadings)
 struct ReferenceCase
 {
     const char* arguments;
-    double tone;        // Hz: a harmonic tone, one second at 48 kHz
-    const char* note;   // the note every settled reading names
-    double cents;       // its unrounded cents
-    double reference;   // A4 as the JSON gives it
+    double tone;      // Hz: a harmonic tone, one second at 48 kHz
+    const char* note; // the note every settled reading names
+    double cents;     // its unrounded cents
+    double reference; // A4 as the JSON gives it
 };
 
 // The note names and cents follow A4: 440 Hz is A4 at 440, a sharp A4 at 435 and A#4 at 415;

@@ -89,9 +89,9 @@ struct FineCase
 {
     double frequency, reference;
     const char* note;
-    double cents;                           // as shown, to a tenth
-    juce::Colour T::* noteColour;
-    juce::Colour T::* needleColour;
+    double cents; // as shown, to a tenth
+    juce::Colour T::*noteColour;
+    juce::Colour T::*needleColour;
     const char* readout;
 };
 
@@ -146,8 +146,7 @@ TEST (TunerDisplay, TheFineReadingShowsTenthsOfACentForAnyReference)
     };
     for (const auto& [reading, readout, state] : outside)
     {
-        const auto d =
-            TunerDisplay::describe (reading, 440.0, TunerDisplay::Precision::fine, kWidth, kHeight, t);
+        const auto d = TunerDisplay::describe (reading, 440.0, TunerDisplay::Precision::fine, kWidth, kHeight, t);
         EXPECT_FALSE (d.hasPitch) << readout;
         EXPECT_EQ (d.noteText, "--");
         EXPECT_TRUE (d.readout.startsWith (readout)) << d.readout;

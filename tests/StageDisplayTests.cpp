@@ -24,8 +24,9 @@ Reading pitchAt (double cents, double reference = 440.0)
 
 // From a corner of a laptop's screen to a 1920 by 1080 screen at full screen (less the status
 // strip), and a tall narrow one.
-const std::array<std::pair<int, int>, 6> kSizes { {
-    { 360, 300 }, { 460, 340 }, { 800, 600 }, { 1280, 720 }, { 1920, 1024 }, { 400, 900 } } };
+const std::array<std::pair<int, int>, 6> kSizes {
+    { { 360, 300 }, { 460, 340 }, { 800, 600 }, { 1280, 720 }, { 1920, 1024 }, { 400, 900 } }
+};
 
 TEST (StageDisplay, EverySizeKeepsItsRowsApartInsideTheWindowAndTheNoteLarge)
 {
@@ -54,9 +55,9 @@ TEST (StageDisplay, EverySizeKeepsItsRowsApartInsideTheWindowAndTheNoteLarge)
         EXPECT_GE (d.noteFontHeight, std::min (0.3f * static_cast<float> (height), 0.28f * static_cast<float> (width)));
 
         // The longest readout fits its row.
-        EXPECT_LE (juce::GlyphArrangement::getStringWidth (vey::ui::monoFont (d.textHeight, true),
-                                                           "4186.01 Hz   -49.9 cents"),
-                   static_cast<float> (d.readoutRow.getWidth()));
+        EXPECT_LE (
+            juce::GlyphArrangement::getStringWidth (vey::ui::monoFont (d.textHeight, true), "4186.01 Hz   -49.9 cents"),
+            static_cast<float> (d.readoutRow.getWidth()));
 
         // Every label on the scale inside the meter, none touching another; 0 and the ends
         // always labelled.
@@ -168,7 +169,8 @@ int differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle
     int count = 0;
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
-            count += std::abs (a.getPixelAt (x, y).getBrightness() - b.getPixelAt (x, y).getBrightness()) > 0.2f ? 1 : 0;
+            count +=
+                std::abs (a.getPixelAt (x, y).getBrightness() - b.getPixelAt (x, y).getBrightness()) > 0.2f ? 1 : 0;
     return count;
 }
 
@@ -193,9 +195,12 @@ using Matrix = std::array<std::array<double, 3>, 3>;
 
 const std::pair<const char*, Matrix> kVisions[] = {
     { "normal", { { { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } } } },
-    { "protanopia", { { { 0.152286, 1.052583, -0.204868 }, { 0.114503, 0.786281, 0.099216 }, { -0.003882, -0.048116, 1.051998 } } } },
-    { "deuteranopia", { { { 0.367322, 0.860646, -0.227968 }, { 0.280085, 0.672501, 0.047413 }, { -0.011820, 0.042940, 0.968881 } } } },
-    { "tritanopia", { { { 1.255528, -0.076749, -0.178779 }, { -0.078411, 0.930809, 0.147602 }, { 0.004733, 0.691367, 0.303900 } } } },
+    { "protanopia",
+      { { { 0.152286, 1.052583, -0.204868 }, { 0.114503, 0.786281, 0.099216 }, { -0.003882, -0.048116, 1.051998 } } } },
+    { "deuteranopia",
+      { { { 0.367322, 0.860646, -0.227968 }, { 0.280085, 0.672501, 0.047413 }, { -0.011820, 0.042940, 0.968881 } } } },
+    { "tritanopia",
+      { { { 1.255528, -0.076749, -0.178779 }, { -0.078411, 0.930809, 0.147602 }, { 0.004733, 0.691367, 0.303900 } } } },
 };
 
 double linear (juce::uint8 channel)
