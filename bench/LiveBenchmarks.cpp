@@ -121,3 +121,14 @@ BENCHMARK (LiveCallback)->Apply (inputsAndPeriods);
 BENCHMARK (LiveCallbackAtAHop)->Apply (inputsAndPeriods);
 
 } // namespace
+
+int main (int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI framework; // the processor beside the tuner is the framework's
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
