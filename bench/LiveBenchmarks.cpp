@@ -1,13 +1,16 @@
 // The live tuner's device callback with several inputs, as a JACK server at 48 kHz would call
 // it: one callback per period, each input a device channel playing its own note into its own
 // fine analysis. "share" is the callback's time over the period's duration: the part of the
-// audio thread's deadline it takes, on average ("LiveCallback") and in the callback that ends a
-// hop, where every input's analysis runs at once ("LiveCallbackAtAHop").
+// audio thread's deadline it takes, on average ("LiveCallback") and in the slowest callback of
+// a hop ("LiveCallbackSlowest"), the one that carries most of the inputs' analyses.
 #include "live/LiveTuner.h"
 #include "tests/FineSignals.h"
 #include "tests/support/StubDevice.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
 
 namespace
 {
@@ -44,12 +47,8 @@ public:
         position += block;
     }
 
-    /** Whether the next callback ends a hop. */
-    bool nextEndsAHop() const
-    {
-        const auto hop = tuner.getSamplesPerAnalysis();
-        return tuner.getSamplesTuned() % hop + block >= hop;
-    }
+    /** Callbacks in one hop of the fine analysis, rounded up. */
+    int callbacksPerHop() const { return (tuner.getSamplesPerAnalysis() + block - 1) / block; }
 
     void drain()
     {
@@ -92,20 +91,26 @@ void LiveCallback (benchmark::State& state)
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void LiveCallbackAtAHop (benchmark::State& state)
+void LiveCallbackSlowest (benchmark::State& state)
 {
+    // Every callback of a hop timed alone; the iteration's time is the slowest of them, where
+    // the inputs' analyses fall (spread over the hop, each input's hops end at its own point).
     LiveRig rig (static_cast<int> (state.range (0)), static_cast<int> (state.range (1)));
+    double shares = 0.0;
     for (auto _ : state)
     {
-        state.PauseTiming();
-        while (! rig.nextEndsAHop())
+        double slowest = 0.0;
+        for (int i = 0; i < rig.callbacksPerHop(); ++i)
+        {
+            const auto start = std::chrono::steady_clock::now();
             rig.callback();
+            slowest = std::max (slowest, std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+        }
         rig.drain();
-        state.ResumeTiming();
-        rig.callback();
+        state.SetIterationTime (slowest);
+        shares += slowest / rig.periodSeconds();
     }
-    state.counters["share"] = benchmark::Counter (static_cast<double> (state.iterations()) * rig.periodSeconds(),
-                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["share"] = benchmark::Counter (shares, benchmark::Counter::kAvgIterations);
 }
 
 void inputsAndPeriods (benchmark::internal::Benchmark* b)
@@ -118,7 +123,7 @@ void inputsAndPeriods (benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK (LiveCallback)->Apply (inputsAndPeriods);
-BENCHMARK (LiveCallbackAtAHop)->Apply (inputsAndPeriods);
+BENCHMARK (LiveCallbackSlowest)->Apply (inputsAndPeriods)->UseManualTime();
 
 } // namespace
 

@@ -101,8 +101,18 @@ void LiveTuner::publishSilence() noexcept
     const auto rate = sampleRate.load();
     processor.prepareToPlay (rate > 0.0 ? rate : 48000.0, kWindowSize);
     processor.processBlock (silence, noMidi);
-    for (auto& analysis : fine)
-        analysis->reset();
+    // Each input's hops end at its own point of the first input's hop, spread evenly (a few
+    // zeros pushed ahead of it), so that the analyses of many inputs fall in different callbacks:
+    // all in one, 64 inputs would take longer than a 32-sample period.
+    const auto inputs = fine.size();
+    for (size_t input = 0; input < inputs; ++input)
+    {
+        auto& analysis = *fine[input];
+        analysis.reset();
+        const auto lead = static_cast<size_t> (analysis.getHopSize()) * input / inputs;
+        for (size_t i = 0; i < lead; ++i)
+            analysis.pushSample (0.0f);
+    }
 }
 
 void LiveTuner::audioDeviceStopped()
