@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 
 namespace
 {
@@ -91,6 +92,15 @@ void LiveCallback (benchmark::State& state)
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+/** The calling thread's CPU time: a callback's own work, without the time a busy machine's
+    other programs take from it (which would make the slowest callback a measure of them). */
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double> (now.tv_sec) + static_cast<double> (now.tv_nsec) * 1.0e-9;
+}
+
 void LiveCallbackSlowest (benchmark::State& state)
 {
     // Every callback of a hop timed alone; the iteration's time is the slowest of them, where
@@ -102,9 +112,9 @@ void LiveCallbackSlowest (benchmark::State& state)
         double slowest = 0.0;
         for (int i = 0; i < rig.callbacksPerHop(); ++i)
         {
-            const auto start = std::chrono::steady_clock::now();
+            const auto start = threadSeconds();
             rig.callback();
-            slowest = std::max (slowest, std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+            slowest = std::max (slowest, threadSeconds() - start);
         }
         rig.drain();
         state.SetIterationTime (slowest);
