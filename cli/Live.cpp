@@ -21,6 +21,18 @@ namespace vey::cli
 
 namespace
 {
+/** Every channel the inputs read, in order: the ones the device opens. */
+juce::Array<int> openedChannels (const Options& options)
+{
+    juce::Array<int> channels;
+    for (const auto& input : options.inputs)
+        for (const auto channel : input)
+            channels.addIfNotAlreadyThere (channel);
+    if (options.inputs.size() > 1)
+        channels.sort();
+    return channels;
+}
+
 /** Drains the tuner's readings on the message thread and watches the input until the run ends.
     While nothing is connected to the input (the device runs, with no channel), the readings
     go on as silence reads, one per window of the server's frames.
@@ -37,6 +49,8 @@ public:
         , devices (inputDevices)
         , tuner (tunerToRead)
         , watchdog (inputWatchdog)
+        , names (nameInputs (options))
+        , tallies (options.inputs.size())
     {
     }
 
@@ -85,7 +99,9 @@ private:
     {
         if (tuner.getNumChannelsTuned() > 0)
         {
-            input = devices.describeOpenInput();
+            input = several() ? devices.describeOpenDevice() + ", "
+                                    + live::InputDeviceManager::describeChannels (openedChannels (options))
+                              : devices.describeOpenInput();
             printHeader();
             return ! finished;
         }
@@ -130,8 +146,9 @@ private:
             silentFrom = frames;
             silentReadings = 0;
         }
+        const std::vector<TunerDisplay::Reading> silence (options.inputs.size());
         for (; ! out.hasFailed() && silentReadings < (frames - silentFrom) / samplesPerReading(); ++silentReadings)
-            printReading ({});
+            printReading (silence);
     }
 
     /** Ends the run with `code`; the first end wins (a write can fail while Ctrl-C's summary prints). */
@@ -153,66 +170,129 @@ private:
         return rate > 0.0 ? samplesPerReading() / rate : 0.0;
     }
 
+    /** Several inputs: each line and each JSON field is one input's, under its name. */
+    bool several() const { return names.size() > 1; }
+
+    /** "channel 1", "channels 3 and 4": one per input, as the output names them. */
+    static juce::StringArray nameInputs (const Options& options)
+    {
+        juce::StringArray names;
+        for (const auto& channels : options.inputs)
+            names.add (live::InputDeviceManager::describeChannels (channels));
+        return names;
+    }
+
+    /** A text line's prefix for an input, the names padded to one width so the readings align. */
+    juce::String prefix (int index) const
+    {
+        int width = 0;
+        for (const auto& name : names)
+            width = std::max (width, name.length());
+        return names[index].paddedRight (' ', width + 2);
+    }
+
     void printHeader()
     {
         const auto rate = static_cast<int> (tuner.getSampleRate());
         if (options.json)
         {
             auto* header = new juce::DynamicObject();
-            header->setProperty ("input", input);
+            if (several())
+            {
+                header->setProperty ("device", devices.describeOpenDevice());
+                juce::Array<juce::var> inputs;
+                for (const auto& name : names)
+                    inputs.add (name);
+                header->setProperty ("inputs", inputs);
+            }
+            else
+            {
+                header->setProperty ("input", input);
+            }
             header->setProperty ("sampleRate", rate);
             describeAnalysis (*header, options);
             say (juce::JSON::toString (juce::var (header), true));
             return;
         }
-        say ("VEY TUNER: live from " + input + ", " + juce::String (rate) + " Hz, " + analysisName (options)
+        const auto from = several() ? devices.describeOpenDevice() + ", " + juce::String (names.size()) + " inputs ("
+                                          + names.joinIntoString ("; ") + ")"
+                                    : input;
+        say ("VEY TUNER: live from " + from + ", " + juce::String (rate) + " Hz, " + analysisName (options)
              + ". Ctrl-C to stop.");
     }
 
     void printReadings()
     {
-        for (live::LiveTuner::Analysis reading; ! out.hasFailed() && tuner.popAnalysis (reading);)
-            printReading (reading.reading);
+        for (live::LiveTuner::Analysis analysis; ! out.hasFailed() && tuner.popAnalysis (analysis);)
+            printReading (analysis.readings);
     }
 
-    /** One reading, timed by the readings before it: the device's count starts again whenever
-        it restarts (a JACK device does on every connection change). */
-    void printReading (const TunerDisplay::Reading& reading)
+    /** One analysis, every input's reading of it, timed by the analyses before it: the device's
+        count starts again whenever it restarts (a JACK device does on every connection change). */
+    void printReading (const std::vector<TunerDisplay::Reading>& readingOfEach)
     {
-        const auto display = describeReading (reading, options);
-        tally.add (display);
         const auto seconds = static_cast<double> (++readings) * secondsPerReading();
-
-        if (options.json)
-            say (juce::JSON::toString (readingObject (seconds, reading, display, options.analysis), true));
-        else
-            say (readingLine (seconds, display));
+        auto* line = new juce::DynamicObject();
+        const juce::var lineObject (line);
+        for (size_t index = 0; index < tallies.size(); ++index)
+        {
+            const auto& reading = readingOfEach[index];
+            const auto display = describeReading (reading, options);
+            tallies[index].add (display);
+            const auto name = names[static_cast<int> (index)];
+            if (options.json && several())
+                line->setProperty (name, readingObject (seconds, reading, display, options.analysis));
+            else if (options.json)
+                say (juce::JSON::toString (readingObject (seconds, reading, display, options.analysis), true));
+            else
+                say ((several() ? prefix (static_cast<int> (index)) : juce::String()) + readingLine (seconds, display));
+        }
+        if (options.json && several())
+            say (juce::JSON::toString (lineObject, true));
     }
 
     void printSummary()
     {
-        const auto text = tally.getReadings() == 0 ? juce::String ("No reading: stopped before the first analysis.")
-                                                   : tally.summaryLine (secondsPerReading());
-        if (options.json)
+        auto* line = new juce::DynamicObject();
+        const juce::var lineObject (line);
+        for (size_t index = 0; index < tallies.size(); ++index)
         {
+            const auto& tally = tallies[index];
+            const auto text = tally.getReadings() == 0 ? juce::String ("No reading: stopped before the first analysis.")
+                                                       : tally.summaryLine (secondsPerReading());
+            if (! options.json)
+            {
+                say ((several() ? prefix (static_cast<int> (index)) : juce::String()) + text);
+                continue;
+            }
             auto summary = tally.summaryObject (secondsPerReading());
             summary.getDynamicObject()->setProperty ("text", text);
-            auto* line = new juce::DynamicObject();
-            line->setProperty ("summary", summary);
-            say (juce::JSON::toString (juce::var (line), true));
+            if (several())
+                line->setProperty (names[static_cast<int> (index)], summary);
+            else
+                line->setProperty ("summary", summary);
+        }
+        if (! options.json)
+            return;
+        if (several())
+        {
+            auto* wrapped = new juce::DynamicObject();
+            wrapped->setProperty ("summary", lineObject);
+            say (juce::JSON::toString (juce::var (wrapped), true));
             return;
         }
-        say (text);
+        say (juce::JSON::toString (lineObject, true));
     }
 
     const Options& options;
     live::InputDeviceManager& devices;
     live::LiveTuner& tuner;
     live::InputWatchdog& watchdog;
-    juce::String input; // as the header names it; empty until the run starts
+    juce::String input; // as the header names it (several: the device and every channel); empty until the run starts
+    const juce::StringArray names;  // one per input
     double startedConnecting = 0.0;
     int ticksConnecting = 0;
-    NoteTally tally;
+    std::vector<NoteTally> tallies; // one per input
     juce::int64 readings = 0;
     juce::int64 silentFrom = -1, silentReadings = 0; // the server's frame count when the input went unconnected
     StandardStream out { STDOUT_FILENO };
@@ -244,15 +324,19 @@ struct AnswerDeadline final
 
 int tuneLive (const Options& options)
 {
+    static_assert (kMostInputs == live::LiveTuner::kMaxInputs);
     live::InputDeviceManager devices;
     TunerProcessor processor;
-    live::LiveTuner tuner (processor, options.analysis == Analysis::plugin ? live::LiveTuner::Method::plugin
-                                                                           : live::LiveTuner::Method::fine);
+    // One input is the device's own (it opens that input's channels alone), as the app's is.
+    live::LiveTuner tuner (processor,
+                           options.analysis == Analysis::plugin ? live::LiveTuner::Method::plugin
+                                                                : live::LiveTuner::Method::fine,
+                           options.inputs.size() > 1 ? options.inputs : std::vector<juce::Array<int>> {});
     {
         const AnswerDeadline answer;
         if (! answer.answered)
             return AnswerDeadline::sayNoAnswer();
-        if (const auto error = devices.openInput (options.device, options.channels); error.isNotEmpty())
+        if (const auto error = devices.openInput (options.device, openedChannels (options)); error.isNotEmpty())
             return fail (error, kExitBadInput);
         devices.addAudioCallback (&tuner);
     }

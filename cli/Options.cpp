@@ -6,7 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <set>
+#include <map>
 
 namespace vey::cli
 {
@@ -49,6 +49,15 @@ std::optional<juce::Array<int>> parseChannels (const juce::String& text)
     return channels;
 }
 
+/** "1" or "1,2", as --channel takes them. */
+juce::String channelsText (const juce::Array<int>& channels)
+{
+    juce::StringArray numbers;
+    for (const auto channel : channels)
+        numbers.add (juce::String (channel));
+    return numbers.joinIntoString (",");
+}
+
 //==============================================================================
 /** Where an option may be given: the run it belongs to. */
 enum Mode : unsigned
@@ -77,6 +86,15 @@ struct NumberValue
     void (*set) (Options&, double);
 };
 
+/** An option that may be given again, each time one more of something (as --channel adds an
+    input): the first replaces the default; the plug-in's analysis takes it once. */
+struct Repeats
+{
+    const char* each; // what each one is, for --help and the messages: "input"
+    int most;
+    void (*clearDefault) (Options&);
+};
+
 /** One option: its names, its value, where it may be used and what --help says of it. Parsing,
     the checks of what goes with what, and --help all read this table. */
 struct OptionRow
@@ -90,6 +108,7 @@ struct OptionRow
     std::optional<NumberValue> number = std::nullopt;
     // Switches and values that are not numbers: false, with `error` said, for a bad value.
     bool (*take) (Options&, const std::string& value, juce::String& error) = nullptr;
+    std::optional<Repeats> repeats = std::nullopt; // nullopt: given again, the last one counts
 };
 
 const OptionRow kOptions[] = {
@@ -164,9 +183,18 @@ const OptionRow kOptions[] = {
               error = "--channel takes one channel number or two joined by a comma, from 1, not \"" + text + "\"";
               return false;
           }
-          o.channels = *parsed;
+          for (const auto channel : *parsed)
+              for (const auto& input : o.inputs)
+                  if (input.contains (channel))
+                  {
+                      error = "channel " + juce::String (channel) + " is in two inputs (--channel "
+                              + channelsText (input) + " and --channel " + text + ")";
+                      return false;
+                  }
+          o.inputs.push_back (*parsed);
           return true;
-      } },
+      },
+      Repeats { "input", kMostInputs, [] (Options& o) { o.inputs.clear(); } } },
     { "--list-inputs", nullptr, nullptr, Section::live, kAnyRun, "print the inputs found and exit", std::nullopt,
       [] (Options& o, const std::string&, juce::String&) { return o.listInputs = true; } },
     { "--help", "-h", nullptr, Section::information, kAnyRun, "this text", std::nullopt,
@@ -207,14 +235,14 @@ juce::StringArray optionNames (bool (*wanted) (const OptionRow&))
 juce::String numberText (double value) { return juce::String (value); }
 
 /** Whether the options given belong together, from the table's modes; says why not in `error`. */
-bool checkTogether (const Options& options, bool haveInput, const std::set<const OptionRow*>& given,
+bool checkTogether (const Options& options, bool haveInput, const std::map<const OptionRow*, int>& given,
                     juce::String& error)
 {
     const auto run = options.live ? kLive : haveInput ? kFile : kDemonstration;
     const auto misplaced = [&] (auto wanted)
     {
-        for (const auto* row : given)
-            if ((row->modes & run) == 0 && wanted (*row))
+        for (const auto& entry : given)
+            if ((entry.first->modes & run) == 0 && wanted (*entry.first))
                 return true;
         return false;
     };
@@ -242,6 +270,13 @@ bool checkTogether (const Options& options, bool haveInput, const std::set<const
         error = "--a4 is the fine analysis's reference; --analysis plugin reads at A4 = 440 Hz, as the plug-in does";
         return false;
     }
+    for (const auto& [row, times] : given)
+        if (options.analysis == Analysis::plugin && row->repeats && times > 1)
+        {
+            error = juce::String ("--analysis plugin tunes one ") + row->repeats->each
+                    + " (the plug-in is one instance); give " + row->name + " once";
+            return false;
+        }
     return true;
 }
 } // namespace
@@ -258,7 +293,7 @@ std::optional<Options> parseOptions (const std::vector<std::string>& raw, juce::
     Options options;
     bool haveInput = false;
     bool optionsEnded = false; // after "--", every argument is a file name
-    std::set<const OptionRow*> given;
+    std::map<const OptionRow*, int> given; // how many times each was given
 
     for (int i = 0; i < arguments.size(); ++i)
     {
@@ -293,7 +328,18 @@ std::optional<Options> parseOptions (const std::vector<std::string>& raw, juce::
             error = "unknown option " + printableFileName (raw[static_cast<size_t> (i)]) + " (see --help)";
             return std::nullopt;
         }
-        given.insert (row);
+        const auto times = ++given[row];
+        if (const auto& repeats = row->repeats)
+        {
+            if (times > repeats->most)
+            {
+                error = argument + " at most " + juce::String (repeats->most) + " times (one " + repeats->each
+                        + " each)";
+                return std::nullopt;
+            }
+            if (times == 1)
+                repeats->clearDefault (options);
+        }
 
         std::string value;
         if (row->valueName != nullptr)
@@ -340,7 +386,7 @@ juce::String usage()
     const auto defaults = Options();
     juce::String text;
     text << "usage: vey-tuner [options] [--] [FILE]\n"
-            "       vey-tuner --live [--device NAME] [--channel N[,M]] [--analysis NAME] [--a4 HZ] [--json]\n"
+            "       vey-tuner --live [--device NAME] [--channel N[,M]]... [--analysis NAME] [--a4 HZ] [--json]\n"
             "       vey-tuner --list-inputs | --help | --version\n"
             "\n"
             "Tunes an audio file and prints its pitch as the tuner reads it: by default the fine\n"
@@ -371,6 +417,9 @@ juce::String usage()
             if (const auto& number = row.number)
                 help << ", " << numberText (number->lowest) << " to " << numberText (number->highest) << " (default "
                      << numberText (number->get (defaults)) << ")";
+            if (const auto& repeats = row.repeats)
+                help << ";\n" << juce::String::repeatedString (" ", 19) << "given again, one more " << repeats->each
+                     << " (up to " << repeats->most << ", the fine analysis)";
             const auto names = juce::String (row.name) + (row.shortName != nullptr ? juce::String (", ") + row.shortName : "")
                                + (row.valueName != nullptr ? juce::String (" ") + row.valueName : "");
             text << "  " << names.paddedRight (' ', 17) << help << "\n";

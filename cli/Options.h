@@ -36,8 +36,11 @@ struct Options
     bool live = false;
     bool listInputs = false;
     juce::String device;             // empty: the default input
-    juce::Array<int> channels { 1 }; // 1-based; two are mixed
+    // The inputs to tune, each one channel or two to mix (1-based); several are tuned side by side.
+    std::vector<juce::Array<int>> inputs { { 1 } };
 };
+
+constexpr int kMostInputs = 64; // as the live tuner takes them
 
 /** Exit status: 0 done, or stopped by Ctrl-C when live. */
 constexpr int kExitBadInput = 1, kExitBadUsage = 2, kExitInputStopped = 3, kExitOutputFailed = 4;

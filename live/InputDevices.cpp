@@ -13,15 +13,15 @@ namespace vey::live
 namespace
 {
 void ignoreAlsaMessage (const char*, int, const char*, int, const char*, ...) {}
-
-juce::String listChannels (const juce::Array<int>& channels)
-{
-    juce::StringArray numbers;
-    for (const auto channel : channels)
-        numbers.add (juce::String (channel));
-    return (channels.size() == 1 ? "channel " : "channels ") + numbers.joinIntoString (" and ");
-}
 } // namespace
+
+juce::String InputDeviceManager::describeChannels (const juce::Array<int>& channels)
+{
+    juce::String text (channels.size() == 1 ? "channel " : "channels ");
+    for (int i = 0; i < channels.size(); ++i)
+        text << (i == 0 ? "" : i == channels.size() - 1 ? " and " : ", ") << channels[i];
+    return text;
+}
 
 detail::QuietAudioLibraries::QuietAudioLibraries()
 {
@@ -64,13 +64,18 @@ juce::String InputDeviceManager::describeOpenInput()
     for (int bit = active.findNextSetBit (0); bit >= 0; bit = active.findNextSetBit (bit + 1))
         channels.add (bit + 1);
 
-    return device->getName() + " (" + device->getTypeName() + "), "
-           + (channels.isEmpty() ? juce::String ("no channel") : listChannels (channels));
+    return describeOpenDevice() + ", " + (channels.isEmpty() ? juce::String ("no channel") : describeChannels (channels));
+}
+
+juce::String InputDeviceManager::describeOpenDevice()
+{
+    auto* device = getCurrentAudioDevice();
+    return device == nullptr ? juce::String() : device->getName() + " (" + device->getTypeName() + ")";
 }
 
 juce::String InputDeviceManager::openInput (const juce::String& deviceName, const juce::Array<int>& channels)
 {
-    jassert (! channels.isEmpty() && channels.size() <= 2);
+    jassert (! channels.isEmpty());
 
     juce::AudioIODeviceType* chosenType = nullptr;
     juce::String chosenName;

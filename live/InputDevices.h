@@ -28,8 +28,8 @@ public:
     explicit InputDeviceManager (bool withJack = true);
 
     /** Opens an input and no output. `deviceName` empty: the first type's default input.
-        `channels` are 1-based and at most two (mixed, as the plug-in mixes a stereo track).
-        Returns why it could not, or an empty string. */
+        `channels` are 1-based: the ones the tuner's inputs read. Returns why it could not, or an
+        empty string. */
     juce::String openInput (const juce::String& deviceName, const juce::Array<int>& channels);
 
     /** Every input the device types list, as "JACK: system". */
@@ -37,6 +37,12 @@ public:
 
     /** The open input as a person reads it: "system (JACK), channel 1"; empty when none is open. */
     juce::String describeOpenInput();
+
+    /** The open device alone: "system (JACK)"; empty when none is open. */
+    juce::String describeOpenDevice();
+
+    /** Channels as a person reads them: "channel 1", "channels 1 and 2", "channels 1, 2 and 4". */
+    static juce::String describeChannels (const juce::Array<int>& channels);
 
 private:
     void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types) override;

@@ -8,14 +8,22 @@ namespace
 constexpr int kWindowSize = PitchDetector::kWindowSize;
 }
 
-LiveTuner::LiveTuner (TunerProcessor& processorToFeed, Method analysisMethod)
+LiveTuner::LiveTuner (TunerProcessor& processorToFeed, Method analysisMethod, std::vector<juce::Array<int>> inputs)
     : processor (processorToFeed)
     , method (analysisMethod)
+    , routes (std::move (inputs))
+    , queue (kQueueSize)
 {
+    jassert (routes.size() <= static_cast<size_t> (kMaxInputs));
+    jassert (method == Method::fine || routes.followDevice());
+    for (size_t input = 0; input < routes.size(); ++input)
+        fine.push_back (std::make_unique<FinePitch>());
+    for (auto& slot : queue)
+        slot.readings.resize (routes.size());
     silence.clear();
 }
 
-TunerDisplay::Reading LiveTuner::getReading() const noexcept
+TunerDisplay::Reading LiveTuner::getReading (int input) const noexcept
 {
     using State = TunerDisplay::Reading::State;
     if (method == Method::plugin)
@@ -24,7 +32,7 @@ TunerDisplay::Reading LiveTuner::getReading() const noexcept
         return { frequency > 0.0f ? State::pitch : State::noPitch, static_cast<double> (frequency) };
     }
 
-    const auto reading = fine.getReading();
+    const auto reading = fine[static_cast<size_t> (input)]->getReading();
     switch (reading.state)
     {
         case FinePitch::State::pitch: return { State::pitch, reading.frequency };
@@ -46,24 +54,27 @@ bool LiveTuner::popAnalysis (Analysis& analysis) noexcept
 
 void LiveTuner::audioDeviceAboutToStart (juce::AudioIODevice* device)
 {
-    const auto channels = std::min (device->getActiveInputChannels().countNumberOfSetBits(), 2);
+    const auto channels = routes.place (device->getActiveInputChannels());
     const auto rate = device->getCurrentSampleRate();
     const auto blockSize = std::max (device->getCurrentBufferSizeSamples(), 1);
 
-    // The processor mixes what its layout holds; with no input it is left as it was.
+    // The processor mixes what its layout holds; with no input, or a list of inputs (the fine
+    // analysis's alone), it is left as it was.
     auto tuned = channels;
-    if (channels > 0 && ! processor.prepareForChannels (channels, rate, blockSize))
+    if (routes.followDevice() && channels > 0 && ! processor.prepareForChannels (channels, rate, blockSize))
         tuned = 0;
 
     scratch.setSize (std::max (channels, 1), blockSize);
     scratchCapacity = blockSize;
+    zeros.assign (static_cast<size_t> (blockSize), 0.0f);
     if (method == Method::fine && ! juce::exactlyEqual (fineRate, rate))
     {
-        fine.prepare (rate); // sizes and plans its transforms: only when the rate changes
+        for (auto& analysis : fine)
+            analysis->prepare (rate); // sizes and plans its transforms: only when the rate changes
         fineRate = rate;
     }
-    samplesPerAnalysis = method == Method::fine && fine.getHopSize() > 0 ? fine.getHopSize()
-                                                                         : PitchDetector::kWindowSize;
+    const auto hop = fine.front()->getHopSize();
+    samplesPerAnalysis = method == Method::fine && hop > 0 ? hop : PitchDetector::kWindowSize;
     samplesSinceStart = 0;
     samplesTuned = 0;
     sampleRate = rate;
@@ -90,7 +101,18 @@ void LiveTuner::publishSilence() noexcept
     const auto rate = sampleRate.load();
     processor.prepareToPlay (rate > 0.0 ? rate : 48000.0, kWindowSize);
     processor.processBlock (silence, noMidi);
-    fine.reset();
+    // Each input's hops end at its own point of the first input's hop, spread evenly (a few
+    // zeros pushed ahead of it), so that the analyses of many inputs fall in different callbacks:
+    // all in one, 64 inputs would take longer than a 32-sample period.
+    const auto inputs = fine.size();
+    for (size_t input = 0; input < inputs; ++input)
+    {
+        auto& analysis = *fine[input];
+        analysis.reset();
+        const auto lead = static_cast<size_t> (analysis.getHopSize()) * input / inputs;
+        for (size_t i = 0; i < lead; ++i)
+            analysis.pushSample (0.0f);
+    }
 }
 
 void LiveTuner::audioDeviceStopped()
@@ -141,11 +163,15 @@ void LiveTuner::tune (const float* const* inputs, int available, int offset, int
     }
     else
     {
-        // Mixed as the plug-in mixes a stereo track.
-        const float* const first = inputs[0] + offset;
-        const float* const second = channels >= 2 ? inputs[std::min (1, available - 1)] + offset : first;
-        for (int i = 0; i < count; ++i)
-            fine.pushSample ((first[i] + second[i]) * 0.5f);
+        // Each input mixed as the plug-in mixes a stereo track (a channel with itself: itself).
+        for (size_t input = 0; input < routes.size(); ++input)
+        {
+            const float* const first = channelAt (inputs, available, routes[input].first, offset);
+            const float* const second = channelAt (inputs, available, routes[input].second, offset);
+            auto& analysis = *fine[input];
+            for (int i = 0; i < count; ++i)
+                analysis.pushSample ((first[i] + second[i]) * 0.5f);
+        }
     }
 
     samplesSinceStart += count;
@@ -153,14 +179,28 @@ void LiveTuner::tune (const float* const* inputs, int available, int offset, int
         queueReading();
 }
 
+const float* LiveTuner::channelAt (const float* const* inputs, int available, int place, int offset) const noexcept
+{
+    // Past the block's channels (the device's count changing under a restart), the device's own
+    // input repeats its last; a listed input's channel is not there, and reads as silence (a
+    // piece is never longer than the block the zeros were sized for).
+    if (place != InputRoutes::kSilent && place < available)
+        return inputs[place] + offset;
+    if (place != InputRoutes::kSilent && routes.followDevice())
+        return inputs[available - 1] + offset;
+    return zeros.data();
+}
+
 void LiveTuner::queueReading() noexcept
 {
     const auto scope = queueIndex.write (1);
     if (scope.blockSize1 == 0)
         return; // full: nobody is reading
-    queue[static_cast<size_t> (scope.startIndex1)] = {
-        samplesSinceStart / samplesPerAnalysis.load (std::memory_order_relaxed), getReading()
-    };
+    auto& slot = queue[static_cast<size_t> (scope.startIndex1)];
+    slot.analysis = samplesSinceStart / samplesPerAnalysis.load (std::memory_order_relaxed);
+    for (size_t input = 0; input < slot.readings.size(); ++input)
+        slot.readings[input] = getReading (static_cast<int> (input));
+    slot.reading = slot.readings.front();
 }
 
 } // namespace vey::live

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "dsp/FinePitch.h"
+#include "live/InputRoutes.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/TunerDisplay.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
-#include <array>
 #include <atomic>
+#include <memory>
+#include <vector>
 
 namespace vey::live
 {
@@ -15,12 +17,15 @@ namespace vey::live
 /** Feeds a live input to an analysis from an audio device's callback: the plug-in's own
     processor (its published reading, one per window), or the fine analysis (one per hop).
 
-    The device's active input channels are the tuner's input: one is tuned as it is, two are
-    mixed as the plug-in mixes a stereo track, and any further channels are ignored. The outputs
+    By default the device's active input channels are the tuner's one input: one is tuned as it
+    is, two are mixed as the plug-in mixes a stereo track, and any further channels are ignored.
+    The fine analysis can instead tune a list of inputs (up to kMaxInputs), each a device channel
+    or a pair mixed, each with an analysis of its own: their channels are found among the active
+    ones at every start, and one that is not there reads as silence (InputRoutes). The outputs
     always get silence, so a microphone never reaches the speakers.
 
     Each analysis's reading goes into a lock-free queue that one reader on another thread drains
-    with popAnalysis(); when nobody drains it (the app shows getReading()), readings
+    with popAnalysis(), with every input's reading of that hop; when nobody drains it (the app shows getReading()), readings
     that find it full are dropped. Once the device has started, the callback allocates, locks and calls
     nothing: it copies the input into a buffer sized before the start and splits the device's
     block at the analysis windows' ends, so every analysis is read, whatever the block size.
@@ -37,19 +42,25 @@ public:
         plugin // exactly what the plug-in publishes
     };
 
-    LiveTuner (TunerProcessor& processorToFeed, Method analysisMethod);
+    static constexpr int kMaxInputs = 64;
+
+    /** `inputs`: channel numbers from 1, one or two per input; empty: the device's active
+        channels. Several inputs take the fine analysis (the plug-in's processor is one). */
+    LiveTuner (TunerProcessor& processorToFeed, Method analysisMethod, std::vector<juce::Array<int>> inputs = {});
 
     /** One analysis: its number since the device started (1, 2, ...) and what it published. */
     struct Analysis
     {
         juce::int64 analysis = 0;
-        TunerDisplay::Reading reading;
+        TunerDisplay::Reading reading;               // the first input's
+        std::vector<TunerDisplay::Reading> readings; // every input's, in order
     };
 
     Method getMethod() const noexcept { return method; }
+    int getNumInputs() const noexcept { return static_cast<int> (fine.size()); }
 
-    /** The latest published reading, from any thread. */
-    TunerDisplay::Reading getReading() const noexcept;
+    /** The latest published reading of an input, from any thread. */
+    TunerDisplay::Reading getReading (int input = 0) const noexcept;
 
     /** Samples per analysis at the running device's rate: one window, or one hop. */
     int getSamplesPerAnalysis() const noexcept { return samplesPerAnalysis.load(); }
@@ -72,7 +83,8 @@ public:
         while it runs skips its block. */
     bool clearReading() noexcept;
 
-    /** What the running device gives the tuner: its rate, and the channels mixed (0, 1 or 2). */
+    /** What the running device gives the tuner: its rate, and the device channels it reads (0,
+        1 or 2 for the device's own input; with a list, those of its channels present). */
     double getSampleRate() const noexcept { return sampleRate.load(); }
     int getNumChannelsTuned() const noexcept { return channelsTuned.load(); }
 
@@ -85,6 +97,7 @@ public:
 
 private:
     void tune (const float* const* inputs, int available, int offset, int count) noexcept;
+    const float* channelAt (const float* const* inputs, int available, int place, int offset) const noexcept;
     void publishSilence() noexcept;
     void queueReading() noexcept;
 
@@ -92,15 +105,17 @@ private:
 
     TunerProcessor& processor;
     const Method method;
-    FinePitch fine;          // prepared at a start whose rate it was not prepared for
-    double fineRate = 0.0;   // the rate it was prepared for
+    InputRoutes routes;      // placed at every start
+    std::vector<std::unique_ptr<FinePitch>> fine; // one per input, prepared at a start whose rate they were not prepared for
+    double fineRate = 0.0;   // the rate they were prepared for
+    std::vector<float> zeros; // a device block of silence, for a channel that is not there
     juce::AudioBuffer<float> scratch; // the input copied for the processor, sized at the start
     int scratchCapacity = 0;          // its samples per channel as allocated
     juce::AudioBuffer<float> silence { 2, PitchDetector::kWindowSize }; // one window of zeros
     juce::MidiBuffer noMidi;
 
     juce::AbstractFifo queueIndex { kQueueSize };
-    std::array<Analysis, kQueueSize> queue {};
+    std::vector<Analysis> queue; // every slot sized for every input at construction
     juce::int64 samplesSinceStart = 0; // the callback's own count
 
     std::atomic<juce::int64> samplesTuned { 0 }, callbacks { 0 };

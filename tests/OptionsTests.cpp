@@ -12,6 +12,7 @@
 namespace
 {
 using vey::cli::Options;
+using Inputs = std::vector<juce::Array<int>>;
 
 struct OptionsCase
 {
@@ -101,12 +102,30 @@ INSTANTIATE_TEST_SUITE_P (
                       { "--live", "--device", "vey-tone", "--channel", "2,1" },
                       nullptr,
                       [] (const Options& o) {
-                          return o.live && o.device == "vey-tone" && o.channels == juce::Array<int> { 2, 1 };
+                          return o.live && o.device == "vey-tone" && o.inputs == Inputs { { 2, 1 } };
                       } },
         OptionsCase { "LiveOnChannelOneByDefault",
                       { "--live" },
                       nullptr,
-                      [] (const Options& o) { return o.channels == juce::Array<int> { 1 }; } },
+                      [] (const Options& o) { return o.inputs == Inputs { { 1 } }; } },
+        OptionsCase { "EveryChannelOptionOneInput",
+                      { "--live", "--channel", "2", "--channel", "1", "--channel", "3,4" },
+                      nullptr,
+                      [] (const Options& o) { return o.inputs == Inputs { { 2 }, { 1 }, { 3, 4 } }; } },
+        OptionsCase { "OneInputForThePluginsAnalysis",
+                      { "--live", "--analysis", "plugin", "--channel", "2,1" },
+                      nullptr,
+                      [] (const Options& o) { return o.inputs == Inputs { { 2, 1 } }; } },
+        OptionsCase { "SeveralInputsForThePluginsAnalysis",
+                      { "--live", "--channel", "1", "--channel", "2", "--analysis", "plugin" },
+                      "--analysis plugin tunes one input (the plug-in is one instance); give --channel once" },
+        OptionsCase { "TheSameChannelInTwoInputs",
+                      { "--live", "--channel", "1,2", "--channel", "3", "--channel", "2" },
+                      "channel 2 is in two inputs (--channel 1,2 and --channel 2)" },
+        OptionsCase { "TheSameChannelAloneTwice",
+                      { "--live", "--channel", "4", "--channel", "4" },
+                      "channel 4 is in two inputs (--channel 4 and --channel 4)" },
+        OptionsCase { "SeveralInputsWithoutLive", { "--channel", "1", "--channel", "2" }, "add --live" },
         OptionsCase { "Channel0", { "--live", "--channel", "0" }, "--channel takes one channel number or two" },
         OptionsCase {
             "ThreeChannels", { "--live", "--channel", "1,2,3" }, "--channel takes one channel number or two" },
@@ -151,6 +170,27 @@ INSTANTIATE_TEST_SUITE_P (
         OptionsCase { "TheVersion", { "--version" }, nullptr, [] (const Options& o) { return o.version; } },
         OptionsCase { "TheHelp", { "-h" }, nullptr, [] (const Options& o) { return o.help; } }),
     [] (const testing::TestParamInfo<OptionsCase>& caseInfo) { return std::string (caseInfo.param.name); });
+
+TEST (CommandLine, UpTo64Inputs)
+{
+    // --channel 1 ... --channel N.
+    const auto inputs = [] (int count)
+    {
+        std::vector<std::string> arguments { "--live" };
+        for (int channel = 1; channel <= count; ++channel)
+            arguments.insert (arguments.end(), { "--channel", std::to_string (channel) });
+        return arguments;
+    };
+    juce::String error;
+    const auto most = vey::cli::parseOptions (inputs (vey::cli::kMostInputs), error);
+    ASSERT_TRUE (most.has_value()) << error;
+    ASSERT_EQ (most->inputs.size(), 64u);
+    EXPECT_EQ (most->inputs.back(), juce::Array<int> { 64 });
+
+    EXPECT_FALSE (vey::cli::parseOptions (inputs (65), error).has_value());
+    EXPECT_EQ (error, "--channel at most 64 times (one input each)");
+    EXPECT_TRUE (vey::cli::usage().contains ("given again, one more input (up to 64, the fine analysis)"));
+}
 
 TEST (Usage, TheRangesInTheHelpAndTheManualAreTheAnalyses)
 {

@@ -12,6 +12,7 @@
 #include "tests/TestSignals.h"
 #include "tests/live/WindowCapture.h"
 #include "tests/support/Frames.h"
+#include "tests/support/StubDevice.h"
 #include "tests/support/Subprocess.h"
 #include "ui/Theme.h"
 
@@ -300,6 +301,105 @@ TEST_F (LiveTool, JsonGivesOneObjectPerLineFromTheFirstChannelByDefault)
     EXPECT_EQ (static_cast<int> (summary["of"]), static_cast<int> (lines.size()) - 2);
 }
 
+/** Whether `line` begins with `start`. */
+bool startsWith (const std::string& line, const std::string& start) { return line.rfind (start, 0) == 0; }
+
+TEST_F (LiveTool, SeveralInputsEachReadTheirOwnChannelOneLineEachPerReading)
+{
+    auto tool = startTool ({ "--live", "--device", kToneClient, "--channel", "1", "--channel", "2" });
+    ASSERT_GE (tool.waitForLine ("VEY TUNER: live from vey-tone (JACK), 2 inputs (channel 1; channel 2), 48000 Hz, the "
+                                 "fine analysis (A4 = 440 Hz). Ctrl-C to stop.",
+                                 15s),
+               0)
+        << joined (tool.outputLines()) << joined (tool.errorLines());
+    const auto firstA = tool.waitForLine (kARead, 15s);
+    const auto firstB = tool.waitForLine (" s   B3   250.", 15s);
+    ASSERT_GE (std::min (firstA, firstB), 0) << joined (tool.outputLines());
+    const auto settled = static_cast<size_t> (std::max (firstA, firstB));
+    EXPECT_GE (tool.waitForLine (" s   ", 10s, settled + 24), 0); // a dozen readings more of each
+    tool.signal (SIGINT);
+    EXPECT_EQ (tool.waitForExit (5s), 0) << joined (tool.errorLines());
+
+    // After the header, a line for each input per reading, in order and at one time; then one
+    // summary line each.
+    const auto lines = tool.outputLines();
+    ASSERT_GE (lines.size(), settled + 26) << joined (lines);
+    const std::string names[] = { "channel 1  ", "channel 2  " };
+    const std::string notes[] = { " s   B3   250.", kARead }, otherNotes[] = { "A2", "B3" };
+    size_t readings = 0, right = 0;
+    for (size_t i = 1; i + 2 < lines.size(); ++i)
+    {
+        const auto input = (i - 1) % 2;
+        const auto& text = lines[i].text;
+        ASSERT_TRUE (startsWith (text, names[input])) << text;
+        EXPECT_EQ (text.find (otherNotes[input]), std::string::npos) << "the other input's note: " << text;
+        if (input == 1)
+        {
+            EXPECT_EQ (std::stod (text.substr (names[1].size())), std::stod (lines[i - 1].text.substr (names[0].size())))
+                << "one reading, one time";
+        }
+        if (i > settled)
+        {
+            ++readings;
+            right += text.find (notes[input]) != std::string::npos ? 1u : 0u;
+        }
+    }
+    // The server is not real-time: on a busy machine a dropped period may spoil a window now and then.
+    EXPECT_GE (right * 10, readings * 9) << joined (lines);
+    EXPECT_TRUE (startsWith (lines[lines.size() - 2].text, "channel 1  Shown most: B3, for ")) << joined (lines);
+    EXPECT_TRUE (startsWith (lines.back().text, "channel 2  Shown most: A2, for ")) << joined (lines);
+    EXPECT_TRUE (ownErrors (tool, "vey-tuner:").empty()) << joined (tool.errorLines());
+}
+
+TEST_F (LiveTool, SeveralInputsInJsonGiveOneObjectPerReadingWithAFieldEach)
+{
+    auto tool = startTool ({ "--live", "--device", kToneClient, "--channel", "2", "--channel", "1", "--json" });
+    // A reading of both notes at once: the A on the first input, the B on the second.
+    ASSERT_GE (tool.waitForLine ("\"note\": \"B3\"", 15s), 0) << joined (tool.outputLines()) << joined (tool.errorLines());
+    EXPECT_GE (tool.waitForLine ("\"note\": \"A2\"", 15s), 0);
+    tool.signal (SIGTERM);
+    EXPECT_EQ (tool.waitForExit (5s), 0);
+
+    const auto lines = tool.outputLines();
+    ASSERT_GE (lines.size(), 3u);
+    const auto header = juce::JSON::parse (lines.front().text);
+    EXPECT_EQ (header["device"].toString(), "vey-tone (JACK)");
+    ASSERT_TRUE (header["inputs"].isArray()) << lines.front().text;
+    EXPECT_EQ (header["inputs"].size(), 2);
+    EXPECT_EQ (header["inputs"][0].toString(), "channel 2");
+    EXPECT_EQ (header["inputs"][1].toString(), "channel 1");
+    EXPECT_EQ (static_cast<int> (header["sampleRate"]), 48000);
+    EXPECT_EQ (header["analysis"].toString(), "fine");
+
+    int bothRead = 0;
+    for (size_t i = 1; i + 1 < lines.size(); ++i)
+    {
+        const auto reading = juce::JSON::parse (lines[i].text);
+        ASSERT_TRUE (reading.isObject()) << lines[i].text;
+        ASSERT_EQ (reading.getDynamicObject()->getProperties().size(), 2) << lines[i].text;
+        const auto a = reading["channel 2"], b = reading["channel 1"];
+        ASSERT_TRUE (a.isObject() && b.isObject()) << lines[i].text;
+        EXPECT_EQ (static_cast<double> (a["time"]), static_cast<double> (b["time"]));
+        EXPECT_NE (a["note"].toString(), "B3") << lines[i].text;
+        EXPECT_NE (b["note"].toString(), "A2") << lines[i].text;
+        if (a["note"].toString() == "A2" && b["note"].toString() == "B3")
+        {
+            ++bothRead;
+            EXPECT_NEAR (static_cast<double> (b["frequency"]), 250.0, 0.15);
+            EXPECT_NEAR (static_cast<double> (a["frequency"]), 110.0, 0.15);
+        }
+    }
+    EXPECT_GE (bothRead, 1) << joined (lines);
+
+    const auto summary = juce::JSON::parse (lines.back().text)["summary"];
+    ASSERT_TRUE (summary.isObject()) << lines.back().text;
+    EXPECT_EQ (summary["channel 2"]["note"].toString(), "A2") << lines.back().text;
+    EXPECT_EQ (summary["channel 1"]["note"].toString(), "B3") << lines.back().text;
+    for (const auto* name : { "channel 1", "channel 2" })
+        EXPECT_EQ (static_cast<int> (summary[name]["of"]), static_cast<int> (lines.size()) - 2) << name;
+    EXPECT_TRUE (juce::String (summary["channel 1"]["text"].toString()).startsWith ("Shown most: B3, for "));
+}
+
 TEST_F (LiveTool, TheServerStoppingMidRunIsOneLineAndExitThree)
 {
     auto tool = startTool ({ "--live", "--device", kToneClient, "--channel", "2" });
@@ -549,6 +649,21 @@ TEST_F (LiveTool, BadInputsEndAtOnceWithOneLine)
           {},
           1,
           "vey-tuner: JACK input \"vey-tone\" has 2 channels; there is no channel 3" },
+        { "one of several inputs out of range",
+          { "--live", "--device", kToneClient, "--channel", "1", "--channel", "3" },
+          {},
+          1,
+          "vey-tuner: JACK input \"vey-tone\" has 2 channels; there is no channel 3" },
+        { "the same channel in two inputs",
+          { "--live", "--device", kToneClient, "--channel", "1", "--channel", "2,1" },
+          {},
+          2,
+          "vey-tuner: channel 1 is in two inputs (--channel 1 and --channel 2,1)" },
+        { "several inputs, the plug-in's analysis",
+          { "--live", "--device", kToneClient, "--channel", "1", "--channel", "2", "--analysis", "plugin" },
+          {},
+          2,
+          "vey-tuner: --analysis plugin tunes one input (the plug-in is one instance); give --channel once" },
     };
     for (const auto& c : cases)
     {
@@ -900,45 +1015,7 @@ TEST_F (LiveApp, WithNoInputAtAllTheWindowSaysSo)
 }
 
 //==============================================================================
-/** A device that only answers what the tuner asks as it starts. */
-class StubDevice final : public juce::AudioIODevice
-{
-public:
-    StubDevice (int inputs, int blockSize)
-        : AudioIODevice ("stub", "stub")
-        , channels (inputs)
-        , block (blockSize)
-    {
-    }
-
-    juce::StringArray getOutputChannelNames() override { return { "out" }; }
-    juce::StringArray getInputChannelNames() override { return { "1", "2", "3" }; }
-    juce::Array<double> getAvailableSampleRates() override { return { 48000.0 }; }
-    juce::Array<int> getAvailableBufferSizes() override { return { block }; }
-    int getDefaultBufferSize() override { return block; }
-    juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
-    void close() override {}
-    bool isOpen() override { return true; }
-    void start (juce::AudioIODeviceCallback*) override {}
-    void stop() override {}
-    bool isPlaying() override { return true; }
-    juce::String getLastError() override { return {}; }
-    int getCurrentBufferSizeSamples() override { return block; }
-    double getCurrentSampleRate() override { return 48000.0; }
-    int getCurrentBitDepth() override { return 32; }
-    juce::BigInteger getActiveOutputChannels() const override { return 1; }
-    juce::BigInteger getActiveInputChannels() const override
-    {
-        juce::BigInteger active;
-        active.setRange (0, channels, true);
-        return active;
-    }
-    int getOutputLatencyInSamples() override { return 0; }
-    int getInputLatencyInSamples() override { return 0; }
-
-private:
-    const int channels, block;
-};
+using vey::test::StubDevice;
 
 /** A string per window, changing every window, on channel 0, and another on channel 1. */
 std::vector<std::vector<float>> changingStrings (int windows)
@@ -1129,6 +1206,90 @@ TEST (LiveCallback, TheFineAnalysisReadsEveryHopOfTheMixedPairAndARestartShowsSi
     tuner.audioDeviceStopped();
 }
 
+TEST (LiveCallback, SeveralInputsEachReadTheirOwnChannelsAsTheyAreActiveAtEachStart)
+{
+    // The device's four channels: the A string, the B (250 Hz), the A upside down, silence.
+    constexpr int hops = 16, block = 300;
+    const auto a = vey::test::harmonicTone (110.0, 48000.0, hops * 1024);
+    const auto b = vey::test::harmonicTone (250.0, 48000.0, hops * 1024);
+    std::vector<float> invertedA (a.size()), silence (a.size(), 0.0f);
+    std::transform (a.begin(), a.end(), invertedA.begin(), [] (float s) { return -s; });
+    const std::vector<const float*> deviceChannels { a.data(), b.data(), invertedA.data(), silence.data() };
+
+    constexpr double none = 0.0; // no pitch
+    struct Case
+    {
+        const char* what;
+        int activeMask; // bit n: device channel n + 1 connected
+        std::vector<double> expected; // per input
+    };
+    // The same tuner restarted with the connections of each case: the B alone, the A alone, the
+    // A mixed with its opposite (silence: the pair is mixed, not one of it taken), the B mixed
+    // with silence, the A again, and the missing channel 4 (silence).
+    const std::vector<juce::Array<int>> inputs { { 2 }, { 1 }, { 1, 3 }, { 4, 2 }, { 3 }, { 5 } };
+    const Case cases[] = {
+        { "channels 1 to 4 connected", 0b1111, { 250.0, 110.0, none, 250.0, 110.0, none } },
+        // Channel 1 gone: its input reads silence, its pair is channel 3 alone (the A, inverted),
+        // and the others, now a place earlier in the device's block, go on.
+        { "channel 1 gone", 0b1110, { 250.0, none, 110.0, 250.0, 110.0, none } },
+        { "channels 1 and 3 only", 0b0101, { none, 110.0, none, none, 110.0, none } },
+    };
+
+    TunerProcessor processor;
+    vey::live::LiveTuner tuner (processor, vey::live::LiveTuner::Method::fine, inputs);
+    ASSERT_EQ (tuner.getNumInputs(), 6);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        StubDevice device (juce::BigInteger (c.activeMask), block);
+        tuner.audioDeviceAboutToStart (&device);
+        EXPECT_EQ (tuner.getNumChannelsTuned(), juce::BigInteger (c.activeMask).countNumberOfSetBits());
+        for (int input = 0; input < tuner.getNumInputs(); ++input)
+            EXPECT_EQ (tuner.getReading (input).state, TunerDisplay::Reading::State::noPitch)
+                << "input " << input << ": the last run's reading, shown";
+
+        // The device hands over its active channels only, packed in order.
+        std::vector<const float*> active;
+        for (int channel = 0; channel < 4; ++channel)
+            if ((c.activeMask >> channel) & 1)
+                active.push_back (deviceChannels[static_cast<size_t> (channel)]);
+        std::vector<const float*> pointers (active.size());
+        for (size_t done = 0; done < a.size(); done += block)
+        {
+            for (size_t channel = 0; channel < active.size(); ++channel)
+                pointers[channel] = active[channel] + done;
+            tuner.audioDeviceIOCallbackWithContext (pointers.data(), static_cast<int> (pointers.size()), nullptr, 0,
+                                                    static_cast<int> (std::min<size_t> (block, a.size() - done)), {});
+        }
+
+        std::vector<vey::live::LiveTuner::Analysis> analyses;
+        for (vey::live::LiveTuner::Analysis r; tuner.popAnalysis (r);)
+            analyses.push_back (r);
+        ASSERT_EQ (analyses.size(), static_cast<size_t> (hops)) << "one queued analysis per hop, for every input";
+        for (size_t i = 0; i < analyses.size(); ++i)
+        {
+            EXPECT_EQ (analyses[i].analysis, static_cast<juce::int64> (i + 1));
+            ASSERT_EQ (analyses[i].readings.size(), inputs.size());
+            EXPECT_EQ (analyses[i].reading.frequency, analyses[i].readings.front().frequency);
+        }
+        for (size_t input = 0; input < inputs.size(); ++input)
+        {
+            SCOPED_TRACE ("input " + std::to_string (input));
+            const auto& last = analyses.back().readings[input];
+            const auto expected = c.expected[input];
+            if (juce::exactlyEqual (expected, none))
+            {
+                EXPECT_EQ (last.state, TunerDisplay::Reading::State::noPitch) << last.frequency;
+                continue;
+            }
+            EXPECT_EQ (last.state, TunerDisplay::Reading::State::pitch);
+            EXPECT_NEAR (last.frequency, expected, 0.01);
+            EXPECT_EQ (tuner.getReading (static_cast<int> (input)).frequency, last.frequency);
+        }
+        tuner.audioDeviceStopped();
+    }
+}
+
 TEST (LiveCallback, ARestartOrAClearShowsSilenceNotTheLastReading)
 {
     TunerProcessor processor;
@@ -1236,22 +1397,48 @@ using LiveCallbackOnJack = LiveTest;
 TEST_F (LiveCallbackOnJack, NeitherAllocatesNorLocks)
 {
     using Method = vey::live::LiveTuner::Method;
-    for (const auto method : { Method::plugin, Method::fine })
+    // Many inputs on the tone client's two channels: the A, the B, both mixed. (Sixteen: in a
+    // Debug build on a loaded machine, the most would take a period's time at each hop.)
+    std::vector<juce::Array<int>> most;
+    for (int input = 0; input < 16; ++input)
+        most.push_back (input % 3 == 0 ? juce::Array<int> { 2 } : input % 3 == 1 ? juce::Array<int> { 1 } : juce::Array<int> { 1, 2 });
+    struct Case
     {
-        SCOPED_TRACE (method == Method::plugin ? "the plug-in's analysis" : "the fine analysis");
+        const char* what;
+        Method method;
+        std::vector<juce::Array<int>> inputs;
+    };
+    const Case cases[] = { { "the plug-in's analysis", Method::plugin, {} },
+                           { "the fine analysis", Method::fine, {} },
+                           { "the fine analysis, 16 inputs", Method::fine, most } };
+    for (const auto& [what, method, inputs] : cases)
+    {
+        SCOPED_TRACE (what);
         vey::live::InputDeviceManager devices;
-        ASSERT_EQ (devices.openInput (kToneClient, { 2 }), "");
+        ASSERT_EQ (devices.openInput (kToneClient, inputs.empty() ? juce::Array<int> { 2 } : juce::Array<int> { 1, 2 }), "");
 
         TunerProcessor processor;
-        vey::live::LiveTuner tuner (processor, method);
+        vey::live::LiveTuner tuner (processor, method, inputs);
         CheckedCallback checked (tuner);
         devices.addAudioCallback (&checked);
 
-        // A second of readings, taken as the tool takes them.
+        // Each input of one channel on its channel's note: the B on 1, the A on 2. (The second
+        // connection may come a moment after the first, and its restart starts every input again.)
+        const auto everyInputReads = [&inputs] (const vey::live::LiveTuner::Analysis& analysis)
+        {
+            for (size_t input = 0; input < inputs.size(); ++input)
+                if (inputs[input].size() == 1
+                    && std::abs (analysis.readings[input].frequency - (inputs[input][0] == 1 ? 250.0 : 110.0)) > 0.15)
+                    return false;
+            return true;
+        };
+
+        // A second of readings, taken as the tool takes them; with several inputs, until every one
+        // reads its note.
         const auto wanted = static_cast<size_t> (48000 / tuner.getSamplesPerAnalysis());
         std::vector<vey::live::LiveTuner::Analysis> readings;
-        for (auto deadline = Subprocess::Clock::now() + 5s;
-             readings.size() < wanted && Subprocess::Clock::now() < deadline;)
+        for (auto deadline = Subprocess::Clock::now() + 10s;
+             (readings.size() < wanted || ! everyInputReads (readings.back())) && Subprocess::Clock::now() < deadline;)
         {
             for (vey::live::LiveTuner::Analysis r; tuner.popAnalysis (r);)
                 readings.push_back (r);
@@ -1260,7 +1447,10 @@ TEST_F (LiveCallbackOnJack, NeitherAllocatesNorLocks)
         devices.removeAudioCallback (&checked);
         devices.closeAudioDevice();
 
-        ASSERT_EQ (readings.size(), wanted);
+        if (inputs.empty())
+            ASSERT_EQ (readings.size(), wanted);
+        else
+            ASSERT_GE (readings.size(), wanted);
         const auto last = readings.back().reading.frequency;
         if (method == Method::plugin)
         {
@@ -1275,6 +1465,11 @@ TEST_F (LiveCallbackOnJack, NeitherAllocatesNorLocks)
         {
             EXPECT_EQ (readings.back().reading.state, TunerDisplay::Reading::State::pitch);
             EXPECT_NEAR (last, 110.0, 110.0 * 0.0006) << "within a cent";
+        }
+        if (! inputs.empty())
+        {
+            ASSERT_EQ (readings.back().readings.size(), inputs.size());
+            EXPECT_TRUE (everyInputReads (readings.back())) << "an input without its channel's note";
         }
         EXPECT_GT (checked.checked.load(), 150);
         if (vey::test::realtimeCheckAvailable())
