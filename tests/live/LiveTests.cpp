@@ -1411,9 +1411,11 @@ TEST_F (LiveCallbackOnJack, NeitherAllocatesNorLocks)
     const Case cases[] = { { "the plug-in's analysis", Method::plugin, {} },
                            { "the fine analysis", Method::fine, {} },
                            { "the fine analysis, 16 inputs", Method::fine, most } };
-    for (const auto& [what, method, inputs] : cases)
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (what);
+        const auto method = c.method;
+        const auto& inputs = c.inputs; // a reference, not a binding: the lambda below may capture it
+        SCOPED_TRACE (c.what);
         vey::live::InputDeviceManager devices;
         ASSERT_EQ (devices.openInput (kToneClient, inputs.empty() ? juce::Array<int> { 2 } : juce::Array<int> { 1, 2 }), "");
 
