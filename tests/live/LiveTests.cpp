@@ -1416,6 +1416,10 @@ TEST_F (LiveCallbackOnJack, NeitherAllocatesNorLocks)
         const auto method = c.method;
         const auto& inputs = c.inputs; // a reference, not a binding: the lambda below may capture it
         SCOPED_TRACE (c.what);
+        // The many inputs are here for the checker, which a sanitizer build has not; there, ten
+        // times slower, sixteen analyses cannot keep up with the server on a loaded machine.
+        if (! inputs.empty() && ! vey::test::realtimeCheckAvailable())
+            continue;
         vey::live::InputDeviceManager devices;
         ASSERT_EQ (devices.openInput (kToneClient, inputs.empty() ? juce::Array<int> { 2 } : juce::Array<int> { 1, 2 }), "");
 
