@@ -1,8 +1,10 @@
 #include "app/LiveTunerView.h"
 
+#include "app/AudioSettings.h"
 #include "app/SettingsFile.h"
 #include "live/InputStates.h"
 #include "live/Interrupts.h"
+#include "ui/Fonts.h"
 #include "ui/Theme.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -12,9 +14,22 @@
 namespace vey::app
 {
 
+namespace
+{
+constexpr int kFineItem = 1, kPluginItem = 2;
+
+juce::Array<int> channelsOf (const juce::BigInteger& bits)
+{
+    juce::Array<int> channels;
+    for (int bit = bits.findNextSetBit (0); bit >= 0; bit = bits.findNextSetBit (bit + 1))
+        channels.add (bit + 1);
+    return channels;
+}
+} // namespace
+
 LiveTunerView::LiveTunerView()
 {
-    addAndMakeVisible (display);
+    addAndMakeVisible (tiles);
     setWantsKeyboardFocus (true);
 
     // A4 in whole hertz, as a player sets it by ear or by the band's pitch: the knob turned,
@@ -28,8 +43,18 @@ LiveTunerView::LiveTunerView()
     reference.setTooltip ("The reference pitch: A4 in Hz");
     reference.setValue (loadReference(), juce::dontSendNotification);
     reference.onValueChange = [this] { referenceChanged(); };
-    display.setReference (reference.getValue());
+    tiles.setReference (reference.getValue());
     addAndMakeVisible (reference);
+
+    // The fine analysis, or exactly what the plug-in publishes (one input: its processor is one).
+    analysis.addItem ("Fine", kFineItem);
+    analysis.addItem ("Plug-in", kPluginItem);
+    analysis.setSelectedId (loadAnalysis() == live::LiveTuner::Method::plugin ? kPluginItem : kFineItem,
+                            juce::dontSendNotification);
+    analysis.setTooltip ("The analysis: fine (a tenth of a cent), or the plug-in's own reading");
+    analysis.onChange = [this] { analysisChanged(); };
+    addAndMakeVisible (analysis);
+    eachChannelOnItsOwn = loadEachChannelOnItsOwn();
 
     status.setJustificationType (juce::Justification::centredLeft);
     status.setFont (juce::FontOptions (ui::theme().bodySize));
@@ -41,7 +66,7 @@ LiveTunerView::LiveTunerView()
     setSize (kWindowWidth, kWindowHeight + kStatusHeight);
 
     openRememberedInput();
-    devices.addAudioCallback (&tuner);
+    retune();
     devices.addChangeListener (this);
     watchdog.followDevice (devices.getCurrentAudioDevice());
     updateStatus();
@@ -64,9 +89,73 @@ LiveTunerView::~LiveTunerView()
 
 void LiveTunerView::referenceChanged()
 {
-    display.setReference (reference.getValue());
+    tiles.setReference (reference.getValue());
     if (! saveReference (reference.getValue()))
         std::cerr << "VEY TUNER: cannot save the reference pitch to " << settingsFile().getFullPathName() << std::endl;
+}
+
+void LiveTunerView::analysisChanged()
+{
+    const auto method =
+        analysis.getSelectedId() == kPluginItem ? live::LiveTuner::Method::plugin : live::LiveTuner::Method::fine;
+    if (! saveAnalysis (method))
+        std::cerr << "VEY TUNER: cannot save the analysis to " << settingsFile().getFullPathName() << std::endl;
+    retune();
+}
+
+void LiveTunerView::eachChannelChanged (bool eachOnItsOwn)
+{
+    eachChannelOnItsOwn = eachOnItsOwn;
+    if (! saveEachChannelOnItsOwn (eachOnItsOwn))
+        std::cerr << "VEY TUNER: cannot save the audio settings to " << settingsFile().getFullPathName() << std::endl;
+    retune();
+}
+
+std::vector<juce::Array<int>> LiveTunerView::chosenInputs() const
+{
+    // One tuner (the device's own input: one channel, or two mixed) unless each of several
+    // channels is to be tuned on its own, which only the fine analysis can.
+    std::vector<juce::Array<int>> inputs;
+    if (analysis.getSelectedId() == kFineItem && eachChannelOnItsOwn && chosenChannels.size() > 1)
+        for (const auto channel : chosenChannels)
+            if (inputs.size() < static_cast<size_t> (live::LiveTuner::kMaxInputs))
+                inputs.push_back ({ channel });
+    return inputs;
+}
+
+juce::String LiveTunerView::describeChannel (int channel) const
+{
+    // By the device's name for it where it has one (a JACK port's, an interface's input).
+    auto* device = devices.getCurrentAudioDevice();
+    const auto name = device != nullptr ? device->getInputChannelNames()[channel - 1] : juce::String();
+    return name.isEmpty() ? "Channel " + juce::String (channel) : juce::String (channel) + ": " + name;
+}
+
+void LiveTunerView::retune()
+{
+    const auto inputs = chosenInputs();
+    juce::StringArray titles;
+    for (const auto& input : inputs)
+        titles.add (describeChannel (input.getFirst()));
+    if (titles.isEmpty())
+        titles.add ("VEY TUNER");
+
+    // The tuner changes only while no device runs it.
+    devices.removeAudioCallback (&tuner);
+    tuner.reconfigure (analysis.getSelectedId() == kPluginItem ? live::LiveTuner::Method::plugin
+                                                               : live::LiveTuner::Method::fine,
+                       inputs);
+    tiles.showInputs (titles);
+    devices.addAudioCallback (&tuner);
+    resized();
+    repaint();
+
+    const auto what = inputs.size() > 1
+                          ? live::InputDeviceManager::describeChannels (chosenChannels) + " each on its own"
+                          : juce::String ("one input");
+    std::cout << "VEY TUNER: Tuning " << what << " with the "
+              << (tuner.getMethod() == live::LiveTuner::Method::plugin ? "plug-in's" : "fine") << " analysis."
+              << std::endl;
 }
 
 void LiveTunerView::openRememberedInput()
@@ -87,6 +176,20 @@ void LiveTunerView::openRememberedInput()
 
     const auto wanted =
         remembered != nullptr ? remembered->getStringAttribute ("audioInputDeviceName") : juce::String();
+    // The channels as they were chosen: a JACK device's own list keeps only those connected now.
+    chosenChannels.clear();
+    if (device != nullptr && remembered != nullptr && device->getName() == wanted
+        && remembered->hasAttribute ("audioDeviceInChans"))
+    {
+        juce::BigInteger chosen;
+        chosen.parseString (remembered->getStringAttribute ("audioDeviceInChans"), 2);
+        chosenChannels = channelsOf (chosen);
+    }
+    else if (device != nullptr)
+    {
+        chosenChannels = channelsOf (devices.getAudioDeviceSetup().inputChannels);
+    }
+
     if (device != nullptr && wanted.isNotEmpty() && device->getName() != wanted)
     {
         // The framework's fallback opens every channel it was asked for; keep to the first.
@@ -96,6 +199,7 @@ void LiveTunerView::openRememberedInput()
         setup.useDefaultInputChannels = false;
         if (const auto error = devices.setAudioDeviceSetup (setup, false); error.isNotEmpty())
             startError = error;
+        chosenChannels = channelsOf (firstChannelOnly.inputChannels);
     }
 }
 
@@ -113,6 +217,7 @@ void LiveTunerView::lookForInput()
     startError.clear();
     missingInput.clear();
     openRememberedInput();
+    retune();
     watchdog.followDevice (devices.getCurrentAudioDevice());
 }
 
@@ -123,12 +228,11 @@ void LiveTunerView::showSettings()
         if (auto* type = devices.getAvailableDeviceTypes().getFirst())
             devices.setCurrentAudioDeviceType (type->getTypeName(), true);
 
-    auto selector =
-        std::make_unique<juce::AudioDeviceSelectorComponent> (devices, 1, 2, 0, 0, false, false, false, false);
-    selector->setSize (480, 260);
+    auto settings = std::make_unique<AudioSettings> (devices, live::LiveTuner::kMaxInputs, eachChannelOnItsOwn,
+                                                     [this] (bool eachOnItsOwn) { eachChannelChanged (eachOnItsOwn); });
 
     juce::DialogWindow::LaunchOptions options;
-    options.content.setOwned (selector.release());
+    options.content.setOwned (settings.release());
     options.dialogTitle = "Audio settings";
     options.dialogBackgroundColour = ui::theme().surface;
     options.escapeKeyTriggersCloseButton = true;
@@ -150,7 +254,15 @@ void LiveTunerView::changeListenerCallback (juce::ChangeBroadcaster*)
     if (devices.getCurrentAudioDevice() != nullptr)
         startError.clear();
     if (settingsWindow != nullptr)
+    {
         missingInput.clear();
+        // The user's choice of channels; a JACK device's connections changing meanwhile leave it.
+        if (const auto chosen = channelsOf (devices.getAudioDeviceSetup().inputChannels); chosen != chosenChannels)
+        {
+            chosenChannels = chosen;
+            retune();
+        }
+    }
     watchdog.followDevice (devices.getCurrentAudioDevice());
     updateStatus();
 }
@@ -228,9 +340,26 @@ void LiveTunerView::updateStatus()
     {
         const auto fallback =
             missingInput.isEmpty() ? juce::String() : ". The remembered input \"" + missingInput + "\" is not there";
-        setStatus ("Input: " + devices.describeOpenInput() + ", "
-                       + withUnit (juce::roundToInt (tuner.getSampleRate()), "Hz") + fallback,
-                   false);
+        const auto rate = withUnit (juce::roundToInt (tuner.getSampleRate()), "Hz");
+        if (tuner.getNumInputs() > 1)
+        {
+            // Each channel on its own: the ones chosen, and those of them not there now.
+            juce::Array<int> absent;
+            for (int index = 0; index < tuner.getNumInputs(); ++index)
+                if (! tuner.isInputPresent (index))
+                    absent.add (chosenChannels[index]);
+            const auto missing = absent.isEmpty()
+                                     ? juce::String()
+                                     : ". Not there: " + live::InputDeviceManager::describeChannels (absent);
+            setStatus ("Input: " + devices.describeOpenDevice() + ", "
+                           + live::InputDeviceManager::describeChannels (chosenChannels) + " each on its own, " + rate
+                           + missing + fallback,
+                       false);
+        }
+        else
+        {
+            setStatus ("Input: " + devices.describeOpenInput() + ", " + rate + fallback, false);
+        }
     }
 }
 
@@ -248,17 +377,33 @@ void LiveTunerView::setStatus (const juce::String& text, bool isProblem)
     repaint();
 }
 
-void LiveTunerView::paint (juce::Graphics& g) { g.fillAll (ui::theme().surface); }
+void LiveTunerView::paint (juce::Graphics& g)
+{
+    g.fillAll (ui::theme().surface);
+    if (tiles.getNumTiles() > 1)
+    {
+        // Each display is titled by its input: the product's name goes above them all.
+        const auto bar = getLocalBounds().removeFromTop (kBarHeight).reduced (10, 0).toFloat();
+        g.setColour (ui::theme().accent);
+        g.setFont (ui::monoFont (static_cast<float> (kBarHeight) * 0.45f, true));
+        g.drawText ("VEY TUNER", bar, juce::Justification::centredLeft, true);
+    }
+}
 
 void LiveTunerView::resized()
 {
     auto area = getLocalBounds();
-    display.setBounds (area.removeFromTop (std::max (0, area.getHeight() - kStatusHeight)));
-    // In the display's header, right of the title.
-    const auto header = display.describe().header;
-    const auto knob = std::max (28, header.getHeight());
-    reference.setBounds (header.withLeft (header.getRight() - 96 - knob).withSizeKeepingCentre (96 + knob, knob));
-    auto strip = area.reduced (8, 5);
+    auto strip = area.removeFromBottom (std::min (area.getHeight(), kStatusHeight)).reduced (8, 5);
+    // One display holds the controls in its header, right of its title; several get a bar above.
+    auto controls = tiles.getNumTiles() > 1 ? area.removeFromTop (kBarHeight).reduced (6, 0) : juce::Rectangle<int>();
+    tiles.setBounds (area);
+    if (controls.isEmpty() && tiles.getNumTiles() > 0)
+        controls = tiles.getTile (0).describe().header + tiles.getPosition();
+
+    const auto knob = std::max (28, controls.getHeight());
+    reference.setBounds (controls.withLeft (controls.getRight() - 96 - knob).withSizeKeepingCentre (96 + knob, knob));
+    analysis.setBounds (juce::Rectangle<int> (reference.getX() - 88, controls.getY(), 84, controls.getHeight())
+                            .withSizeKeepingCentre (84, 24));
     settingsButton.setBounds (strip.removeFromRight (130));
     status.setBounds (strip.withTrimmedRight (6));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ReadingView.h"
+#include "app/InputTiles.h"
 #include "live/InputDevices.h"
 #include "live/InputWatchdog.h"
 #include "live/Interrupts.h"
@@ -12,11 +12,13 @@
 namespace vey::app
 {
 
-/** The desktop app's whole window: the tuner's display of the fine analysis on a live input, with
-    the reference pitch in its corner, and a status line below it that names the input or says what
-    is wrong, beside a button for the audio settings.
+/** The desktop app's whole window: the tuner's display on a live input (or one display per
+    channel, side by side), with the analysis and the reference pitch in its corner, and a status
+    line below it that names the input or says what is wrong, beside a button for the audio
+    settings.
 
-    The input and the reference are remembered between runs; the outputs are never opened. While the input does not
+    The input, its channels, whether each channel is tuned on its own, the analysis and the
+    reference are remembered between runs; the outputs are never opened. While the input does not
     deliver (stopped, stalled, or nothing connected to it) the tuner shows its idle display, never
     the last reading. While there is no input, or it stopped, the app looks for one every second,
     so that a JACK server or an interface that comes later is taken without a restart.
@@ -27,7 +29,8 @@ public:
     LiveTunerView();
     ~LiveTunerView() override;
 
-    static constexpr int kStatusHeight = 56;                          // three lines of status
+    static constexpr int kStatusHeight = 56; // three lines of status
+    static constexpr int kBarHeight = 36;    // above several displays: the title and the controls
     static constexpr int kSmallestWidth = 360, kSmallestHeight = 300; // the display, without the status
     static constexpr int kPollMilliseconds = 250;
     static constexpr int kTicksPerLook = 4; // a look for an input every second while there is none
@@ -46,15 +49,25 @@ private:
     void updateStatus();
     void setStatus (const juce::String& text, bool isProblem);
     void referenceChanged();
+    void analysisChanged();
+    void eachChannelChanged (bool eachOnItsOwn);
+
+    /** Gives the tuner the inputs and the analysis chosen now, and a display to each input. */
+    void retune();
+    std::vector<juce::Array<int>> chosenInputs() const;
+    juce::String describeChannel (int channel) const;
 
     // A stalled JACK server would hold the window's start, and every scan after it: asked first,
     // within a bound, and left out when it does not answer.
     const live::JackLibrary::Answer jackAnswer = live::JackLibrary::askServer (live::ExitDeadline::kOpenLimit);
     live::InputDeviceManager devices { jackAnswer != live::JackLibrary::Answer::noAnswer };
-    TunerProcessor processor; // unused by the fine analysis, but the tuner's layout check
+    TunerProcessor processor; // the plug-in's analysis
     live::LiveTuner tuner { processor, live::LiveTuner::Method::fine };
-    ReadingView display { tuner };
+    InputTiles tiles { tuner };
     juce::Slider reference { juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxLeft }; // the kit's knob
+    juce::ComboBox analysis;
+    bool eachChannelOnItsOwn = false;
+    juce::Array<int> chosenChannels; // the input's channels as chosen, whether or not they are there now
 
     juce::Label status;
     juce::TextButton settingsButton { "Audio settings..." };

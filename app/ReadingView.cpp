@@ -8,8 +8,10 @@ namespace
 constexpr int kRefreshIntervalMs = 50;
 }
 
-ReadingView::ReadingView (const live::LiveTuner& tunerToShow)
+ReadingView::ReadingView (const live::LiveTuner& tunerToShow, int inputToShow, juce::String titleToShow)
     : tuner (tunerToShow)
+    , input (inputToShow)
+    , title (std::move (titleToShow))
 {
     setOpaque (true);
     startTimer (kRefreshIntervalMs);
@@ -25,7 +27,13 @@ void ReadingView::setReference (double newReference)
 
 StageDisplay ReadingView::describe() const
 {
-    return StageDisplay::describe (tuner.getReading(), reference, getWidth(), getHeight(), ui::theme());
+    StageContext context;
+    context.title = title;
+    context.precision = tuner.getMethod() == live::LiveTuner::Method::plugin ? TunerDisplay::Precision::plugin
+                                                                             : TunerDisplay::Precision::fine;
+    // One input alone is the device's: the status line says when it has nothing.
+    context.absent = tuner.getNumInputs() > 1 && tuner.isRunning() && ! tuner.isInputPresent (input);
+    return StageDisplay::describe (tuner.getReading (input), reference, getWidth(), getHeight(), ui::theme(), context);
 }
 
 void ReadingView::paint (juce::Graphics& g)

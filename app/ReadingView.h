@@ -9,13 +9,13 @@
 namespace vey::app
 {
 
-/** The app's tuner display: the live tuner's latest reading with the fine analysis's precision
-    and the player's reference pitch, laid out for the view's size (StageDisplay), 20 times a
-    second. */
+/** The app's display of one of the live tuner's inputs: its latest reading at its analysis's
+    precision and the player's reference pitch, laid out for the view's size (StageDisplay), 20
+    times a second. With several inputs, one whose channels are not there says so. */
 class ReadingView final : public juce::Component, private juce::Timer
 {
 public:
-    explicit ReadingView (const live::LiveTuner& tunerToShow);
+    ReadingView (const live::LiveTuner& tunerToShow, int inputToShow, juce::String titleToShow);
     ~ReadingView() override;
 
     /** A4 in Hz; the note names and cents follow it from the next frame on. */
@@ -31,6 +31,8 @@ private:
     void timerCallback() override { repaint(); }
 
     const live::LiveTuner& tuner;
+    const int input;
+    const juce::String title;
     double reference = tuning::kConcertA;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReadingView)

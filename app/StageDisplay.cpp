@@ -55,11 +55,14 @@ juce::Rectangle<float> StageDisplay::needle() const
 }
 
 StageDisplay StageDisplay::describe (const TunerDisplay::Reading& reading, double reference, int width, int height,
-                                     const ui::Theme& theme)
+                                     const ui::Theme& theme, const StageContext& context)
 {
     StageDisplay d;
     const auto palette = StagePalette::forTheme (theme);
-    d.values = TunerDisplay::describe (reading, reference, TunerDisplay::Precision::fine, width, height, theme);
+    // An absent input shows no reading at all, not the silence a present one would read.
+    d.values = TunerDisplay::describe (context.absent ? TunerDisplay::Reading {} : reading, reference,
+                                       context.precision, width, height, theme);
+    d.title = context.title;
 
     // The layout: rows in proportion to the height, the note also held to the width.
     d.bounds = { 0, 0, std::max (width, 0), std::max (height, 0) };
@@ -122,6 +125,11 @@ StageDisplay StageDisplay::describe (const TunerDisplay::Reading& reading, doubl
         d.needleX = d.xForCents (d.values.cents);
         d.stateText = d.inTune ? "in tune" : d.values.cents < 0.0 ? "flat: tune up" : "sharp: tune down";
     }
+    else if (context.absent)
+    {
+        d.values.readout.clear(); // not "play a note": nothing would be heard
+        d.stateText = kAbsentText;
+    }
     return d;
 }
 
@@ -133,7 +141,7 @@ void StageDisplay::paint (juce::Graphics& g, const ui::Theme& theme) const
     const auto headerHeight = static_cast<float> (header.getHeight());
     g.setColour (theme.accent);
     g.setFont (ui::monoFont (headerHeight * 0.45f, true));
-    g.drawText ("VEY TUNER", header.toFloat(), juce::Justification::centredLeft, true);
+    g.drawText (title, header.toFloat(), juce::Justification::centredLeft, true);
 
     g.setColour (noteColour);
     g.setFont (ui::sansFont (noteFontHeight, true));

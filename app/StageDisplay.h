@@ -22,6 +22,14 @@ struct StagePalette
     static StagePalette forTheme (const ui::Theme& theme);
 };
 
+/** What a display shows beside its reading: whose it is, and how precisely it reads. */
+struct StageContext
+{
+    juce::String title { "VEY TUNER" };                                // in the header
+    TunerDisplay::Precision precision = TunerDisplay::Precision::fine; // the analysis's
+    bool absent = false; // its input's channels are not there: the idle display, saying so
+};
+
 /** Everything one frame of the app's display shows, laid out in proportion to its size so that
     it reads across a room at full screen: the note (at least a third of the height), a meter
     with a labelled scale that says which way is flat, the readout with cents to a tenth and
@@ -31,8 +39,10 @@ struct StagePalette
     at any size; StageView paints exactly this. */
 struct StageDisplay
 {
+    static constexpr const char* kAbsentText = "input not there";
+
     static StageDisplay describe (const TunerDisplay::Reading& reading, double reference, int width, int height,
-                                  const ui::Theme& theme);
+                                  const ui::Theme& theme, const StageContext& context = {});
 
     /** A mark on the meter's scale, at its cents. */
     struct Tick
@@ -46,7 +56,8 @@ struct StageDisplay
 
     static constexpr double kTickCents[] = { -50.0, -20.0, -10.0, -5.0, 0.0, 5.0, 10.0, 20.0, 50.0 };
 
-    TunerDisplay values; // the note, the cents and the readout, as the fine reading shows them
+    TunerDisplay values; // the note, the cents and the readout, at the analysis's precision
+    juce::String title;
     bool inTune = false;
     juce::String stateText;     // "in tune", "flat: tune up", "sharp: tune down", or what is wrong
     juce::String referenceText; // "A4 = 440 Hz"

@@ -44,7 +44,7 @@ public:
     bool followDevice() const noexcept { return inputs.empty(); }
 
 private:
-    const std::vector<juce::Array<int>> inputs;
+    std::vector<juce::Array<int>> inputs;
     std::vector<Route> routes; // one per input, sized at construction
 };
 

@@ -14,13 +14,36 @@ LiveTuner::LiveTuner (TunerProcessor& processorToFeed, Method analysisMethod, st
     , routes (std::move (inputs))
     , queue (kQueueSize)
 {
+    makeAnalyses();
+    silence.clear();
+}
+
+void LiveTuner::reconfigure (Method analysisMethod, std::vector<juce::Array<int>> inputs)
+{
+    jassert (! running.load());
+    method = analysisMethod;
+    routes = InputRoutes (std::move (inputs));
+    makeAnalyses();
+    fineRate = 0.0; // the new analyses are prepared at the next start
+    presentInputs = 0;
+}
+
+void LiveTuner::makeAnalyses()
+{
+    static_assert (kMaxInputs <= 64, "a bit per input in presentInputs");
     jassert (routes.size() <= static_cast<size_t> (kMaxInputs));
     jassert (method == Method::fine || routes.followDevice());
+    fine.clear();
     for (size_t input = 0; input < routes.size(); ++input)
         fine.push_back (std::make_unique<FinePitch>());
     for (auto& slot : queue)
-        slot.readings.resize (routes.size());
-    silence.clear();
+        slot.readings.assign (routes.size(), {});
+    queueIndex.reset();
+}
+
+bool LiveTuner::isInputPresent (int input) const noexcept
+{
+    return input >= 0 && input < kMaxInputs && ((presentInputs.load() >> input) & 1u) != 0;
 }
 
 TunerDisplay::Reading LiveTuner::getReading (int input) const noexcept
@@ -35,10 +58,14 @@ TunerDisplay::Reading LiveTuner::getReading (int input) const noexcept
     const auto reading = fine[static_cast<size_t> (input)]->getReading();
     switch (reading.state)
     {
-        case FinePitch::State::pitch: return { State::pitch, reading.frequency };
-        case FinePitch::State::belowRange: return { State::belowRange, reading.frequency };
-        case FinePitch::State::aboveRange: return { State::aboveRange, reading.frequency };
-        case FinePitch::State::noPitch: break;
+        case FinePitch::State::pitch:
+            return { State::pitch, reading.frequency };
+        case FinePitch::State::belowRange:
+            return { State::belowRange, reading.frequency };
+        case FinePitch::State::aboveRange:
+            return { State::aboveRange, reading.frequency };
+        case FinePitch::State::noPitch:
+            break;
     }
     return {};
 }
@@ -55,6 +82,10 @@ bool LiveTuner::popAnalysis (Analysis& analysis) noexcept
 void LiveTuner::audioDeviceAboutToStart (juce::AudioIODevice* device)
 {
     const auto channels = routes.place (device->getActiveInputChannels());
+    juce::uint64 present = 0;
+    for (size_t input = 0; input < routes.size(); ++input)
+        if (routes[input].first != InputRoutes::kSilent)
+            present |= juce::uint64 { 1 } << input;
     const auto rate = device->getCurrentSampleRate();
     const auto blockSize = std::max (device->getCurrentBufferSizeSamples(), 1);
 
@@ -81,6 +112,7 @@ void LiveTuner::audioDeviceAboutToStart (juce::AudioIODevice* device)
     // The callback is not running here: the device calls this before it sets the callback.
     publishSilence();
     channelsTuned = tuned;
+    presentInputs = tuned > 0 ? present : 0;
     running = true;
 }
 
@@ -118,6 +150,7 @@ void LiveTuner::publishSilence() noexcept
 void LiveTuner::audioDeviceStopped()
 {
     running = false;
+    presentInputs = 0;
     processor.releaseResources();
 }
 

@@ -25,10 +25,10 @@ namespace vey::live
     always get silence, so a microphone never reaches the speakers.
 
     Each analysis's reading goes into a lock-free queue that one reader on another thread drains
-    with popAnalysis(), with every input's reading of that hop; when nobody drains it (the app shows getReading()), readings
-    that find it full are dropped. Once the device has started, the callback allocates, locks and calls
-    nothing: it copies the input into a buffer sized before the start and splits the device's
-    block at the analysis windows' ends, so every analysis is read, whatever the block size.
+    with popAnalysis(), with every input's reading of that hop; when nobody drains it (the app shows getReading()),
+   readings that find it full are dropped. Once the device has started, the callback allocates, locks and calls nothing:
+   it copies the input into a buffer sized before the start and splits the device's block at the analysis windows' ends,
+   so every analysis is read, whatever the block size.
 
     Every start (a JACK device restarts its callback on each connection change) begins from
     silence: the last run's reading is not shown as this one's.
@@ -58,6 +58,15 @@ public:
 
     Method getMethod() const noexcept { return method; }
     int getNumInputs() const noexcept { return static_cast<int> (fine.size()); }
+
+    /** Takes another analysis and list of inputs, as the constructor does. Only while no device
+        runs the tuner (before it is added to a device, or after it was removed): the app's
+        choice changing. Every input's reading starts from silence. */
+    void reconfigure (Method analysisMethod, std::vector<juce::Array<int>> inputs);
+
+    /** Whether any channel of an input is among the running device's active ones (false while
+        none runs). A listed input that is not there reads as silence. From any thread. */
+    bool isInputPresent (int input) const noexcept;
 
     /** The latest published reading of an input, from any thread. */
     TunerDisplay::Reading getReading (int input = 0) const noexcept;
@@ -96,6 +105,7 @@ public:
     void audioDeviceStopped() override;
 
 private:
+    void makeAnalyses();
     void tune (const float* const* inputs, int available, int offset, int count) noexcept;
     const float* channelAt (const float* const* inputs, int available, int place, int offset) const noexcept;
     void publishSilence() noexcept;
@@ -104,23 +114,25 @@ private:
     static constexpr int kQueueSize = 256; // about five seconds of readings at 96 kHz
 
     TunerProcessor& processor;
-    const Method method;
-    InputRoutes routes;      // placed at every start
-    std::vector<std::unique_ptr<FinePitch>> fine; // one per input, prepared at a start whose rate they were not prepared for
-    double fineRate = 0.0;   // the rate they were prepared for
-    std::vector<float> zeros; // a device block of silence, for a channel that is not there
+    Method method;
+    InputRoutes routes; // placed at every start
+    std::vector<std::unique_ptr<FinePitch>>
+        fine;                         // one per input, prepared at a start whose rate they were not prepared for
+    double fineRate = 0.0;            // the rate they were prepared for
+    std::vector<float> zeros;         // a device block of silence, for a channel that is not there
     juce::AudioBuffer<float> scratch; // the input copied for the processor, sized at the start
     int scratchCapacity = 0;          // its samples per channel as allocated
     juce::AudioBuffer<float> silence { 2, PitchDetector::kWindowSize }; // one window of zeros
     juce::MidiBuffer noMidi;
 
     juce::AbstractFifo queueIndex { kQueueSize };
-    std::vector<Analysis> queue; // every slot sized for every input at construction
+    std::vector<Analysis> queue;       // every slot sized for every input at construction
     juce::int64 samplesSinceStart = 0; // the callback's own count
 
     std::atomic<juce::int64> samplesTuned { 0 }, callbacks { 0 };
     std::atomic<double> sampleRate { 0.0 };
     std::atomic<int> channelsTuned { 0 };
+    std::atomic<juce::uint64> presentInputs { 0 }; // a bit per input, set at a start
     std::atomic<int> samplesPerAnalysis { PitchDetector::kWindowSize };
     std::atomic<bool> running { false };
     // Held by the callback while it tunes and by clearReading(); neither side waits for the other.

@@ -1,6 +1,7 @@
 // The app's display for a room: its layout's rules at every size, the scale where the cents put
 // it, and in tune told apart without colour, and with colour under colour blindness.
 #include "app/StageDisplay.h"
+#include "app/TileGrid.h"
 #include "tests/support/Frames.h"
 #include "ui/Fonts.h"
 
@@ -8,6 +9,7 @@
 
 #include <array>
 #include <cmath>
+#include <set>
 
 namespace
 {
@@ -122,6 +124,7 @@ TEST (StageDisplay, TheStateIsSaidInWordsAndColours)
         const char* note;
         juce::Colour noteColour, needleColour;
         bool inTune;
+        bool absent = false; // its input's channels are not there
     };
     const Case cases[] = {
         { pitchAt (0.0), "in tune", "A4", palette.inTune, palette.inTune, true },
@@ -133,11 +136,15 @@ TEST (StageDisplay, TheStateIsSaidInWordsAndColours)
         { pitchAt (45.0), "sharp: tune down", "A4", palette.note, palette.far, false },
         { { Reading::State::belowRange, 20.0 }, "", "--", palette.note, {}, false },
         { { Reading::State::noPitch, 0.0 }, "", "--", palette.note, {}, false },
+        { pitchAt (0.0), "input not there", "--", palette.note, {}, false, true },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.reading.frequency);
-        const auto d = StageDisplay::describe (c.reading, 440.0, 800, 600, theme());
+        vey::app::StageContext context;
+        context.absent = c.absent;
+        const auto d = StageDisplay::describe (c.reading, 440.0, 800, 600, theme(), context);
+        EXPECT_EQ (d.values.readout.isEmpty(), c.absent) << "an absent input has nothing to play";
         EXPECT_EQ (d.stateText, c.state);
         EXPECT_EQ (d.values.noteText, c.note);
         EXPECT_EQ (d.noteColour, c.noteColour);
@@ -150,6 +157,54 @@ TEST (StageDisplay, TheStateIsSaidInWordsAndColours)
     // The readout to a tenth of a cent and a hundredth of a hertz, for any reference.
     EXPECT_EQ (StageDisplay::describe (pitchAt (0.0, 442.0), 440.0, 800, 600, theme()).values.readout,
                "442.00 Hz   +7.9 cents");
+    // With the plug-in's analysis, as the plug-in shows it.
+    vey::app::StageContext plugin;
+    plugin.precision = TunerDisplay::Precision::plugin;
+    EXPECT_EQ (StageDisplay::describe (pitchAt (0.0, 442.0), 440.0, 800, 600, theme(), plugin).values.readout,
+               "442.0 Hz   +8 cents");
+}
+
+TEST (TileGrid, TheDisplaysFillTheWindowApartInTheShapeThatKeepsThemLargest)
+{
+    struct Case
+    {
+        int count, width, height;
+        int columns, rows;
+    };
+    const Case cases[] = {
+        { 1, 460, 304, 1, 1 },                              // one input: the whole area, as the single display
+        { 2, 1920, 1000, 2, 1 },                            // a wide screen: side by side
+        { 2, 400, 900, 1, 2 },                              // a tall one: one above the other
+        { 3, 1280, 720, 2, 2 },                             // the last row part full
+        { 4, 1600, 900, 2, 2 },   { 16, 1920, 1000, 4, 4 }, // a band's stage box
+        { 64, 1920, 1000, 10, 7 },
+    };
+    constexpr int gap = 4;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.count) + " in " + std::to_string (c.width) + " x " + std::to_string (c.height));
+        const juce::Rectangle<int> area (10, 20, c.width, c.height);
+        const auto tiles = vey::app::layOutTiles (c.count, area, gap);
+        ASSERT_EQ (tiles.size(), static_cast<size_t> (c.count));
+        std::set<int> columns, rows;
+        for (size_t i = 0; i < tiles.size(); ++i)
+        {
+            columns.insert (tiles[i].getX());
+            rows.insert (tiles[i].getY());
+            EXPECT_TRUE (area.contains (tiles[i])) << i;
+            EXPECT_EQ (tiles[i].getWidth(), tiles[0].getWidth());
+            EXPECT_EQ (tiles[i].getHeight(), tiles[0].getHeight());
+            for (size_t j = 0; j < i; ++j)
+                EXPECT_FALSE (tiles[i].expanded (gap / 2 - 1).intersects (tiles[j].expanded (gap / 2 - 1))) << i << j;
+        }
+        EXPECT_EQ (columns.size(), static_cast<size_t> (c.columns));
+        EXPECT_EQ (rows.size(), static_cast<size_t> (c.rows));
+        EXPECT_EQ (tiles[static_cast<size_t> (c.columns - 1)].getY(), tiles[0].getY()) << "rows filled first";
+        // The grid fills the area to within a tile's rounding.
+        EXPECT_GE (tiles[0].getWidth() * c.columns + gap * (c.columns - 1), c.width - c.columns);
+        EXPECT_GE (tiles[0].getHeight() * c.rows + gap * (c.rows - 1), c.height - c.rows);
+    }
+    EXPECT_TRUE (vey::app::layOutTiles (0, { 0, 0, 100, 100 }, gap).empty());
 }
 
 /** The frame as a grey picture: what a reader who sees no colour sees. */

@@ -1,9 +1,11 @@
 // The live path on real parts: a private JACK server (the dummy backend, 48 kHz, not real-time),
 // a JACK client playing strings into the tuner's input, and the built `vey-tuner` and desktop app
 // as a user starts them. The callback's own tests drive it directly.
+#include "app/InputTiles.h"
 #include "app/LiveTunerView.h"
 #include "app/SettingsFile.h"
 #include "app/StageDisplay.h"
+#include "app/TileGrid.h"
 #include "live/InputDevices.h"
 #include "live/InputWatchdog.h"
 #include "live/LiveTuner.h"
@@ -288,8 +290,8 @@ TEST_F (LiveTool, JsonGivesOneObjectPerLineFromTheFirstChannelByDefault)
         const auto frequency = static_cast<double> (reading["frequency"]);
         EXPECT_NEAR (cents, 1200.0 * std::log2 (250.0 / 246.9416506), 1.0);
         EXPECT_NEAR (frequency, 250.0, 0.15);
-        EXPECT_EQ (reading["text"].toString(),
-                   juce::String (frequency, 2) + " Hz   +" + juce::String (std::round (cents * 10.0) / 10.0, 1) + " cents");
+        EXPECT_EQ (reading["text"].toString(), juce::String (frequency, 2) + " Hz   +"
+                                                   + juce::String (std::round (cents * 10.0) / 10.0, 1) + " cents");
         EXPECT_EQ (reading["state"].toString(), "pitch");
         EXPECT_GT (static_cast<double> (reading["time"]), 0.0);
     }
@@ -337,7 +339,8 @@ TEST_F (LiveTool, SeveralInputsEachReadTheirOwnChannelOneLineEachPerReading)
         EXPECT_EQ (text.find (otherNotes[input]), std::string::npos) << "the other input's note: " << text;
         if (input == 1)
         {
-            EXPECT_EQ (std::stod (text.substr (names[1].size())), std::stod (lines[i - 1].text.substr (names[0].size())))
+            EXPECT_EQ (std::stod (text.substr (names[1].size())),
+                       std::stod (lines[i - 1].text.substr (names[0].size())))
                 << "one reading, one time";
         }
         if (i > settled)
@@ -357,7 +360,8 @@ TEST_F (LiveTool, SeveralInputsInJsonGiveOneObjectPerReadingWithAFieldEach)
 {
     auto tool = startTool ({ "--live", "--device", kToneClient, "--channel", "2", "--channel", "1", "--json" });
     // A reading of both notes at once: the A on the first input, the B on the second.
-    ASSERT_GE (tool.waitForLine ("\"note\": \"B3\"", 15s), 0) << joined (tool.outputLines()) << joined (tool.errorLines());
+    ASSERT_GE (tool.waitForLine ("\"note\": \"B3\"", 15s), 0)
+        << joined (tool.outputLines()) << joined (tool.errorLines());
     EXPECT_GE (tool.waitForLine ("\"note\": \"A2\"", 15s), 0);
     tool.signal (SIGTERM);
     EXPECT_EQ (tool.waitForExit (5s), 0);
@@ -752,6 +756,16 @@ protected:
         EXPECT_EQ (status, 0) << joined (app.errorLines());
     }
 
+    /** Remembers the tone client's `channels` as the app's input, as the settings window would. */
+    static void rememberToneClient (const juce::Array<int>& channels)
+    {
+        vey::live::InputDeviceManager devices;
+        ASSERT_EQ (devices.openInput (kToneClient, channels), "");
+        const auto state = devices.createStateXml();
+        ASSERT_NE (state, nullptr);
+        ASSERT_TRUE (vey::app::saveDeviceState (*state));
+    }
+
     /** With no input to tune: the window shows the idle display and says why in red (its frame kept
         as `frameName`); then it closes when asked, with nothing stray on stderr. */
     void expectIdleWithTheReasonInRed (Subprocess& app, const char* frameName);
@@ -790,14 +804,8 @@ void LiveApp::expectIdleWithTheReasonInRed (Subprocess& app, const char* frameNa
 
 TEST_F (LiveApp, ShowsTheRememberedInputsAStringInTheInTuneColourAndTheServerStopping)
 {
-    {
-        // Remember the tone client's second output, as the settings window would.
-        vey::live::InputDeviceManager devices;
-        ASSERT_EQ (devices.openInput (kToneClient, { 2 }), "");
-        const auto state = devices.createStateXml();
-        ASSERT_NE (state, nullptr);
-        ASSERT_TRUE (vey::app::saveDeviceState (*state));
-    }
+    // The tone client's second output (the A string), remembered as the settings window would.
+    ASSERT_NO_FATAL_FAILURE (rememberToneClient ({ 2 }));
 
     const auto app = startApp();
     ASSERT_GE (app->waitForLine ("VEY TUNER: Input: vey-tone (JACK), channel 2, 48000" + kNbsp + "Hz", 15s), 0)
@@ -805,7 +813,8 @@ TEST_F (LiveApp, ShowsTheRememberedInputsAStringInTheInTuneColourAndTheServerSto
     ASSERT_TRUE (window.find ("VEY TUNER"));
 
     const auto& t = vey::ui::theme();
-    auto frame = waitForFrame ([&] (const juce::Image& image) { return countPixels (image, noteArea(), kPalette.inTune) > 200; });
+    auto frame = waitForFrame ([&] (const juce::Image& image)
+                               { return countPixels (image, noteArea(), kPalette.inTune) > 200; });
     EXPECT_EQ (frame.getWidth(), vey::kWindowWidth);
     EXPECT_EQ (frame.getHeight(), vey::kWindowHeight + vey::app::LiveTunerView::kStatusHeight);
     keepFrame (frame, "live-app-a2");
@@ -821,7 +830,8 @@ TEST_F (LiveApp, ShowsTheRememberedInputsAStringInTheInTuneColourAndTheServerSto
     frame = waitForFrame ([&] (const juce::Image& image) { return countPixels (image, kStatusArea, t.red, 40) > 20; });
     keepFrame (frame, "live-app-stopped");
     EXPECT_GT (countPixels (frame, kStatusArea, t.red, 40), 20) << "the message, in red";
-    frame = waitForFrame ([&] (const juce::Image& image) { return countPixels (image, noteArea(), kPalette.inTune) == 0; });
+    frame =
+        waitForFrame ([&] (const juce::Image& image) { return countPixels (image, noteArea(), kPalette.inTune) == 0; });
     EXPECT_EQ (countPixels (frame, noteArea(), kPalette.inTune), 0) << "the last reading, still shown";
     EXPECT_GT (countPixels (frame, noteArea(), t.text), 50) << "the idle placeholder";
     EXPECT_TRUE (app->isRunning());
@@ -843,7 +853,8 @@ TEST_F (LiveApp, TakesAServerThatStartsLaterAndShowsTheIdleDisplayWhileItsInputD
         << joined (app->outputLines()) << joined (app->errorLines());
 
     const auto& t = vey::ui::theme();
-    const auto showsA = [&] (const juce::Image& image) { return countPixels (image, noteArea(), kPalette.inTune) > 200; };
+    const auto showsA = [&] (const juce::Image& image)
+    { return countPixels (image, noteArea(), kPalette.inTune) > 200; };
     const auto idle = [&] (const juce::Image& image)
     { return countPixels (image, noteArea(), kPalette.inTune) == 0 && countPixels (image, noteArea(), t.text) > 50; };
 
@@ -906,24 +917,29 @@ TEST_F (LiveApp, AnInputMissingAtTheStartIsStillRememberedAfterTheFallback)
     EXPECT_EQ (remembered->getStringAttribute ("audioInputDeviceName"), "Studio 68");
 }
 
-TEST_F (LiveApp, TunesToTheRememberedReferencePitch)
+TEST_F (LiveApp, TunesToTheRememberedReferencePitchWithTheRememberedAnalysis)
 {
+    ASSERT_NO_FATAL_FAILURE (rememberToneClient ({ 2 }));
+    using Method = vey::live::LiveTuner::Method;
+    struct Case
     {
-        vey::live::InputDeviceManager devices;
-        ASSERT_EQ (devices.openInput (kToneClient, { 2 }), "");
-        const auto state = devices.createStateXml();
-        ASSERT_NE (state, nullptr);
-        ASSERT_TRUE (vey::app::saveDeviceState (*state));
-    }
+        double reference;
+        Method analysis;
+        bool inTune;
+        const char* said;
+    };
     // At A4 = 442 Hz the 110 Hz string is 7.9 cents flat: near, no longer in tune. A reference
-    // out of bounds in the file is not taken.
-    for (const auto& setting : { std::pair { 442.0, false }, std::pair { 300.0, true } })
+    // out of bounds in the file is not taken. The plug-in's reading (110.1 Hz) is in tune too.
+    const Case cases[] = { { 442.0, Method::fine, false, "VEY TUNER: Tuning one input with the fine analysis." },
+                           { 300.0, Method::plugin, true,
+                             "VEY TUNER: Tuning one input with the plug-in's analysis." } };
+    for (const auto& c : cases)
     {
-        const auto reference = setting.first;
-        const auto inTune = setting.second;
-        SCOPED_TRACE (reference);
-        ASSERT_TRUE (vey::app::saveReference (reference));
+        SCOPED_TRACE (c.reference);
+        ASSERT_TRUE (vey::app::saveReference (c.reference));
+        ASSERT_TRUE (vey::app::saveAnalysis (c.analysis));
         const auto app = startApp();
+        ASSERT_GE (app->waitForLine (c.said, 15s), 0) << joined (app->outputLines()) << joined (app->errorLines());
         ASSERT_GE (app->waitForLine ("VEY TUNER: Input: vey-tone (JACK), channel 2", 15s), 0)
             << joined (app->outputLines()) << joined (app->errorLines());
         ASSERT_TRUE (window.find ("VEY TUNER"));
@@ -932,13 +948,13 @@ TEST_F (LiveApp, TunesToTheRememberedReferencePitch)
         // in-tune colour anywhere.
         const auto shown = [&] (const juce::Image& image)
         {
-            return inTune ? countPixels (image, noteArea(), kPalette.inTune) > 200
-                          : countPixels (image, meterArea(), kPalette.near) > 30;
+            return c.inTune ? countPixels (image, noteArea(), kPalette.inTune) > 200
+                            : countPixels (image, meterArea(), kPalette.near) > 30;
         };
         const auto frame = waitForFrame (shown);
-        keepFrame (frame, inTune ? "live-app-a2-concert-a" : "live-app-a2-at-442");
+        keepFrame (frame, c.inTune ? "live-app-a2-plugin-analysis" : "live-app-a2-at-442");
         EXPECT_TRUE (shown (frame));
-        if (! inTune)
+        if (! c.inTune)
         {
             EXPECT_EQ (countPixels (frame, noteArea(), kPalette.inTune), 0) << "A2 at 442 is not in tune";
             EXPECT_EQ (countPixels (frame, meterArea(), kPalette.inTune), 0);
@@ -946,17 +962,83 @@ TEST_F (LiveApp, TunesToTheRememberedReferencePitch)
         closeApp (*app);
     }
     EXPECT_DOUBLE_EQ (vey::app::loadReference(), 440.0);
+    EXPECT_EQ (vey::app::loadAnalysis(), Method::plugin);
+}
+
+/** Where the window at its first size shows each of `count` displays: their note, meter and
+    state rows. */
+struct TileAreas
+{
+    juce::Rectangle<int> note, meter, state;
+};
+std::vector<TileAreas> tileAreas (int count)
+{
+    const juce::Rectangle<int> area (0, vey::app::LiveTunerView::kBarHeight, vey::kWindowWidth,
+                                     vey::kWindowHeight - vey::app::LiveTunerView::kBarHeight);
+    std::vector<TileAreas> areas;
+    for (const auto& tile : vey::app::layOutTiles (count, area, vey::app::InputTiles::kGap))
+    {
+        const auto d =
+            vey::app::StageDisplay::describe ({}, 440.0, tile.getWidth(), tile.getHeight(), vey::ui::theme());
+        areas.push_back (
+            { d.noteRow + tile.getPosition(), d.meterRow + tile.getPosition(), d.stateRow + tile.getPosition() });
+    }
+    return areas;
+}
+
+TEST_F (LiveApp, EachChannelOnItsOwnReadsItsOwnToneAndOneThatGoesIsShownAbsent)
+{
+    ASSERT_NO_FATAL_FAILURE (rememberToneClient ({ 1, 2 }));
+    ASSERT_TRUE (vey::app::saveEachChannelOnItsOwn (true));
+    const auto tiles = tileAreas (2);
+    const auto& t = vey::ui::theme();
+
+    // Channel 1 plays the B string 21 cents sharp: its needle in the far colour, nothing in
+    // tune. Channel 2 plays the A string, in tune.
+    const auto bothRead = [&] (const juce::Image& image)
+    {
+        return countPixels (image, tiles[0].meter, kPalette.far) > 30
+               && countPixels (image, tiles[0].note, kPalette.inTune) == 0
+               && countPixels (image, tiles[1].note, kPalette.inTune) > 100;
+    };
+    // Channel 1 gone: its display idle and saying so, channel 2 still read.
+    const auto firstAbsent = [&] (const juce::Image& image)
+    {
+        return countPixels (image, tiles[0].meter, kPalette.far) == 0 && countPixels (image, tiles[0].note, t.text) > 20
+               && countPixels (image, tiles[1].note, kPalette.inTune) > 100;
+    };
+
+    // The second run: the channels and the choice are kept.
+    for (const auto* run : { "first run", "after a restart" })
+    {
+        SCOPED_TRACE (run);
+        const auto app = startApp();
+        ASSERT_GE (app->waitForLine ("VEY TUNER: Tuning channels 1 and 2 each on its own with the fine analysis.", 15s),
+                   0)
+            << joined (app->outputLines()) << joined (app->errorLines());
+        ASSERT_GE (app->waitForLine ("VEY TUNER: Input: vey-tone (JACK), channels 1 and 2 each on its own, 48000"
+                                         + kNbsp + "Hz",
+                                     15s),
+                   0)
+            << joined (app->outputLines());
+        ASSERT_TRUE (window.find ("VEY TUNER"));
+        auto frame = waitForFrame (bothRead);
+        keepFrame (frame, "live-app-inputs");
+        EXPECT_TRUE (bothRead (frame));
+
+        Patchbay patchbay;
+        ASSERT_TRUE (patchbay.disconnect (kToneClient + ":b3", "VEY TUNER:in_1"));
+        EXPECT_GE (app->waitForLine ("Hz. Not there: channel 1", 10s), 0) << joined (app->outputLines());
+        frame = waitForFrame (firstAbsent);
+        keepFrame (frame, "live-app-input-absent");
+        EXPECT_TRUE (firstAbsent (frame));
+        closeApp (*app);
+    }
 }
 
 TEST_F (LiveApp, TheDisplayFollowsTheWindowsSize)
 {
-    {
-        vey::live::InputDeviceManager devices;
-        ASSERT_EQ (devices.openInput (kToneClient, { 2 }), "");
-        const auto state = devices.createStateXml();
-        ASSERT_NE (state, nullptr);
-        ASSERT_TRUE (vey::app::saveDeviceState (*state));
-    }
+    ASSERT_NO_FATAL_FAILURE (rememberToneClient ({ 2 }));
     const auto app = startApp();
     ASSERT_GE (app->waitForLine ("VEY TUNER: Input: vey-tone (JACK), channel 2", 15s), 0)
         << joined (app->outputLines()) << joined (app->errorLines());
@@ -1223,30 +1305,43 @@ TEST (LiveCallback, SeveralInputsEachReadTheirOwnChannelsAsTheyAreActiveAtEachSt
     struct Case
     {
         const char* what;
-        int activeMask; // bit n: device channel n + 1 connected
-        std::vector<double> expected; // per input
+        int activeMask;                            // bit n: device channel n + 1 connected
+        std::vector<double> expected;              // per input
+        const char* present;                       // per input: '1' where any of its channels is connected
+        std::vector<juce::Array<int>> inputs = {}; // the app's choice changed before this start
     };
     // The same tuner restarted with the connections of each case: the B alone, the A alone, the
     // A mixed with its opposite (silence: the pair is mixed, not one of it taken), the B mixed
     // with silence, the A again, and the missing channel 4 (silence).
     const std::vector<juce::Array<int>> inputs { { 2 }, { 1 }, { 1, 3 }, { 4, 2 }, { 3 }, { 5 } };
     const Case cases[] = {
-        { "channels 1 to 4 connected", 0b1111, { 250.0, 110.0, none, 250.0, 110.0, none } },
+        { "channels 1 to 4 connected", 0b1111, { 250.0, 110.0, none, 250.0, 110.0, none }, "111110" },
         // Channel 1 gone: its input reads silence, its pair is channel 3 alone (the A, inverted),
         // and the others, now a place earlier in the device's block, go on.
-        { "channel 1 gone", 0b1110, { 250.0, none, 110.0, 250.0, 110.0, none } },
-        { "channels 1 and 3 only", 0b0101, { none, 110.0, none, none, 110.0, none } },
+        { "channel 1 gone", 0b1110, { 250.0, none, 110.0, 250.0, 110.0, none }, "101110" },
+        { "channels 1 and 3 only", 0b0101, { none, 110.0, none, none, 110.0, none }, "011010" },
+        // Another list of inputs, taken while the tuner is stopped.
+        { "now channels 3 and 2", 0b0110, { 110.0, 250.0 }, "11", { { 3 }, { 2 } } },
     };
 
     TunerProcessor processor;
     vey::live::LiveTuner tuner (processor, vey::live::LiveTuner::Method::fine, inputs);
     ASSERT_EQ (tuner.getNumInputs(), 6);
+    auto tuned = inputs;
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
+        if (! c.inputs.empty())
+        {
+            tuner.reconfigure (vey::live::LiveTuner::Method::fine, c.inputs);
+            tuned = c.inputs;
+            ASSERT_EQ (tuner.getNumInputs(), static_cast<int> (tuned.size()));
+        }
         StubDevice device (juce::BigInteger (c.activeMask), block);
         tuner.audioDeviceAboutToStart (&device);
         EXPECT_EQ (tuner.getNumChannelsTuned(), juce::BigInteger (c.activeMask).countNumberOfSetBits());
+        for (int input = 0; input < tuner.getNumInputs(); ++input)
+            EXPECT_EQ (tuner.isInputPresent (input), c.present[input] == '1') << "input " << input;
         for (int input = 0; input < tuner.getNumInputs(); ++input)
             EXPECT_EQ (tuner.getReading (input).state, TunerDisplay::Reading::State::noPitch)
                 << "input " << input << ": the last run's reading, shown";
@@ -1272,10 +1367,10 @@ TEST (LiveCallback, SeveralInputsEachReadTheirOwnChannelsAsTheyAreActiveAtEachSt
         for (size_t i = 0; i < analyses.size(); ++i)
         {
             EXPECT_EQ (analyses[i].analysis, static_cast<juce::int64> (i + 1));
-            ASSERT_EQ (analyses[i].readings.size(), inputs.size());
+            ASSERT_EQ (analyses[i].readings.size(), tuned.size());
             EXPECT_EQ (analyses[i].reading.frequency, analyses[i].readings.front().frequency);
         }
-        for (size_t input = 0; input < inputs.size(); ++input)
+        for (size_t input = 0; input < tuned.size(); ++input)
         {
             SCOPED_TRACE ("input " + std::to_string (input));
             const auto& last = analyses.back().readings[input];
@@ -1290,6 +1385,7 @@ TEST (LiveCallback, SeveralInputsEachReadTheirOwnChannelsAsTheyAreActiveAtEachSt
             EXPECT_EQ (tuner.getReading (static_cast<int> (input)).frequency, last.frequency);
         }
         tuner.audioDeviceStopped();
+        EXPECT_FALSE (tuner.isInputPresent (0)) << "present while no device runs";
     }
 }
 
@@ -1404,7 +1500,9 @@ TEST_F (LiveCallbackOnJack, NeitherAllocatesNorLocks)
     // Debug build on a loaded machine, the most would take a period's time at each hop.)
     std::vector<juce::Array<int>> most;
     for (int input = 0; input < 16; ++input)
-        most.push_back (input % 3 == 0 ? juce::Array<int> { 2 } : input % 3 == 1 ? juce::Array<int> { 1 } : juce::Array<int> { 1, 2 });
+        most.push_back (input % 3 == 0   ? juce::Array<int> { 2 }
+                        : input % 3 == 1 ? juce::Array<int> { 1 }
+                                         : juce::Array<int> { 1, 2 });
     struct Case
     {
         const char* what;
@@ -1424,7 +1522,8 @@ TEST_F (LiveCallbackOnJack, NeitherAllocatesNorLocks)
         if (! inputs.empty() && ! vey::test::realtimeCheckAvailable())
             continue;
         vey::live::InputDeviceManager devices;
-        ASSERT_EQ (devices.openInput (kToneClient, inputs.empty() ? juce::Array<int> { 2 } : juce::Array<int> { 1, 2 }), "");
+        ASSERT_EQ (devices.openInput (kToneClient, inputs.empty() ? juce::Array<int> { 2 } : juce::Array<int> { 1, 2 }),
+                   "");
 
         TunerProcessor processor;
         vey::live::LiveTuner tuner (processor, method, inputs);

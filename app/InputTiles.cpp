@@ -1,0 +1,43 @@
+#include "app/InputTiles.h"
+
+#include "app/TileGrid.h"
+
+namespace vey::app
+{
+
+InputTiles::InputTiles (const live::LiveTuner& tunerToShow)
+    : tuner (tunerToShow)
+{
+    setOpaque (true);
+}
+
+void InputTiles::showInputs (const juce::StringArray& titles)
+{
+    jassert (titles.size() == tuner.getNumInputs());
+    tiles.clear();
+    for (int input = 0; input < titles.size(); ++input)
+    {
+        auto* tile = tiles.add (std::make_unique<ReadingView> (tuner, input, titles[input]));
+        tile->setReference (reference);
+        addAndMakeVisible (tile);
+    }
+    resized();
+}
+
+void InputTiles::setReference (double newReference)
+{
+    reference = newReference;
+    for (auto* tile : tiles)
+        tile->setReference (reference);
+}
+
+void InputTiles::paint (juce::Graphics& g) { g.fillAll (ui::theme().surface); }
+
+void InputTiles::resized()
+{
+    const auto places = layOutTiles (tiles.size(), getLocalBounds(), kGap);
+    for (int index = 0; index < tiles.size(); ++index)
+        tiles.getUnchecked (index)->setBounds (places[static_cast<size_t> (index)]);
+}
+
+} // namespace vey::app

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app/ReadingView.h"
+
+namespace vey::app
+{
+
+/** The app's displays, one per input of the live tuner, side by side in a grid that follows the
+    window's size (layOutTiles). One input fills the whole area, as the single display did. */
+class InputTiles final : public juce::Component
+{
+public:
+    static constexpr int kGap = 4; // between two tiles, in the background's colour
+
+    explicit InputTiles (const live::LiveTuner& tunerToShow);
+
+    /** A display per input of the tuner as it is now, each under its title (one per input). */
+    void showInputs (const juce::StringArray& titles);
+
+    /** A4 in Hz, for every display. */
+    void setReference (double newReference);
+
+    int getNumTiles() const noexcept { return tiles.size(); }
+    const ReadingView& getTile (int index) const { return *tiles.getUnchecked (index); }
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+private:
+    const live::LiveTuner& tuner;
+    juce::OwnedArray<ReadingView> tiles;
+    double reference = tuning::kConcertA;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InputTiles)
+};
+
+} // namespace vey::app

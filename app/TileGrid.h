@@ -1,0 +1,15 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <vector>
+
+namespace vey::app
+{
+
+/** Where `count` displays go in `area`, `gap` apart: rows filled left to right, with as many
+    columns as make the tiles closest to the single display's proportions (the note's size
+    follows the smaller of a tile's height and width). One tile is the whole area. */
+std::vector<juce::Rectangle<int>> layOutTiles (int count, juce::Rectangle<int> area, int gap);
+
+} // namespace vey::app
