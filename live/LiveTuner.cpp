@@ -112,7 +112,7 @@ void LiveTuner::audioDeviceAboutToStart (juce::AudioIODevice* device)
     // The callback is not running here: the device calls this before it sets the callback.
     publishSilence();
     channelsTuned = tuned;
-    presentInputs = tuned > 0 ? present : 0;
+    presentInputs = present;
     running = true;
 }
 

@@ -24,6 +24,7 @@
 #include <cmath>
 #include <csignal>
 #include <functional>
+#include <optional>
 #include <unistd.h>
 
 namespace
@@ -989,7 +990,6 @@ std::vector<TileAreas> tileAreas (int count)
 TEST_F (LiveApp, EachChannelOnItsOwnReadsItsOwnToneAndOneThatGoesIsShownAbsent)
 {
     ASSERT_NO_FATAL_FAILURE (rememberToneClient ({ 1, 2 }));
-    ASSERT_TRUE (vey::app::saveEachChannelOnItsOwn (true));
     const auto tiles = tileAreas (2);
     const auto& t = vey::ui::theme();
 
@@ -1005,27 +1005,52 @@ TEST_F (LiveApp, EachChannelOnItsOwnReadsItsOwnToneAndOneThatGoesIsShownAbsent)
     const auto firstAbsent = [&] (const juce::Image& image)
     {
         return countPixels (image, tiles[0].meter, kPalette.far) == 0 && countPixels (image, tiles[0].note, t.text) > 20
+               && countPixels (image, tiles[0].state, kPalette.secondary) > 20
                && countPixels (image, tiles[1].note, kPalette.inTune) > 100;
     };
 
-    // The second run: the channels and the choice are kept.
-    for (const auto* run : { "first run", "after a restart" })
+    using Method = vey::live::LiveTuner::Method;
+    struct Run
     {
-        SCOPED_TRACE (run);
+        const char* what;
+        std::optional<bool> eachOnItsOwn; // saved before the run; none: as the last run left it
+        Method analysis;
+        std::string said, status;
+    };
+    const std::string inputs = "VEY TUNER: Input: vey-tone (JACK), channels 1 and 2";
+    const Run runs[] = {
+        { "by default, one tuner of the pair", std::nullopt, Method::fine,
+          "VEY TUNER: Tuning one input with the fine analysis.", inputs + ", 48000" + kNbsp + "Hz" },
+        { "the plug-in's analysis tunes one input", true, Method::plugin,
+          "VEY TUNER: Tuning one input with the plug-in's analysis.", inputs + ", 48000" + kNbsp + "Hz" },
+        { "each channel on its own", std::nullopt, Method::fine,
+          "VEY TUNER: Tuning channels 1 and 2 each on its own with the fine analysis.",
+          inputs + " each on its own, 48000" + kNbsp + "Hz" },
+        { "after a restart", std::nullopt, Method::fine,
+          "VEY TUNER: Tuning channels 1 and 2 each on its own with the fine analysis.",
+          inputs + " each on its own, 48000" + kNbsp + "Hz" },
+    };
+    for (const auto& run : runs)
+    {
+        SCOPED_TRACE (run.what);
+        if (run.eachOnItsOwn)
+        {
+            ASSERT_TRUE (vey::app::saveEachChannelOnItsOwn (*run.eachOnItsOwn));
+        }
+        ASSERT_TRUE (vey::app::saveAnalysis (run.analysis));
         const auto app = startApp();
-        ASSERT_GE (app->waitForLine ("VEY TUNER: Tuning channels 1 and 2 each on its own with the fine analysis.", 15s),
-                   0)
-            << joined (app->outputLines()) << joined (app->errorLines());
-        ASSERT_GE (app->waitForLine ("VEY TUNER: Input: vey-tone (JACK), channels 1 and 2 each on its own, 48000"
-                                         + kNbsp + "Hz",
-                                     15s),
-                   0)
-            << joined (app->outputLines());
+        ASSERT_GE (app->waitForLine (run.said, 15s), 0) << joined (app->outputLines()) << joined (app->errorLines());
+        ASSERT_GE (app->waitForLine (run.status, 15s), 0) << joined (app->outputLines());
         ASSERT_TRUE (window.find ("VEY TUNER"));
+        if (run.said.find ("each on its own") == std::string::npos)
+        {
+            closeApp (*app);
+            continue;
+        }
+
         auto frame = waitForFrame (bothRead);
         keepFrame (frame, "live-app-inputs");
         EXPECT_TRUE (bothRead (frame));
-
         Patchbay patchbay;
         ASSERT_TRUE (patchbay.disconnect (kToneClient + ":b3", "VEY TUNER:in_1"));
         EXPECT_GE (app->waitForLine ("Hz. Not there: channel 1", 10s), 0) << joined (app->outputLines());
