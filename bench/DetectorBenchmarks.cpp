@@ -275,14 +275,3 @@ BENCHMARK (processBlocks)->Arg (32)->Arg (64)->Arg (512)->Arg (8192)->UseManualT
 BENCHMARK (sixteenInstances)->Arg (32)->UseManualTime()->Unit (benchmark::kMicrosecond);
 
 } // namespace
-
-int main (int argc, char** argv)
-{
-    const juce::ScopedJuceInitialiser_GUI framework;
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

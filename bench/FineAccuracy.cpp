@@ -195,8 +195,8 @@ int main()
                     if (from != to)
                         runLegato (analysis, kind, kFirstOctaveHz * std::pow (2.0, from / 12.0),
                                    kFirstOctaveHz * std::pow (2.0, to / 12.0), rate, counts);
-            std::printf ("%-10s %-8.0f %8d %8d %12.1f %12.1f\n", fine::name (kind), rate, counts.changes, counts.between,
-                         counts.sumMs / counts.changes, counts.latestMs);
+            std::printf ("%-10s %-8.0f %8d %8d %12.1f %12.1f\n", fine::name (kind), rate, counts.changes,
+                         counts.between, counts.sumMs / counts.changes, counts.latestMs);
         }
     return 0;
 }

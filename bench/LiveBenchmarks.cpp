@@ -136,14 +136,3 @@ BENCHMARK (LiveCallback)->Apply (inputsAndPeriods);
 BENCHMARK (LiveCallbackSlowest)->Apply (inputsAndPeriods)->UseManualTime();
 
 } // namespace
-
-int main (int argc, char** argv)
-{
-    const juce::ScopedJuceInitialiser_GUI framework; // the processor beside the tuner is the framework's
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -98,6 +98,18 @@ juce::String outsideRates (double rate)
 
 bool isTunableRate (double rate) { return rate >= kLowestRate && rate <= kHighestRate; }
 
+/** Why a header's channels and rate cannot be tuned, or empty: then they are kept in `header`. */
+juce::String claimLayout (CheckedHeader& header, int channels, double rate)
+{
+    if (channels < 1)
+        return "is damaged: its header claims 0 channels";
+    if (! isTunableRate (rate))
+        return outsideRates (rate);
+    header.claimedChannels = channels;
+    header.claimedRate = rate;
+    return {};
+}
+
 juce::String claimsMore (juce::int64 claimed, juce::int64 holds)
 {
     return "is truncated: its header claims " + juce::String (claimed) + " samples; the file can hold at most "
@@ -216,13 +228,8 @@ std::optional<CheckedHeader> checkWav (Bytes& bytes, bool isRF64, juce::String& 
         tag = little16 (guid);
     }
 
-    if (channels < 1)
-        return failWith (error, "is damaged: its header claims 0 channels");
-    if (! isTunableRate (rate))
-        return failWith (error, outsideRates (rate));
-
-    header.claimedChannels = channels;
-    header.claimedRate = rate;
+    if (const auto why = claimLayout (header, channels, rate); why.isNotEmpty())
+        return failWith (error, why);
     const auto available = bytes.size() - data->body;
     juce::int64 dataBytes = data->size;
     if (tag == kPcm || tag == kFloat || tag == kALaw || tag == kULaw)
@@ -366,12 +373,8 @@ std::optional<CheckedHeader> checkAiff (Bytes& bytes, bool isAifc, juce::uint32 
     const juce::int64 frames = big32 (comm.data() + 2);
     const int bits = big16 (comm.data() + 6);
     const auto rate = extendedToDouble (comm.data() + 8);
-    if (channels < 1)
-        return failWith (error, "is damaged: its header claims 0 channels");
-    if (! isTunableRate (rate))
-        return failWith (error, outsideRates (rate));
-    header.claimedChannels = channels;
-    header.claimedRate = rate;
+    if (const auto why = claimLayout (header, channels, rate); why.isNotEmpty())
+        return failWith (error, why);
 
     const auto audioStart = sound->body + 8 + offset;
     auto audioBytes = sound->size - 8 - offset;
