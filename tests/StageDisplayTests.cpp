@@ -9,7 +9,9 @@
 
 #include <array>
 #include <cmath>
+#include <iostream>
 #include <set>
+#include <vector>
 
 namespace
 {
@@ -95,6 +97,7 @@ TEST (StageDisplay, EverySizeKeepsItsRowsApartInsideTheWindowAndTheNoteLarge)
     // At full screen on a 1920 by 1080 screen, the note is at least a third of its height.
     const auto full = StageDisplay::describe (pitchAt (0.0), 440.0, 1920, 1024, theme());
     EXPECT_GE (full.noteFontHeight, 1080.0f / 3.0f);
+    std::cout << "the note at full screen on 1920 x 1080: " << full.noteFontHeight << " px" << std::endl;
 }
 
 TEST (StageDisplay, TheScaleAndTheNeedleAreWhereTheCentsPutThem)
@@ -172,11 +175,11 @@ TEST (TileGrid, TheDisplaysFillTheWindowApartInTheShapeThatKeepsThemLargest)
         int columns, rows;
     };
     const Case cases[] = {
-        { 1, 460, 304, 1, 1 },                              // one input: the whole area, as the single display
-        { 2, 1920, 1000, 2, 1 },                            // a wide screen: side by side
-        { 2, 400, 900, 1, 2 },                              // a tall one: one above the other
-        { 3, 1280, 720, 2, 2 },                             // the last row part full
-        { 4, 1600, 900, 2, 2 },   { 16, 1920, 1000, 4, 4 }, // a band's stage box
+        { 1, 460, 304, 1, 1 },                               // one input: the whole area, as the single display
+        { 2, 1920, 1000, 2, 1 },                             // a wide screen: side by side
+        { 2, 400, 900, 1, 2 },                               // a tall one: one above the other
+        { 3, 1280, 720, 2, 2 },                              // the last row part full
+        { 4, 1600, 900, 2, 2 },    { 16, 1920, 1000, 4, 4 }, // a band's stage box
         { 64, 1920, 1000, 10, 7 },
     };
     constexpr int gap = 4;
@@ -291,6 +294,16 @@ double contrastRatio (juce::Colour a, juce::Colour b)
     return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
 }
 
+/** The closest two colours of `pairs` come under any of the visions. */
+double closestSeen (const std::vector<std::pair<juce::Colour, juce::Colour>>& pairs)
+{
+    auto closest = 1e9;
+    for (const auto& [vision, matrix] : kVisions)
+        for (const auto& [first, second] : pairs)
+            closest = std::min (closest, distanceSeen (first, second, matrix));
+    return closest;
+}
+
 TEST (StagePalette, StaysApartUnderColourBlindnessAndReadsAsText)
 {
     const auto p = StagePalette::forTheme (theme());
@@ -300,13 +313,31 @@ TEST (StagePalette, StaysApartUnderColourBlindnessAndReadsAsText)
         { "in tune and far", { p.inTune, p.far } },
         { "near and far", { p.near, p.far } },
     };
+    std::vector<std::pair<juce::Colour, juce::Colour>> stage;
     for (const auto& [vision, matrix] : kVisions)
         for (const auto& [what, colours] : pairs)
+        {
             EXPECT_GT (distanceSeen (colours.first, colours.second, matrix), 30.0) << what << ", " << vision;
+            stage.push_back (colours);
+        }
+
+    // The plug-in's colours for the same states, which the app's replace: its teal comes close
+    // to the note's text, and its red to its amber.
+    const auto& t = theme();
+    const auto plugin =
+        closestSeen ({ { t.teal, t.text }, { t.teal, t.accentLight }, { t.teal, t.red }, { t.accentLight, t.red } });
+    EXPECT_LT (plugin, 30.0);
 
     // Every colour that draws text, against the background: WCAG's 4.5:1 for text.
+    auto lowest = 1e9;
     for (const auto colour : { p.inTune, p.near, p.far, p.note, p.secondary })
-        EXPECT_GE (contrastRatio (colour, theme().background), 4.5) << colour.toDisplayString (false);
+    {
+        const auto ratio = contrastRatio (colour, theme().background);
+        EXPECT_GE (ratio, 4.5) << colour.toDisplayString (false);
+        lowest = std::min (lowest, ratio);
+    }
+    std::cout << "closest two states under colour blindness (CIE76): the app's " << closestSeen (stage)
+              << ", the plug-in's " << plugin << "; lowest text contrast " << lowest << ":1" << std::endl;
 }
 
 } // namespace
