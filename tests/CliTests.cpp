@@ -659,7 +659,9 @@ TEST_F (CliTest, ReadsEveryFormatAndEncoding)
 
 TEST_F (CliTest, ADamagedCompressedFileEndsInOneLineNamingWhere)
 {
-    // Cut at two thirds, or 16 bytes overwritten in the middle: never a reading of the damage.
+    // Cut at two thirds, 16 bytes overwritten in the middle, or 2000 (a few frames): never a
+    // reading of the damage, and never more than the tool's one line (the MP3 decoder has notes
+    // of its own to print on damaged frames).
     const auto tone = sig::harmonicTone (110.0, 48000.0, 96000);
     struct Case
     {
@@ -667,14 +669,16 @@ TEST_F (CliTest, ADamagedCompressedFileEndsInOneLineNamingWhere)
         const char* name;
         const char* cutSays;
         const char* damagedSays; // null: it reads (Ogg leaves out a page that fails its checksum)
+        const char* wideDamageSays;
     };
     const Case cases[] = {
         { SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "a.flac", "(FLAC, 16-bit) is truncated after 1.",
-          "(FLAC, 16-bit) is damaged at 0.9" },
-        { SF_FORMAT_OGG | SF_FORMAT_VORBIS, "a.ogg", "a.ogg is truncated", nullptr },
-        { SF_FORMAT_OGG | SF_FORMAT_OPUS, "a.opus", "a.opus is truncated", nullptr },
-        // MP3 frames carry no checksum: the decoder skips what it cannot parse, and reads on.
-        { SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, "a.mp3", "(MP3) is truncated after 1.", nullptr },
+          "(FLAC, 16-bit) is damaged at 0.9", "(FLAC, 16-bit) is damaged at 0.9" },
+        { SF_FORMAT_OGG | SF_FORMAT_VORBIS, "a.ogg", "a.ogg is truncated", nullptr, nullptr },
+        { SF_FORMAT_OGG | SF_FORMAT_OPUS, "a.opus", "a.opus is truncated", nullptr, "a.opus is damaged" },
+        // MP3 frames carry no checksum: the decoder skips a little it cannot parse, and reads on.
+        { SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, "a.mp3", "(MP3) is truncated after 1.", nullptr,
+          "(MP3) is damaged at 0.9" },
     };
     for (const auto& c : cases)
     {
@@ -683,9 +687,12 @@ TEST_F (CliTest, ADamagedCompressedFileEndsInOneLineNamingWhere)
         auto damaged = bytes;
         for (size_t i = bytes.getSize() / 2; i < bytes.getSize() / 2 + 16; ++i)
             damaged[i] = static_cast<char> (damaged[i] ^ 0x5a);
+        auto wideDamage = bytes;
+        for (size_t i = bytes.getSize() / 2; i < bytes.getSize() / 2 + 2000; ++i)
+            wideDamage[i] = static_cast<char> (wideDamage[i] ^ 0x5a);
         for (const auto& [bytesToRead, says] :
              { std::pair { juce::MemoryBlock (bytes.getData(), bytes.getSize() * 2 / 3), c.cutSays },
-               std::pair { damaged, c.damagedSays } })
+               std::pair { damaged, c.damagedSays }, std::pair { wideDamage, c.wideDamageSays } })
         {
             SCOPED_TRACE (juce::String (c.name) + ": " + (says != nullptr ? says : "reads"));
             const auto file = folder.getChildFile (c.name);

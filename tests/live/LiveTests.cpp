@@ -18,6 +18,7 @@
 #include "tests/support/Subprocess.h"
 #include "ui/Theme.h"
 
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 
@@ -1097,6 +1098,22 @@ TEST_F (LiveApp, TheDisplayFollowsTheWindowsSize)
         notePixels.push_back (countPixels (frame, display.noteRow, kPalette.inTune));
     }
     EXPECT_GT (notePixels[0], 4 * notePixels[1]) << "the note grows with the window";
+
+    // F11 fills the screen (the test display's 1280 by 1024), Escape gives back the size before.
+    window.pressKey (XK_F11);
+    const auto full = vey::app::StageDisplay::describe ({}, 440.0, 1280, 1024 - vey::app::LiveTunerView::kStatusHeight,
+                                                        vey::ui::theme());
+    auto frame =
+        waitForFrame ([&] (const juce::Image& image)
+                      { return image.getWidth() == 1280 && countPixels (image, full.noteRow, kPalette.inTune) > 100; });
+    keepFrame (frame, "live-app-full-screen");
+    EXPECT_EQ (frame.getWidth(), 1280);
+    EXPECT_EQ (frame.getHeight(), 1024);
+    EXPECT_GT (countPixels (frame, full.noteRow, kPalette.inTune), notePixels[0]) << "the note at its largest";
+    window.pressKey (XK_Escape);
+    frame = waitForFrame ([&] (const juce::Image& image) { return image.getWidth() == 360; });
+    EXPECT_EQ (frame.getWidth(), 360);
+    EXPECT_EQ (frame.getHeight(), 300 + vey::app::LiveTunerView::kStatusHeight);
     closeApp (*app);
 }
 

@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 
 #include <functional>
+#include <utility>
 
 namespace vey::test
 {
@@ -126,6 +127,27 @@ void ScreenWindow::requestClose()
     event.xclient.data.l[0] = static_cast<long> (XInternAtom (x, "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent (x, window, False, NoEventMask, &event);
+    XFlush (x);
+}
+
+void ScreenWindow::pressKey (unsigned long keysym)
+{
+    auto* x = display->x;
+    if (window == 0)
+        return;
+    const IgnoreXErrors ignoreAClosedWindow (x);
+    XEvent event {};
+    event.xkey.display = x;
+    event.xkey.window = window;
+    event.xkey.root = DefaultRootWindow (x);
+    event.xkey.time = CurrentTime;
+    event.xkey.same_screen = True;
+    event.xkey.keycode = XKeysymToKeycode (x, keysym);
+    for (const auto& [type, mask] : { std::pair { KeyPress, KeyPressMask }, std::pair { KeyRelease, KeyReleaseMask } })
+    {
+        event.xkey.type = type;
+        XSendEvent (x, window, True, mask, &event);
+    }
     XFlush (x);
 }
 

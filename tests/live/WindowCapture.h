@@ -26,6 +26,9 @@ public:
     /** Resizes the window, as a user drags its corner, and puts it at the screen's corner. */
     void resize (int width, int height);
 
+    /** Presses and releases a key (an X keysym, as XK_F11) in the window, as a user does. */
+    void pressKey (unsigned long keysym);
+
     /** Asks the window to close, as a window manager's close button does. */
     void requestClose();
 
