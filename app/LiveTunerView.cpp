@@ -408,22 +408,4 @@ void LiveTunerView::resized()
     status.setBounds (strip.withTrimmedRight (6));
 }
 
-bool LiveTunerView::keyPressed (const juce::KeyPress& key)
-{
-    auto* window = dynamic_cast<juce::ResizableWindow*> (getTopLevelComponent());
-    if (window == nullptr)
-        return false;
-    if (key == juce::KeyPress (juce::KeyPress::F11Key))
-    {
-        window->setFullScreen (! window->isFullScreen());
-        return true;
-    }
-    if (key == juce::KeyPress (juce::KeyPress::escapeKey) && window->isFullScreen())
-    {
-        window->setFullScreen (false);
-        return true;
-    }
-    return false;
-}
-
 } // namespace vey::app

@@ -37,7 +37,6 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
-    bool keyPressed (const juce::KeyPress& key) override; // F11: full screen, and Escape out of it
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;

@@ -1,4 +1,5 @@
 // VEY TUNER as a desktop program: the plug-in's tuner on a live audio input, without a host.
+#include "app/FullScreen.h"
 #include "app/LiveTunerView.h"
 #include "live/Interrupts.h"
 #include "live/JackDeviceType.h"
@@ -30,7 +31,25 @@ public:
 
     void closeButtonPressed() override { juce::JUCEApplication::getInstance()->systemRequestedQuit(); }
 
+    bool keyPressed (const juce::KeyPress& key) override
+    {
+        // F11 fills the screen and leaves it again; Escape leaves it too.
+        if (key == juce::KeyPress (juce::KeyPress::F11Key))
+        {
+            fullScreen.setOn (! fullScreen.isOn());
+            return true;
+        }
+        if (key == juce::KeyPress (juce::KeyPress::escapeKey) && fullScreen.isOn())
+        {
+            fullScreen.setOn (false);
+            return true;
+        }
+        return DocumentWindow::keyPressed (key);
+    }
+
 private:
+    FullScreen fullScreen { *this };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };
 

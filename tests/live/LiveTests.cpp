@@ -16,6 +16,7 @@
 #include "tests/support/Frames.h"
 #include "tests/support/StubDevice.h"
 #include "tests/support/Subprocess.h"
+#include "ui/Fonts.h"
 #include "ui/Theme.h"
 
 #include <X11/keysym.h>
@@ -31,6 +32,7 @@
 namespace
 {
 using namespace std::chrono_literals;
+using vey::test::columnsOf;
 using vey::test::countPixels;
 using vey::test::keepFrame;
 using vey::test::Subprocess;
@@ -961,6 +963,14 @@ TEST_F (LiveApp, TunesToTheRememberedReferencePitchWithTheRememberedAnalysis)
             EXPECT_EQ (countPixels (frame, noteArea(), kPalette.inTune), 0) << "A2 at 442 is not in tune";
             EXPECT_EQ (countPixels (frame, meterArea(), kPalette.inTune), 0);
         }
+        // The readout at the analysis's precision: the plug-in's "110.1 Hz   +1 cents" is four
+        // characters narrower than the fine "110.00 Hz   +0.0 cents".
+        const auto font = vey::ui::monoFont (firstDisplay().textHeight, true);
+        const auto widthOf = [&font] (const char* text) { return juce::GlyphArrangement::getStringWidth (font, text); };
+        const auto readout = columnsOf (frame, firstDisplay().readoutRow, kPalette.note).getLength();
+        EXPECT_NEAR (static_cast<float> (readout), widthOf (c.analysis == Method::plugin ? "110.1 Hz   +1 cents" : "110.00 Hz   -7.9 cents"),
+                     widthOf ("0"))
+            << "the readout is " << readout << " px wide";
         closeApp (*app);
     }
     EXPECT_DOUBLE_EQ (vey::app::loadReference(), 440.0);
@@ -1107,7 +1117,7 @@ TEST_F (LiveApp, TheDisplayFollowsTheWindowsSize)
         waitForFrame ([&] (const juce::Image& image)
                       { return image.getWidth() == 1280 && countPixels (image, full.noteRow, kPalette.inTune) > 100; });
     keepFrame (frame, "live-app-full-screen");
-    EXPECT_EQ (frame.getWidth(), 1280);
+    EXPECT_EQ (frame.getWidth(), 1280) << joined (app->errorLines());
     EXPECT_EQ (frame.getHeight(), 1024);
     EXPECT_GT (countPixels (frame, full.noteRow, kPalette.inTune), notePixels[0]) << "the note at its largest";
     window.pressKey (XK_Escape);

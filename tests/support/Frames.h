@@ -9,22 +9,41 @@
 namespace vey::test
 {
 
-/** The pixels in `area` whose red, green and blue are each within `tolerance` of `colour`'s: 0
-    for a painted frame's exact colours, a little more for a screen capture's. */
+/** Whether a pixel's red, green and blue are each within `tolerance` of `colour`'s: 0 for a
+    painted frame's exact colours, a little more for a screen capture's. */
+inline bool isColour (juce::Colour pixel, juce::Colour colour, int tolerance)
+{
+    return std::abs (pixel.getRed() - colour.getRed()) <= tolerance
+           && std::abs (pixel.getGreen() - colour.getGreen()) <= tolerance
+           && std::abs (pixel.getBlue() - colour.getBlue()) <= tolerance;
+}
+
+/** The pixels in `area` of `colour` (isColour). */
 inline int countPixels (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 0)
 {
     int count = 0;
     area = area.getIntersection (image.getBounds());
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
-        {
-            const auto pixel = image.getPixelAt (x, y);
-            if (std::abs (pixel.getRed() - colour.getRed()) <= tolerance
-                && std::abs (pixel.getGreen() - colour.getGreen()) <= tolerance
-                && std::abs (pixel.getBlue() - colour.getBlue()) <= tolerance)
-                ++count;
-        }
+            count += isColour (image.getPixelAt (x, y), colour, tolerance) ? 1 : 0;
     return count;
+}
+
+/** From the first column of `area` holding a pixel of `colour` to the last: the width of what
+    was drawn in it. Empty when there is none. */
+inline juce::Range<int> columnsOf (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour,
+                                   int tolerance = 0)
+{
+    juce::Range<int> columns;
+    area = area.getIntersection (image.getBounds());
+    for (int x = area.getX(); x < area.getRight(); ++x)
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            if (isColour (image.getPixelAt (x, y), colour, tolerance))
+            {
+                columns = columns.isEmpty() ? juce::Range<int> (x, x + 1) : columns.withEnd (x + 1);
+                break;
+            }
+    return columns;
 }
 
 /** Keeps `frame` as `name`.png beside the other tests' frames (the README's pictures come from
