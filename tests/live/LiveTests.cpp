@@ -1113,9 +1113,14 @@ TEST_F (LiveApp, TheDisplayFollowsTheWindowsSize)
     window.pressKey (XK_F11);
     const auto full = vey::app::StageDisplay::describe ({}, 440.0, 1280, 1024 - vey::app::LiveTunerView::kStatusHeight,
                                                         vey::ui::theme());
-    auto frame =
-        waitForFrame ([&] (const juce::Image& image)
-                      { return image.getWidth() == 1280 && countPixels (image, full.noteRow, kPalette.inTune) > 100; });
+    // The state line too: until the new size is painted, the old picture sits in the corner,
+    // its note inside the large note's row.
+    auto frame = waitForFrame (
+        [&] (const juce::Image& image)
+        {
+            return image.getWidth() == 1280 && countPixels (image, full.noteRow, kPalette.inTune) > notePixels[0]
+                   && countPixels (image, full.stateRow, kPalette.inTune) > 20;
+        });
     keepFrame (frame, "live-app-full-screen");
     EXPECT_EQ (frame.getWidth(), 1280) << joined (app->errorLines());
     EXPECT_EQ (frame.getHeight(), 1024);
