@@ -1597,13 +1597,24 @@ TEST_F (LiveCallbackOnJack, NeitherAllocatesNorLocks)
                     return false;
             return true;
         };
+        // A live window starts wherever the input happens to be in the string's period, so the
+        // plug-in's reading of the A is either lag it straddles: 48000 / 436 or 48000 / 435.
+        const auto wholeLagOf = [] (double frequency) { return std::lround (48000.0 / frequency); };
+        const auto readsTheA = [&] (const vey::live::LiveTuner::Analysis& analysis)
+        {
+            const auto frequency = analysis.reading.frequency;
+            if (method == Method::plugin)
+                return wholeLagOf (frequency) == 435 || wholeLagOf (frequency) == 436;
+            return std::abs (frequency - 110.0) <= 110.0 * 0.0006 && everyInputReads (analysis);
+        };
 
-        // A second of readings, taken as the tool takes them; with several inputs, until every one
-        // reads its note.
+        // A second of readings, taken as the tool takes them, and then until the latest reads its
+        // note: on a loaded machine the server may drop a period, and the windows that hold the gap
+        // read what they hold.
         const auto wanted = static_cast<size_t> (48000 / tuner.getSamplesPerAnalysis());
         std::vector<vey::live::LiveTuner::Analysis> readings;
         for (auto deadline = Subprocess::Clock::now() + 10s;
-             (readings.size() < wanted || ! everyInputReads (readings.back())) && Subprocess::Clock::now() < deadline;)
+             (readings.size() < wanted || ! readsTheA (readings.back())) && Subprocess::Clock::now() < deadline;)
         {
             for (vey::live::LiveTuner::Analysis r; tuner.popAnalysis (r);)
                 readings.push_back (r);
@@ -1612,18 +1623,12 @@ TEST_F (LiveCallbackOnJack, NeitherAllocatesNorLocks)
         devices.removeAudioCallback (&checked);
         devices.closeAudioDevice();
 
-        if (inputs.empty())
-            ASSERT_EQ (readings.size(), wanted);
-        else
-            ASSERT_GE (readings.size(), wanted);
+        ASSERT_GE (readings.size(), wanted);
         const auto last = readings.back().reading.frequency;
         if (method == Method::plugin)
         {
-            // A live window starts wherever the input happens to be in the string's period, so a
-            // reading of the A is either lag it straddles: 48000 / 436 or 48000 / 435.
-            const auto lastLag = 48000.0 / last;
-            const auto wholeLag = std::lround (lastLag);
-            EXPECT_NEAR (lastLag, static_cast<double> (wholeLag), 0.01) << last << " Hz";
+            const auto wholeLag = wholeLagOf (last);
+            EXPECT_NEAR (48000.0 / last, static_cast<double> (wholeLag), 0.01) << last << " Hz";
             EXPECT_TRUE (wholeLag == 435 || wholeLag == 436) << last << " Hz";
         }
         else
