@@ -152,6 +152,23 @@ constexpr juce::int64 kLargestFormatChunk = 4096;
 constexpr int kPcm = 1, kMsAdpcm = 2, kFloat = 3, kALaw = 6, kULaw = 7, kImaAdpcm = 0x11, kGsm = 0x31,
               kExtensible = 0xfffe;
 
+/** How many frames a block encoding's `bytes` of samples hold: every whole block, and what a cut
+    last block still holds. An IMA ADPCM block opens with 4 bytes a channel (one sample), then
+    8 samples in every 4 bytes of a channel; an MS ADPCM block with 7 bytes a channel (two
+    samples), then 2 samples a byte; a GSM 6.10 block of 65 bytes holds 320 samples, whole only. */
+juce::int64 framesInBlocks (int tag, juce::int64 bytes, int blockAlign, int channels)
+{
+    const auto framesIn = [tag, channels] (juce::int64 blockBytes) -> juce::int64
+    {
+        if (tag == kImaAdpcm)
+            return blockBytes < 4 * channels ? 0 : 1 + (blockBytes - 4 * channels) / (4 * channels) * 8;
+        if (tag == kMsAdpcm)
+            return blockBytes < 7 * channels ? 0 : 2 + (blockBytes - 7 * channels) * 2 / channels;
+        return blockBytes / 65 * 320; // GSM 6.10
+    };
+    return bytes / blockAlign * framesIn (blockAlign) + framesIn (bytes % blockAlign);
+}
+
 //==============================================================================
 std::optional<CheckedHeader> checkWav (Bytes& bytes, bool isRF64, juce::String& error)
 {
@@ -160,18 +177,19 @@ std::optional<CheckedHeader> checkWav (Bytes& bytes, bool isRF64, juce::String& 
     header.formatKnown = true;
 
     juce::int64 position = 12;
-    juce::uint64 rf64DataSize = 0;
+    juce::uint64 rf64DataSize = 0, rf64SampleCount = 0;
     if (isRF64)
     {
         std::array<juce::uint8, 36> ds64 {};
         if (! bytes.read (position, ds64) || ! hasId (ds64.data(), "ds64") || little32 (ds64.data() + 4) < 28)
             return failWith (error, "is damaged: an RF64 file must start with its ds64 chunk");
         rf64DataSize = little64 (ds64.data() + 16);
+        rf64SampleCount = little64 (ds64.data() + 24);
         position = nextChunk (bytes, position + 8, little32 (ds64.data() + 4));
     }
 
     // Every chunk, to the end of the file (not of the RIFF size, which some writers get wrong).
-    std::optional<Chunk> format, data;
+    std::optional<Chunk> format, data, fact;
     std::array<juce::uint8, 8> head {};
     while (bytes.read (position, head))
     {
@@ -182,6 +200,10 @@ std::optional<CheckedHeader> checkWav (Bytes& bytes, bool isRF64, juce::String& 
             if (format)
                 return failWith (error, "is damaged: it has more than one format chunk");
             format = Chunk { body, static_cast<juce::int64> (size) };
+        }
+        else if (hasId (head.data(), "fact") && ! fact)
+        {
+            fact = Chunk { body, static_cast<juce::int64> (size) };
         }
         else if (hasId (head.data(), "data"))
         {
@@ -232,6 +254,7 @@ std::optional<CheckedHeader> checkWav (Bytes& bytes, bool isRF64, juce::String& 
         return failWith (error, why);
     const auto available = bytes.size() - data->body;
     juce::int64 dataBytes = data->size;
+    juce::int64 framesHeld = 0;
     if (tag == kPcm || tag == kFloat || tag == kALaw || tag == kULaw)
     {
         if (tag == kPcm && (bits < 1 || bits > 32))
@@ -254,6 +277,7 @@ std::optional<CheckedHeader> checkWav (Bytes& bytes, bool isRF64, juce::String& 
         if (header.claimedLength > available / frameBytes)
             return failWith (error, claimsMore (header.claimedLength, available / frameBytes));
         dataBytes = header.claimedLength * frameBytes;
+        framesHeld = header.claimedLength;
     }
     else
     {
@@ -266,6 +290,22 @@ std::optional<CheckedHeader> checkWav (Bytes& bytes, bool isRF64, juce::String& 
         if (data->size > available)
             return failWith (error, "is truncated: its data chunk claims " + juce::String (data->size)
                                         + " bytes; the file holds " + juce::String (available));
+        framesHeld = framesInBlocks (tag, data->size, blockAlign, channels);
+    }
+
+    // Every encoding but integer PCM states its length in a fact chunk. The decoder goes by the
+    // samples, so a fact that claims fewer is read as the samples hold; one that claims more than
+    // they hold is a file cut short, or damage, and is refused as any header's over-claim is.
+    std::array<juce::uint8, 4> factFrames {};
+    if (tag != kPcm && fact && fact->size >= 4 && bytes.read (fact->body, factFrames))
+    {
+        const juce::uint32 stated = little32 (factFrames.data());
+        const auto claimed = isRF64 && stated == 0xffffffff ? static_cast<juce::int64> (std::min<juce::uint64> (
+                                                                  rf64SampleCount, 1ull << 62))
+                                                            : static_cast<juce::int64> (stated);
+        if (claimed > framesHeld)
+            return failWith (error, "is truncated: its fact chunk claims " + juce::String (claimed)
+                                        + " samples; its data holds " + juce::String (framesHeld));
     }
 
     // The file's own format chunk and its samples, as RIFF, or as RF64 past RIFF's 32-bit sizes.

@@ -11,6 +11,7 @@
 #include "cli/Readings.h"
 #include "cli/StandardOutput.h"
 #include "dsp/FinePitch.h"
+#include "live/Interrupts.h"
 #include "live/JackDeviceType.h"
 #include "plugin/PluginEditor.h"
 
@@ -214,6 +215,8 @@ bool writePicture (TunerProcessor& processor, const Run& run, const Options& opt
 
 int main (int argc, char** argv)
 {
+    // From the first moment: a Ctrl-C while the live input opens is not lost.
+    vey::live::catchInterrupts();
     // Before anything opens a file: a closed standard stream stays closed, not some socket.
     reserveStandardDescriptors();
     // A reader that goes away is a failed write, said and ended like any other.
@@ -229,6 +232,12 @@ int main (int argc, char** argv)
 
     juce::String error;
     const auto options = parseOptions (arguments, error);
+    // Only the live run handles them: it ends at once until its run starts, then with its
+    // summary. Anything else acts on them as the program would without its own handler.
+    if (options && options->live && ! options->help && ! options->version && ! options->listInputs)
+        vey::live::endAtOnceOnInterrupt (0);
+    else
+        vey::live::releaseInterrupts();
     if (! options)
         return fail (error, kExitBadUsage);
     if (options->help)

@@ -20,15 +20,32 @@ constexpr const char* kFileFormats =
     "Vorbis, Opus and MP3; mono or stereo, 100 to 768000 Hz. A file whose header claims more\n"
     "than it holds, or what its samples contradict, is refused.\n";
 
-/** A finite decimal number and nothing else; nullopt otherwise. */
-std::optional<double> parseNumber (const juce::String& text)
+/** A number as --help writes them: plain decimal digits, a minus before them and a fraction
+    after a point where `whole` is false; no spaces, hex, exponent or infinity. nullopt otherwise. */
+std::optional<double> parseNumber (const juce::String& text, bool whole)
 {
-    const auto utf8 = text.trim().toStdString();
-    char* end = nullptr;
-    const double value = std::strtod (utf8.c_str(), &end);
-    if (utf8.empty() || end != utf8.c_str() + utf8.size() || ! std::isfinite (value))
+    const auto utf8 = text.toStdString();
+    const auto digitsFrom = [&utf8] (size_t at)
+    {
+        auto end = at;
+        while (end < utf8.size() && utf8[end] >= '0' && utf8[end] <= '9')
+            ++end;
+        return end;
+    };
+    const size_t start = utf8.empty() || utf8[0] != '-' ? 0 : 1;
+    auto end = digitsFrom (start);
+    if (end == start)
         return std::nullopt;
-    return value;
+    if (! whole && end < utf8.size() && utf8[end] == '.')
+    {
+        const auto fraction = end + 1;
+        end = digitsFrom (fraction);
+        if (end == fraction)
+            return std::nullopt;
+    }
+    if (end != utf8.size())
+        return std::nullopt;
+    return std::strtod (utf8.c_str(), nullptr);
 }
 /** "1" or "1,2": one or two distinct channel numbers from 1. */
 std::optional<juce::Array<int>> parseChannels (const juce::String& text)
@@ -40,9 +57,8 @@ std::optional<juce::Array<int>> parseChannels (const juce::String& text)
     juce::Array<int> channels;
     for (const auto& part : parts)
     {
-        const auto number = parseNumber (part);
-        if (! number || *number < 1 || *number > 1024 || std::floor (*number) < *number
-            || channels.contains (static_cast<int> (*number)))
+        const auto number = parseNumber (part, true);
+        if (! number || *number < 1 || *number > 1024 || channels.contains (static_cast<int> (*number)))
             return std::nullopt;
         channels.add (static_cast<int> (*number));
     }
@@ -356,14 +372,14 @@ std::optional<Options> parseOptions (const std::vector<std::string>& raw, juce::
         if (const auto& number = row->number)
         {
             const auto text = arguments[i];
-            const auto parsed = parseNumber (text);
+            const auto parsed = parseNumber (text, false);
             if (! parsed || *parsed < number->lowest || *parsed > number->highest)
             {
                 error = argument + " takes a number from " + numberText (number->lowest) + " to "
                         + numberText (number->highest) + ", not \"" + text + "\"";
                 return std::nullopt;
             }
-            if (number->whole && std::floor (*parsed) < *parsed)
+            if (number->whole && text.containsChar ('.'))
             {
                 error = argument + " takes a whole number, not \"" + text + "\"";
                 return std::nullopt;

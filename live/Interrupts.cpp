@@ -15,11 +15,22 @@ namespace vey::live
 namespace
 {
 std::atomic<bool> requested { false };
-static_assert (std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+std::atomic<int> noted { 0 };          // the signal that was, for releaseInterrupts()
+std::atomic<int> exitAtOnceWith { -1 }; // a code: the program ends on the signal there and then
+static_assert (std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+               "set from a signal handler");
 
-void onSignal (int) { requested.store (true); }
+struct sigaction formerInterrupt, formerTerminate;
 
-void catchSignals()
+void onSignal (int signalNumber)
+{
+    if (const auto code = exitAtOnceWith.load(); code >= 0)
+        _exit (code);
+    noted.store (signalNumber);
+    requested.store (true);
+}
+
+void catchSignals (struct sigaction* formerInt = nullptr, struct sigaction* formerTerm = nullptr)
 {
     struct sigaction action
     {
@@ -29,15 +40,36 @@ void catchSignals()
     // the signal interrupts goes on.
     action.sa_flags = static_cast<int> (SA_RESETHAND | SA_RESTART);
     sigemptyset (&action.sa_mask);
-    sigaction (SIGINT, &action, nullptr);
-    sigaction (SIGTERM, &action, nullptr);
+    sigaction (SIGINT, &action, formerInt);
+    sigaction (SIGTERM, &action, formerTerm);
 }
 } // namespace
+
+void catchInterrupts() noexcept { catchSignals (&formerInterrupt, &formerTerminate); }
+
+void endAtOnceOnInterrupt (int exitCode) noexcept
+{
+    exitAtOnceWith.store (exitCode);
+    if (requested.load())
+        endProcessNow (exitCode);
+}
+
+void releaseInterrupts() noexcept
+{
+    sigaction (SIGINT, &formerInterrupt, nullptr);
+    sigaction (SIGTERM, &formerTerminate, nullptr);
+    if (const auto signalNumber = noted.exchange (0); signalNumber != 0)
+    {
+        requested.store (false);
+        raise (signalNumber);
+    }
+}
 
 Interrupts::Interrupts (std::function<void()> callback)
     : onInterrupt (std::move (callback))
 {
     catchSignals();
+    exitAtOnceWith.store (-1); // this one's timer sums up the run from now on
     startTimer (kPollMilliseconds);
 }
 

@@ -30,6 +30,20 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Interrupts)
 };
 
+/** Ctrl-C and SIGTERM from the first moment of a program, before anything opens, so that one
+    sent while the input opens is not lost (nor one sent to a script's background job, which
+    starts with Ctrl-C ignored). Until the next call here or an Interrupts is made, a signal is
+    only noted. */
+void catchInterrupts() noexcept;
+
+/** From now until an Interrupts is made, Ctrl-C or SIGTERM ends the program at once with
+    `exitCode` (nothing has been said that a summary would close); one already noted ends it now. */
+void endAtOnceOnInterrupt (int exitCode) noexcept;
+
+/** Gives Ctrl-C and SIGTERM back to what they did before catchInterrupts(), and raises one that
+    was noted meanwhile again: a program that will not handle them acts on them as it would have. */
+void releaseInterrupts() noexcept;
+
 /** Bounds the time the program spends opening or closing its audio: a stalled JACK server
     blocks its clients' open and close until it resumes, so when the work has not returned
     `limit` after this is made, `lastWords` runs (on another thread: it should only write a

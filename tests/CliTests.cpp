@@ -729,6 +729,88 @@ TEST_F (DamagedFileTest, EveryTruncationOfAFlacFileIsRefused)
     }
 }
 
+TEST_F (DamagedFileTest, AFactChunkIsHeldToWhatItsSamplesHold)
+{
+    // 33,600 frames at 8 kHz; libsndfile's blocks there: 256 bytes a channel for the ADPCMs, 65
+    // for GSM. A fact may claim what the samples hold, whole blocks or a cut last one (it is read
+    // as they hold); one frame more, or a million, is refused. Integer PCM's fact means nothing.
+    struct Case
+    {
+        const char* name;
+        int format;
+        int channels;
+        int cutBytes; // taken off the end of the samples
+        juce::uint32 holds;
+    };
+    const Case cases[] = {
+        { "ima.wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 1, 0, 67 * 505 },
+        { "ima-cut-block.wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 1, 100, 66 * 505 + 1 + 38 * 8 },
+        { "ima-stereo-cut-block.wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 2, 100, 66 * 505 + 1 + 50 * 8 },
+        { "ms.wav", SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM, 1, 0, 68 * 500 },
+        { "ms-cut-block.wav", SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM, 1, 100, 67 * 500 + 2 + 149 * 2 },
+        { "ms-stereo-cut-block.wav", SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM, 2, 100, 67 * 500 + 2 + 199 * 2 },
+        { "gsm.wav", SF_FORMAT_WAV | SF_FORMAT_GSM610, 1, 0, 105 * 320 },
+        { "gsm-cut-block.wav", SF_FORMAT_WAV | SF_FORMAT_GSM610, 1, 30, 104 * 320 },
+        { "ulaw.wav", SF_FORMAT_WAV | SF_FORMAT_ULAW, 1, 0, 33600 },
+        { "alaw-stereo.wav", SF_FORMAT_WAV | SF_FORMAT_ALAW, 2, 0, 33600 },
+        { "float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 0, 33600 },
+        { "rf64-ulaw.wav", SF_FORMAT_RF64 | SF_FORMAT_ULAW, 1, 0, 33600 },
+    };
+    const auto tone = sig::harmonicTone (110.0, 8000.0, 33600);
+    for (const auto& c : cases)
+    {
+        const auto written = bytesOf (writeAudio (c.format, c.name, std::vector (static_cast<size_t> (c.channels), tone),
+                                                  8000));
+        // The samples cut short, and every chunk after them dropped.
+        const auto data = chunk (written, "data");
+        const auto size = written[data + 4] == '\xff' && written[data + 7] == '\xff'
+                              ? written.getSize() - data - 8
+                              : juce::ByteOrder::littleEndianInt (static_cast<const char*> (written.getData()) + data + 4);
+        const auto kept = size - static_cast<size_t> (c.cutBytes);
+        auto bytes = cut (written, data + 8 + kept);
+        if (c.cutBytes > 0)
+            bytes = little (bytes, data + 4, static_cast<juce::uint32> (kept));
+        const bool rf64 = (c.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64;
+        if (! rf64)
+            bytes = little (bytes, 4, static_cast<juce::uint32> (bytes.getSize() - 8));
+        else // libsndfile writes no fact in RF64: one that defers to the ds64 chunk's count
+            bytes.insert ("fact\x04\0\0\0\xff\xff\xff\xff", 12, data);
+        const auto fact = chunk (bytes, "fact") + 8;
+
+        for (const juce::uint32 claim : { c.holds, c.holds + 1, 1000000u })
+        {
+            SCOPED_TRACE (juce::String (c.name) + " claiming " + juce::String (claim));
+            const auto claiming = rf64 ? little (bytes, chunk (bytes, "ds64") + 8 + 16, claim) : little (bytes, fact, claim);
+            const auto file = folder.getChildFile (c.name);
+            file.replaceWithData (claiming.getData(), claiming.getSize());
+            const auto result = run (quoted (file));
+            if (claim == c.holds)
+            {
+                EXPECT_EQ (result.exitCode, 0) << result.err.joinIntoString ("\n");
+                EXPECT_TRUE (result.err.isEmpty()) << result.err.joinIntoString ("\n");
+                continue;
+            }
+            EXPECT_EQ (result.exitCode, 1);
+            ASSERT_EQ (result.err.size(), 1) << result.err.joinIntoString ("\n");
+            EXPECT_TRUE (result.err[0].contains ("is truncated: its fact chunk claims " + juce::String (claim)
+                                                 + " samples; its data holds " + juce::String (c.holds)))
+                << result.err[0];
+            EXPECT_TRUE (result.out.isEmpty());
+        }
+    }
+
+    // A fact chunk in a 16-bit file claims nothing the decoder uses.
+    auto pcm = wav;
+    const auto data = chunk (pcm, "data");
+    juce::MemoryBlock withFact (pcm.getData(), data);
+    withFact.append ("fact\x04\0\0\0\x40\x42\x0f\0", 12);
+    withFact.append (static_cast<const char*> (pcm.getData()) + data, pcm.getSize() - data);
+    withFact = little (withFact, 4, static_cast<juce::uint32> (withFact.getSize() - 8));
+    const auto file = folder.getChildFile ("pcm-fact-1000000.wav");
+    file.replaceWithData (withFact.getData(), withFact.getSize());
+    EXPECT_EQ (run (quoted (file)).exitCode, 0);
+}
+
 TEST_F (DamagedFileTest, FlacAndAiffReadAsTheSameSamplesInWav)
 {
     // A string at full level, and at levels just under and just over the silence gate: the same

@@ -27,6 +27,7 @@
 #include <csignal>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -214,10 +215,12 @@ std::vector<std::string> programEnvironment (std::vector<std::string> environmen
     return environment;
 }
 
-Subprocess startTool (std::vector<std::string> arguments, std::vector<std::string> environment = {})
+Subprocess startTool (std::vector<std::string> arguments, std::vector<std::string> environment = {},
+                      Subprocess::Interrupt interrupt = Subprocess::Interrupt::inherited)
 {
     arguments.insert (arguments.begin(), VEY_TUNER_CLI);
-    return Subprocess (std::move (arguments), programEnvironment (std::move (environment)));
+    return Subprocess (std::move (arguments), programEnvironment (std::move (environment)), {},
+                       Subprocess::Output::captured, interrupt);
 }
 
 //==============================================================================
@@ -519,6 +522,75 @@ TEST_F (LiveTool, EveryStartOnAHealthyServerReads)
         tool.signal (SIGINT);
         ASSERT_EQ (tool.waitForExit (10s), 0) << joined (tool.errorLines());
         EXPECT_TRUE (ownErrors (tool, "vey-tuner:").empty()) << joined (tool.errorLines());
+    }
+}
+
+TEST_F (LiveTool, CtrlCOrSigtermAtAnyMomentEndsIt)
+{
+    // From the moment the tool has its handler (before anything opens: the server is asked and
+    // the input opened for half a second or so after it) to well into the run, started as the
+    // test is or with Ctrl-C ignored, as a shell starts a script's background job. Each signal
+    // ends it, exit 0: before the run starts with nothing said, after it with the summary.
+    using Interrupt = Subprocess::Interrupt;
+    struct Case
+    {
+        int signal;
+        Interrupt interrupt;
+        std::chrono::milliseconds after; // from the moment it catches the signal
+    };
+    const Case cases[] = {
+        { SIGINT, Interrupt::inherited, 0ms },    { SIGINT, Interrupt::ignored, 0ms },
+        { SIGTERM, Interrupt::ignored, 0ms },     { SIGINT, Interrupt::ignored, 100ms },
+        { SIGINT, Interrupt::ignored, 200ms },    { SIGTERM, Interrupt::inherited, 300ms },
+        { SIGINT, Interrupt::ignored, 400ms },    { SIGINT, Interrupt::ignored, 600ms },
+        { SIGINT, Interrupt::inherited, 800ms },  { SIGINT, Interrupt::ignored, 1500ms },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.signal == SIGINT ? "Ctrl-C" : "SIGTERM")
+                      + (c.interrupt == Interrupt::ignored ? ", started ignoring Ctrl-C, " : ", ")
+                      + std::to_string (c.after.count()) + " ms after it catches it");
+        auto tool = startTool ({ "--live", "--device", kToneClient, "--channel", "2" }, {}, c.interrupt);
+        for (const auto given = std::chrono::steady_clock::now() + 20s;
+             ! tool.catches (c.signal) && tool.isRunning() && std::chrono::steady_clock::now() < given;)
+            std::this_thread::sleep_for (1ms);
+        ASSERT_TRUE (tool.catches (c.signal)) << joined (tool.errorLines());
+        std::this_thread::sleep_for (c.after);
+        tool.signal (c.signal);
+        // A second at most once the machine runs it; room here for a loaded one.
+        EXPECT_EQ (tool.waitForExit (5s), 0) << joined (tool.errorLines());
+        EXPECT_TRUE (ownErrors (tool, "vey-tuner:").empty()) << joined (tool.errorLines());
+
+        const auto lines = tool.outputLines();
+        if (lines.empty())
+            continue; // before the run started
+        const auto& last = lines.back().text;
+        EXPECT_TRUE (last.rfind ("Shown most: ", 0) == 0 || last.rfind ("No note shown: ", 0) == 0
+                     || last == "No reading: stopped before the first analysis.")
+            << joined (lines);
+    }
+}
+
+TEST_F (LiveTool, CtrlCWhileTheServerIsAskedEndsItAtOnce)
+{
+    // A stalled server holds the tool's question for 2 s: a signal in that time ends it at once
+    // and says nothing, whether the tool started with Ctrl-C ignored or not.
+    const StalledServer stall (*server);
+    for (const auto& [signal, interrupt] : { std::pair { SIGINT, Subprocess::Interrupt::ignored },
+                                             std::pair { SIGINT, Subprocess::Interrupt::inherited },
+                                             std::pair { SIGTERM, Subprocess::Interrupt::inherited } })
+    {
+        SCOPED_TRACE (std::to_string (signal) + (interrupt == Subprocess::Interrupt::ignored ? ", ignored at the start" : ""));
+        auto tool = startTool ({ "--live", "--device", kToneClient }, {}, interrupt);
+        for (const auto given = std::chrono::steady_clock::now() + 20s;
+             ! tool.catches (signal) && tool.isRunning() && std::chrono::steady_clock::now() < given;)
+            std::this_thread::sleep_for (1ms);
+        ASSERT_TRUE (tool.catches (signal)) << joined (tool.errorLines());
+        std::this_thread::sleep_for (300ms);
+        tool.signal (signal);
+        EXPECT_EQ (tool.waitForExit (5s), 0) << joined (tool.errorLines());
+        EXPECT_TRUE (ownErrors (tool, "vey-tuner:").empty()) << joined (tool.errorLines());
+        EXPECT_TRUE (tool.outputLines().empty()) << joined (tool.outputLines());
     }
 }
 

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,7 +14,7 @@ namespace vey::test
 {
 
 Subprocess::Subprocess (std::vector<std::string> arguments, std::vector<std::string> environment,
-                        const std::string& workingFolder, Output output)
+                        const std::string& workingFolder, Output output, Interrupt interrupt)
 {
     // Closed on exec, so that a later program does not hold this one's pipes open.
     int outPipe[2], errPipe[2];
@@ -62,6 +63,8 @@ Subprocess::Subprocess (std::vector<std::string> arguments, std::vector<std::str
         // It dies with the test program, whatever ends that: no server or client outlives a
         // crashed test.
         prctl (PR_SET_PDEATHSIG, SIGKILL);
+        if (interrupt == Interrupt::ignored)
+            std::signal (SIGINT, SIG_IGN); // kept across exec
         if (output == Output::fullDevice)
         {
             const int full = open ("/dev/full", O_WRONLY);
@@ -183,6 +186,18 @@ void Subprocess::signal (int signalNumber)
 {
     if (child > 0)
         kill (child, signalNumber);
+}
+
+bool Subprocess::catches (int signalNumber) const
+{
+    if (child <= 0)
+        return false;
+    // "SigCgt:" in /proc/PID/status: the caught signals, a hexadecimal mask, signal n at bit n - 1.
+    std::ifstream status ("/proc/" + std::to_string (child) + "/status");
+    for (std::string line; std::getline (status, line);)
+        if (line.rfind ("SigCgt:", 0) == 0)
+            return ((std::stoull (line.substr (7), nullptr, 16) >> (signalNumber - 1)) & 1u) != 0;
+    return false;
 }
 
 int Subprocess::waitForExit (std::chrono::milliseconds timeout)

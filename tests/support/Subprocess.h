@@ -33,10 +33,19 @@ public:
         pipeWithNoReader // the reader has gone: EPIPE
     };
 
+    /** How the program's Ctrl-C starts: as the test's, or ignored, as a shell starts a script's
+        background job. */
+    enum class Interrupt
+    {
+        inherited,
+        ignored
+    };
+
     /** Starts `arguments[0]` (found on PATH when it has no slash) with extra `NAME=value` settings
         in its environment, in `workingFolder` when one is given. */
     explicit Subprocess (std::vector<std::string> arguments, std::vector<std::string> environment = {},
-                         const std::string& workingFolder = {}, Output output = Output::captured);
+                         const std::string& workingFolder = {}, Output output = Output::captured,
+                         Interrupt interrupt = Interrupt::inherited);
     ~Subprocess(); // kills the program if it still runs
 
     Subprocess (const Subprocess&) = delete;
@@ -53,6 +62,9 @@ public:
     std::string output() const;
 
     void signal (int signalNumber);
+
+    /** Whether the program has a handler of its own for the signal now (the system's view of it). */
+    bool catches (int signalNumber) const;
 
     /** The exit status, or -1 if it still runs after `timeout`; a signal's death is 128 + signal. */
     int waitForExit (std::chrono::milliseconds timeout);
