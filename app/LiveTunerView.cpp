@@ -41,20 +41,23 @@ LiveTunerView::LiveTunerView()
     reference.valueFromTextFunction = [] (const juce::String& text)
     { return text.fromLastOccurrenceOf ("A4", false, true).getDoubleValue(); };
     reference.setTooltip ("The reference pitch: A4 in Hz");
-    reference.setValue (loadReference(), juce::dontSendNotification);
+    reference.setValue (settings.getReference(), juce::dontSendNotification);
     reference.onValueChange = [this] { referenceChanged(); };
+    // A drag's every step shows at once; the file is written once it ends.
+    reference.onDragEnd = [this] { settings.setReference (reference.getValue()); };
     tiles.setReference (reference.getValue());
     addAndMakeVisible (reference);
 
     // The fine analysis, or exactly what the plug-in publishes (one input: its processor is one).
     analysis.addItem ("Fine", kFineItem);
     analysis.addItem ("Plug-in", kPluginItem);
-    analysis.setSelectedId (loadAnalysis() == live::LiveTuner::Method::plugin ? kPluginItem : kFineItem,
+    analysis.setSelectedId (settings.getAnalysis() == live::LiveTuner::Method::plugin ? kPluginItem : kFineItem,
                             juce::dontSendNotification);
     analysis.setTooltip ("The analysis: fine (a tenth of a cent), or the plug-in's own reading");
     analysis.onChange = [this] { analysisChanged(); };
     addAndMakeVisible (analysis);
-    eachChannelOnItsOwn = loadEachChannelOnItsOwn();
+    eachChannelOnItsOwn = settings.getEachChannelOnItsOwn();
+    settings.onProblemChanged = [this] { updateStatus(); };
 
     status.setJustificationType (juce::Justification::centredLeft);
     status.setFont (juce::FontOptions (ui::theme().bodySize));
@@ -90,24 +93,21 @@ LiveTunerView::~LiveTunerView()
 void LiveTunerView::referenceChanged()
 {
     tiles.setReference (reference.getValue());
-    if (! saveReference (reference.getValue()))
-        std::cerr << "VEY TUNER: cannot save the reference pitch to " << settingsFile().getFullPathName() << std::endl;
+    settings.setReferenceWhenSettled (reference.getValue());
 }
 
 void LiveTunerView::analysisChanged()
 {
     const auto method =
         analysis.getSelectedId() == kPluginItem ? live::LiveTuner::Method::plugin : live::LiveTuner::Method::fine;
-    if (! saveAnalysis (method))
-        std::cerr << "VEY TUNER: cannot save the analysis to " << settingsFile().getFullPathName() << std::endl;
+    settings.setAnalysis (method);
     retune();
 }
 
 void LiveTunerView::eachChannelChanged (bool eachOnItsOwn)
 {
     eachChannelOnItsOwn = eachOnItsOwn;
-    if (! saveEachChannelOnItsOwn (eachOnItsOwn))
-        std::cerr << "VEY TUNER: cannot save the audio settings to " << settingsFile().getFullPathName() << std::endl;
+    settings.setEachChannelOnItsOwn (eachOnItsOwn);
     retune();
 }
 
@@ -167,7 +167,8 @@ void LiveTunerView::openRememberedInput()
     firstChannelOnly.useDefaultOutputChannels = false;
     firstChannelOnly.inputChannels.setBit (0);
 
-    const auto remembered = loadDeviceState();
+    droppedChannels.clear();
+    const auto remembered = settings.getDeviceState();
     startError = devices.initialise (2, 0, remembered.get(), true, {}, &firstChannelOnly);
     auto* device = devices.getCurrentAudioDevice();
     if (startError.isEmpty() && device == nullptr)
@@ -184,6 +185,7 @@ void LiveTunerView::openRememberedInput()
         juce::BigInteger chosen;
         chosen.parseString (remembered->getStringAttribute ("audioDeviceInChans"), 2);
         chosenChannels = channelsOf (chosen);
+        dropAbsentChannels (device->getInputChannelNames().size());
     }
     else if (device != nullptr)
     {
@@ -201,6 +203,22 @@ void LiveTunerView::openRememberedInput()
             startError = error;
         chosenChannels = channelsOf (firstChannelOnly.inputChannels);
     }
+}
+
+void LiveTunerView::dropAbsentChannels (int channelsOnDevice)
+{
+    // A file may name channels the input does not have, or more than the tuner takes.
+    const auto most = std::min (channelsOnDevice, live::LiveTuner::kMaxInputs);
+    int dropped = 0;
+    for (int i = chosenChannels.size(); --i >= 0;)
+        if (chosenChannels[i] > most)
+        {
+            chosenChannels.remove (i);
+            ++dropped;
+        }
+    if (dropped > 0)
+        droppedChannels = juce::String (dropped) + (dropped == 1 ? " remembered channel" : " remembered channels")
+                          + " past the input's " + juce::String (most) + " left out";
 }
 
 void LiveTunerView::lookForInput()
@@ -228,11 +246,11 @@ void LiveTunerView::showSettings()
         if (auto* type = devices.getAvailableDeviceTypes().getFirst())
             devices.setCurrentAudioDeviceType (type->getTypeName(), true);
 
-    auto settings = std::make_unique<AudioSettings> (devices, live::LiveTuner::kMaxInputs, eachChannelOnItsOwn,
+    auto audioSettings = std::make_unique<AudioSettings> (devices, live::LiveTuner::kMaxInputs, eachChannelOnItsOwn,
                                                      [this] (bool eachOnItsOwn) { eachChannelChanged (eachOnItsOwn); });
 
     juce::DialogWindow::LaunchOptions options;
-    options.content.setOwned (settings.release());
+    options.content.setOwned (audioSettings.release());
     options.dialogTitle = "Audio settings";
     options.dialogBackgroundColour = ui::theme().surface;
     options.escapeKeyTriggersCloseButton = true;
@@ -248,14 +266,13 @@ void LiveTunerView::changeListenerCallback (juce::ChangeBroadcaster*)
     // remembered interface unplugged) must not overwrite it: it is there again next time.
     if (settingsWindow != nullptr)
         if (const auto state = devices.createStateXml())
-            if (! saveDeviceState (*state))
-                std::cerr << "VEY TUNER: cannot save the audio settings to " << settingsFile().getFullPathName()
-                          << std::endl;
+            settings.setDeviceState (*state);
     if (devices.getCurrentAudioDevice() != nullptr)
         startError.clear();
     if (settingsWindow != nullptr)
     {
         missingInput.clear();
+        droppedChannels.clear();
         // The user's choice of channels; a JACK device's connections changing meanwhile leave it.
         if (const auto chosen = channelsOf (devices.getAudioDeviceSetup().inputChannels); chosen != chosenChannels)
         {
@@ -363,8 +380,16 @@ void LiveTunerView::updateStatus()
     }
 }
 
-void LiveTunerView::setStatus (const juce::String& text, bool isProblem)
+void LiveTunerView::setStatus (const juce::String& input, bool isProblem)
 {
+    // What the settings have to say goes after the input's state.
+    auto text = input;
+    for (const auto& note : { droppedChannels, settings.getProblem() })
+        if (note.isNotEmpty())
+        {
+            text << ". " << note;
+            isProblem = true;
+        }
     if (text == status.getText() && isProblem == showingProblem)
         return;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/InputTiles.h"
+#include "app/SettingsFile.h"
 #include "live/InputDevices.h"
 #include "live/InputWatchdog.h"
 #include "live/Interrupts.h"
@@ -43,6 +44,7 @@ private:
     void timerCallback() override;
 
     void openRememberedInput();
+    void dropAbsentChannels (int channelsOnDevice);
     void lookForInput();
     void showSettings();
     void updateStatus();
@@ -55,6 +57,8 @@ private:
     void retune();
     std::vector<juce::Array<int>> chosenInputs() const;
     juce::String describeChannel (int channel) const;
+
+    Settings settings; // read once, before anything that is chosen by it
 
     // A stalled JACK server would hold the window's start, and every scan after it: asked first,
     // within a bound, and left out when it does not answer.
@@ -73,6 +77,7 @@ private:
     juce::Component::SafePointer<juce::DialogWindow> settingsWindow; // while the settings are open
     juce::String startError;                                         // why no input could be opened at the start
     juce::String missingInput; // the remembered input, when the start had to take another
+    juce::String droppedChannels; // the remembered channels that input does not have, said once
     bool showingProblem = false;
 
     // Some devices (ALSA's on a read error, JACK's on a stalled server) stop calling back

@@ -2,6 +2,12 @@
 
 #include "dsp/Tuning.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace vey::app
 {
 
@@ -14,24 +20,91 @@ constexpr const char* kEachChannelKey = "eachChannelOnItsOwn";
 constexpr const char* kPluginAnalysis = "plugin";
 constexpr const char* kFineAnalysis = "fine";
 
-juce::PropertiesFile openSettings()
+// The framework's properties file: <PROPERTIES> of <VALUE name="..." val="..."/>, or of a VALUE
+// holding its value as an element.
+constexpr const char* kFileTag = "PROPERTIES";
+constexpr const char* kValueTag = "VALUE";
+
+/** What is at the settings path, read without ever waiting on it. */
+struct Contents
 {
-    juce::PropertiesFile::Options options;
-    options.applicationName = "VEY TUNER";
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    options.millisecondsBeforeSaving = -1; // saved when asked, not on a timer
-    return juce::PropertiesFile (settingsFile(), options);
+    enum class Kind
+    {
+        absent,
+        regular,
+        notRegular,
+        unreadable
+    };
+    Kind kind = Kind::absent;
+    std::string bytes;
+    juce::String why; // for unreadable
+};
+
+Contents readWithoutBlocking (const juce::File& file)
+{
+    const auto path = file.getFullPathName().toStdString();
+    struct stat info
+    {
+    };
+    if (::stat (path.c_str(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? Contents {}
+                                                   : Contents { Contents::Kind::unreadable, {}, std::strerror (errno) };
+    if (! S_ISREG (info.st_mode))
+        return { Contents::Kind::notRegular, {}, {} };
+
+    // A FIFO put there since is opened without waiting for a writer, and then refused.
+    const int descriptor = ::open (path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return { Contents::Kind::unreadable, {}, std::strerror (errno) };
+    Contents contents { Contents::Kind::regular, {}, {} };
+    if (::fstat (descriptor, &info) != 0 || ! S_ISREG (info.st_mode))
+        contents.kind = Contents::Kind::notRegular;
+    char buffer[4096];
+    while (contents.kind == Contents::Kind::regular)
+    {
+        const auto n = ::read (descriptor, buffer, sizeof (buffer));
+        if (n > 0)
+            contents.bytes.append (buffer, static_cast<size_t> (n));
+        else if (n == 0)
+            break;
+        else if (errno != EINTR)
+            contents = { Contents::Kind::unreadable, {}, std::strerror (errno) };
+    }
+    ::close (descriptor);
+    return contents;
 }
 
-/** Sets one value and writes the file, keeping every other value as it was read. */
-template <typename Value>
-bool save (const char* key, const Value& value)
+/** Keeps one <VALUE> as the framework's properties file reads it. */
+void take (const juce::XmlElement& value, juce::PropertySet& into)
 {
-    if (! settingsFile().getParentDirectory().createDirectory())
-        return false;
-    auto properties = openSettings();
-    properties.setValue (key, value);
-    return properties.save();
+    const auto name = value.getStringAttribute ("name");
+    if (! value.hasTagName (kValueTag) || name.isEmpty())
+        return;
+    if (const auto* element = value.getFirstChildElement())
+        into.setValue (name, element->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+    else
+        into.setValue (name, value.getStringAttribute ("val"));
+}
+
+/** The values of a file that does not parse whole: each <VALUE> that parses on its own (a cut
+    file's last one does not). */
+int salvage (const juce::String& text, juce::PropertySet& into)
+{
+    int kept = 0;
+    for (int start = text.indexOf ("<" + juce::String (kValueTag)); start >= 0;)
+    {
+        const auto next = text.indexOf (start + 1, "<" + juce::String (kValueTag));
+        auto piece = text.substring (start, next < 0 ? text.length() : next);
+        piece = piece.upToFirstOccurrenceOf ("</" + juce::String (kFileTag), false, false);
+        if (const auto value = juce::parseXML (piece))
+        {
+            const auto before = into.getAllProperties().size();
+            take (*value, into);
+            kept += into.getAllProperties().size() > before ? 1 : 0;
+        }
+        start = next;
+    }
+    return kept;
 }
 } // namespace
 
@@ -42,31 +115,155 @@ juce::File settingsFile()
     return base.getChildFile ("vey-tuner").getChildFile ("app.settings");
 }
 
-std::unique_ptr<juce::XmlElement> loadDeviceState() { return openSettings().getXmlValue (kDeviceKey); }
-
-bool saveDeviceState (const juce::XmlElement& state) { return save (kDeviceKey, &state); }
-
-double loadReference()
+Settings::Settings (juce::File fileToUse)
+    : file (std::move (fileToUse))
 {
-    const auto reference = openSettings().getDoubleValue (kReferenceKey, tuning::kConcertA);
+    read();
+}
+
+Settings::~Settings()
+{
+    if (isTimerRunning())
+    {
+        stopTimer();
+        save();
+    }
+}
+
+void Settings::read()
+{
+    const auto contents = readWithoutBlocking (file);
+    if (contents.kind == Contents::Kind::absent)
+        return;
+    if (contents.kind == Contents::Kind::notRegular)
+    {
+        mayWrite = false;
+        setProblem ("The settings path " + file.getFullPathName()
+                    + " is not a regular file: the settings are neither read nor kept");
+        return;
+    }
+
+    const auto* bytes = contents.bytes.data();
+    const auto size = static_cast<int> (contents.bytes.size());
+    const bool utf8 = juce::CharPointer_UTF8::isValidString (bytes, size);
+    const auto text = utf8 ? juce::String::fromUTF8 (bytes, size) : juce::String();
+    if (contents.kind == Contents::Kind::regular && utf8)
+    {
+        if (text.trim().isEmpty())
+            return; // nothing was kept yet
+        if (const auto document = juce::parseXML (text); document != nullptr && document->hasTagName (kFileTag))
+        {
+            for (const auto* value : document->getChildWithTagNameIterator (kValueTag))
+                take (*value, values);
+            return;
+        }
+    }
+
+    // Cannot be read whole: whatever still reads is kept, and the file goes aside before the
+    // first save could replace it.
+    const auto kept = salvage (text, values);
+    auto aside = file.getSiblingFile (file.getFileName() + ".damaged");
+    for (int n = 2; aside.exists(); ++n) // one moved aside before stays as it is
+        aside = file.getSiblingFile (file.getFileName() + ".damaged-" + juce::String (n));
+    const auto what = contents.kind == Contents::Kind::unreadable ? "cannot be read (" + contents.why + ")"
+                                                                  : juce::String ("is damaged");
+    if (! file.moveFileTo (aside))
+    {
+        mayWrite = false;
+        setProblem ("The settings file " + what + " and cannot be moved aside: the settings are not kept");
+        return;
+    }
+    setProblem ("The settings file " + what + ": " + juce::String (kept) + (kept == 1 ? " value" : " values")
+                + " kept, the file moved to " + aside.getFileName());
+}
+
+bool Settings::save()
+{
+    stopTimer(); // every value goes, a settling one too
+    if (! mayWrite)
+        return false;
+
+    // As the framework's properties file writes itself: a value that is XML as an element.
+    juce::XmlElement document (kFileTag);
+    const auto& all = values.getAllProperties();
+    for (int i = 0; i < all.size(); ++i)
+    {
+        auto* value = document.createNewChildElement (kValueTag);
+        value->setAttribute ("name", all.getAllKeys()[i]);
+        if (auto element = juce::parseXML (all.getAllValues()[i]))
+            value->addChildElement (element.release());
+        else
+            value->setAttribute ("val", all.getAllValues()[i]);
+    }
+    if (! file.getParentDirectory().createDirectory() || ! document.writeTo (file))
+    {
+        setProblem ("Cannot save the settings to " + file.getFullPathName());
+        return false;
+    }
+    setProblem ({});
+    return true;
+}
+
+void Settings::setProblem (const juce::String& text)
+{
+    if (text == problem)
+        return;
+    problem = text;
+    if (onProblemChanged != nullptr)
+        onProblemChanged();
+}
+
+void Settings::timerCallback()
+{
+    stopTimer();
+    save();
+}
+
+std::unique_ptr<juce::XmlElement> Settings::getDeviceState() const { return values.getXmlValue (kDeviceKey); }
+
+bool Settings::setDeviceState (const juce::XmlElement& state)
+{
+    values.setValue (kDeviceKey, &state);
+    return save();
+}
+
+double Settings::getReference() const
+{
+    const auto reference = values.getDoubleValue (kReferenceKey, tuning::kConcertA);
     return tuning::isValidReference (reference) ? reference : tuning::kConcertA;
 }
 
-bool saveReference (double reference) { return save (kReferenceKey, reference); }
-
-live::LiveTuner::Method loadAnalysis()
+bool Settings::setReference (double reference)
 {
-    return openSettings().getValue (kAnalysisKey) == kPluginAnalysis ? live::LiveTuner::Method::plugin
-                                                                     : live::LiveTuner::Method::fine;
+    stopTimer();
+    values.setValue (kReferenceKey, reference);
+    return save();
 }
 
-bool saveAnalysis (live::LiveTuner::Method analysis)
+void Settings::setReferenceWhenSettled (double reference)
 {
-    return save (kAnalysisKey, analysis == live::LiveTuner::Method::plugin ? kPluginAnalysis : kFineAnalysis);
+    values.setValue (kReferenceKey, reference);
+    startTimer (kSettleMilliseconds);
 }
 
-bool loadEachChannelOnItsOwn() { return openSettings().getBoolValue (kEachChannelKey, false); }
+live::LiveTuner::Method Settings::getAnalysis() const
+{
+    return values.getValue (kAnalysisKey) == kPluginAnalysis ? live::LiveTuner::Method::plugin
+                                                             : live::LiveTuner::Method::fine;
+}
 
-bool saveEachChannelOnItsOwn (bool eachOnItsOwn) { return save (kEachChannelKey, eachOnItsOwn); }
+bool Settings::setAnalysis (live::LiveTuner::Method analysis)
+{
+    values.setValue (kAnalysisKey, analysis == live::LiveTuner::Method::plugin ? kPluginAnalysis : kFineAnalysis);
+    return save();
+}
+
+bool Settings::getEachChannelOnItsOwn() const { return values.getBoolValue (kEachChannelKey, false); }
+
+bool Settings::setEachChannelOnItsOwn (bool eachOnItsOwn)
+{
+    values.setValue (kEachChannelKey, eachOnItsOwn);
+    return save();
+}
 
 } // namespace vey::app

@@ -28,6 +28,7 @@
 #include <functional>
 #include <optional>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -839,7 +840,7 @@ protected:
         ASSERT_EQ (devices.openInput (kToneClient, channels), "");
         const auto state = devices.createStateXml();
         ASSERT_NE (state, nullptr);
-        ASSERT_TRUE (vey::app::saveDeviceState (*state));
+        ASSERT_TRUE (vey::app::Settings().setDeviceState (*state));
     }
 
     /** With no input to tune: the window shows the idle display and says why in red (its frame kept
@@ -976,7 +977,7 @@ TEST_F (LiveApp, AnInputMissingAtTheStartIsStillRememberedAfterTheFallback)
         auto state = devices.createStateXml();
         ASSERT_NE (state, nullptr);
         state->setAttribute ("audioInputDeviceName", "Studio 68"); // unplugged since
-        ASSERT_TRUE (vey::app::saveDeviceState (*state));
+        ASSERT_TRUE (vey::app::Settings().setDeviceState (*state));
     }
 
     const auto app = startApp();
@@ -988,7 +989,7 @@ TEST_F (LiveApp, AnInputMissingAtTheStartIsStillRememberedAfterTheFallback)
     std::this_thread::sleep_for (500ms); // the manager's change message arrives after the start
     closeApp (*app);
 
-    const auto remembered = vey::app::loadDeviceState();
+    const auto remembered = vey::app::Settings().getDeviceState();
     ASSERT_NE (remembered, nullptr);
     EXPECT_EQ (remembered->getStringAttribute ("audioInputDeviceName"), "Studio 68");
 }
@@ -1012,8 +1013,8 @@ TEST_F (LiveApp, TunesToTheRememberedReferencePitchWithTheRememberedAnalysis)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.reference);
-        ASSERT_TRUE (vey::app::saveReference (c.reference));
-        ASSERT_TRUE (vey::app::saveAnalysis (c.analysis));
+        ASSERT_TRUE (vey::app::Settings().setReference (c.reference));
+        ASSERT_TRUE (vey::app::Settings().setAnalysis (c.analysis));
         const auto app = startApp();
         ASSERT_GE (app->waitForLine (c.said, 15s), 0) << joined (app->outputLines()) << joined (app->errorLines());
         ASSERT_GE (app->waitForLine ("VEY TUNER: Input: vey-tone (JACK), channel 2", 15s), 0)
@@ -1045,8 +1046,8 @@ TEST_F (LiveApp, TunesToTheRememberedReferencePitchWithTheRememberedAnalysis)
             << "the readout is " << readout << " px wide";
         closeApp (*app);
     }
-    EXPECT_DOUBLE_EQ (vey::app::loadReference(), 440.0);
-    EXPECT_EQ (vey::app::loadAnalysis(), Method::plugin);
+    EXPECT_DOUBLE_EQ (vey::app::Settings().getReference(), 440.0);
+    EXPECT_EQ (vey::app::Settings().getAnalysis(), Method::plugin);
 }
 
 /** Where the window at its first size shows each of `count` displays: their note, meter and
@@ -1118,9 +1119,9 @@ TEST_F (LiveApp, EachChannelOnItsOwnReadsItsOwnToneAndOneThatGoesIsShownAbsent)
         SCOPED_TRACE (run.what);
         if (run.eachOnItsOwn)
         {
-            ASSERT_TRUE (vey::app::saveEachChannelOnItsOwn (*run.eachOnItsOwn));
+            ASSERT_TRUE (vey::app::Settings().setEachChannelOnItsOwn (*run.eachOnItsOwn));
         }
-        ASSERT_TRUE (vey::app::saveAnalysis (run.analysis));
+        ASSERT_TRUE (vey::app::Settings().setAnalysis (run.analysis));
         const auto app = startApp();
         ASSERT_GE (app->waitForLine (run.said, 15s), 0) << joined (app->outputLines()) << joined (app->errorLines());
         ASSERT_GE (app->waitForLine (run.status, 15s), 0) << joined (app->outputLines());
@@ -1141,6 +1142,71 @@ TEST_F (LiveApp, EachChannelOnItsOwnReadsItsOwnToneAndOneThatGoesIsShownAbsent)
         keepFrame (frame, "live-app-input-absent");
         EXPECT_TRUE (firstAbsent (frame));
         closeApp (*app);
+    }
+}
+
+TEST_F (LiveApp, SaysOnceWhatWentWrongWithItsSettingsAndKeepsWhatStillReads)
+{
+    const auto file = vey::app::settingsFile();
+    struct Case
+    {
+        const char* what;
+        std::function<void()> prepare;
+        std::string said; // in the status line, after the input's state
+        std::string tuning;
+    };
+    const Case cases[] = {
+        { "a file cut short: the input kept",
+          [&]
+          {
+              rememberToneClient ({ 2 });
+              vey::app::Settings().setReference (442.0);
+              const auto whole = file.loadFileAsString();
+              const auto cut = whole.substring (0, whole.indexOf ("val=") + 3);
+              file.replaceWithData (cut.toRawUTF8(), cut.getNumBytesAsUTF8());
+          },
+          "VEY TUNER: Input: vey-tone (JACK), channel 2, 48000" + kNbsp
+              + "Hz. The settings file is damaged: 1 value kept, the file moved to app.settings.damaged",
+          "VEY TUNER: Tuning one input with the fine analysis." },
+        { "a FIFO where the file should be",
+          [&]
+          {
+              file.deleteRecursively();
+              file.getParentDirectory().createDirectory();
+              mkfifo (file.getFullPathName().toRawUTF8(), 0600);
+          },
+          "is not a regular file: the settings are neither read nor kept",
+          "VEY TUNER: Tuning one input with the fine analysis." },
+        { "a thousand remembered channels",
+          [&]
+          {
+              file.deleteRecursively();
+              rememberToneClient ({ 1, 2 });
+              vey::app::Settings settings;
+              auto device = settings.getDeviceState();
+              device->setAttribute ("audioDeviceInChans", juce::String::repeatedString ("1", 1000));
+              settings.setDeviceState (*device);
+              settings.setEachChannelOnItsOwn (true);
+          },
+          "VEY TUNER: Input: vey-tone (JACK), channels 1 and 2 each on its own, 48000" + kNbsp
+              + "Hz. 998 remembered channels past the input's 2 left out",
+          "VEY TUNER: Tuning channels 1 and 2 each on its own with the fine analysis." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.prepare();
+        const auto app = startApp();
+        ASSERT_TRUE (window.find ("VEY TUNER")) << joined (app->outputLines()) << joined (app->errorLines());
+        EXPECT_GE (app->waitForLine (c.tuning, 15s), 0) << joined (app->outputLines());
+        const auto said = app->waitForLine (c.said, 15s);
+        EXPECT_GE (said, 0) << joined (app->outputLines());
+        if (said >= 0)
+        {
+            EXPECT_LT (app->outputLines()[static_cast<size_t> (said)].text.size(), 300u);
+        }
+        closeApp (*app);
+        EXPECT_TRUE (strayErrors (*app, "VEY TUNER:").empty()) << joined (app->errorLines());
     }
 }
 

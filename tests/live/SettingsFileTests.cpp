@@ -1,0 +1,216 @@
+// The app's settings file: what it keeps, how often it writes, and that nothing the user wrote is
+// lost: a damaged file is moved aside with what still reads kept, a path that is no regular file
+// is never waited on nor written, and a failed save is said.
+#include "app/SettingsFile.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+using namespace std::chrono_literals;
+using Method = vey::live::LiveTuner::Method;
+
+class SettingsFile : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
+    void TearDown() override { folder.deleteRecursively(); }
+
+    /** A file holding every kind of value: an element, a number, a word and a switch. */
+    juce::String everyValue() const
+    {
+        vey::app::Settings settings (file);
+        juce::XmlElement device ("DEVICESETUP");
+        device.setAttribute ("deviceType", "JACK");
+        device.setAttribute ("audioInputDeviceName", "vey-tone");
+        EXPECT_TRUE (settings.setDeviceState (device));
+        EXPECT_TRUE (settings.setReference (442.0));
+        EXPECT_TRUE (settings.setAnalysis (Method::plugin));
+        EXPECT_TRUE (settings.setEachChannelOnItsOwn (true));
+        return file.loadFileAsString();
+    }
+
+    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                  .getChildFile ("vey-settings-" + juce::String::toHexString (juce::Random().nextInt64()));
+    const juce::File file = folder.getChildFile ("vey-tuner").getChildFile ("app.settings");
+};
+
+/** Counts the times a folder's file of this name is written, as the system tells of it. */
+class WriteCounter
+{
+public:
+    WriteCounter (const juce::File& folderToWatch, juce::String nameToCount)
+        : name (std::move (nameToCount))
+    {
+        descriptor = inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
+        inotify_add_watch (descriptor, folderToWatch.getFullPathName().toRawUTF8(), IN_CLOSE_WRITE | IN_MOVED_TO);
+    }
+    ~WriteCounter() { close (descriptor); }
+
+    int count()
+    {
+        alignas (inotify_event) char buffer[8192];
+        for (ssize_t n; (n = read (descriptor, buffer, sizeof (buffer))) > 0;)
+            for (auto* p = buffer; p < buffer + n;)
+            {
+                const auto* event = reinterpret_cast<const inotify_event*> (p);
+                if (event->len > 0 && name == event->name)
+                    ++writes;
+                p += sizeof (inotify_event) + event->len;
+            }
+        return writes;
+    }
+
+private:
+    const juce::String name;
+    int descriptor = -1, writes = 0;
+};
+
+TEST_F (SettingsFile, KeepsEveryValueAndWritesAKnobsTurnOnceItSettles)
+{
+    everyValue();
+    WriteCounter writes (file.getParentDirectory(), file.getFileName());
+    {
+        vey::app::Settings settings (file);
+        EXPECT_DOUBLE_EQ (settings.getReference(), 442.0);
+        EXPECT_EQ (settings.getAnalysis(), Method::plugin);
+        EXPECT_TRUE (settings.getEachChannelOnItsOwn());
+        const auto device = settings.getDeviceState();
+        ASSERT_NE (device, nullptr);
+        EXPECT_EQ (device->getStringAttribute ("audioInputDeviceName"), "vey-tone");
+
+        // A drag's forty steps: none written while it moves, the last once it has settled.
+        for (int hz = 441; hz <= 480; ++hz)
+            settings.setReferenceWhenSettled (hz);
+        EXPECT_DOUBLE_EQ (vey::app::Settings (file).getReference(), 442.0);
+        for (auto given = std::chrono::steady_clock::now() + 10s;
+             writes.count() == 0 && std::chrono::steady_clock::now() < given;)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        EXPECT_EQ (writes.count(), 1);
+        EXPECT_DOUBLE_EQ (vey::app::Settings (file).getReference(), 480.0);
+
+        // Still moving when the app quits: written then.
+        settings.setReferenceWhenSettled (450.0);
+    }
+    EXPECT_EQ (writes.count(), 2);
+    const vey::app::Settings again (file);
+    EXPECT_DOUBLE_EQ (again.getReference(), 450.0);
+    EXPECT_EQ (again.getAnalysis(), Method::plugin);
+    EXPECT_TRUE (again.getProblem().isEmpty()) << again.getProblem();
+}
+
+TEST_F (SettingsFile, ADamagedFileIsMovedAsideWithEveryValueThatStillReadsKept)
+{
+    const auto whole = everyValue();
+    const auto afterValue = [&whole] (int n)
+    {
+        int at = 0;
+        for (int i = 0; i < n; ++i)
+            at = whole.indexOf (at + 1, "<VALUE");
+        return whole.substring (0, at);
+    };
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        int kept;
+    };
+    const Case cases[] = {
+        { "cut inside its last value", whole.substring (0, whole.lastIndexOf ("val=") + 3), 3 },
+        { "cut after its first value", afterValue (2), 1 },
+        { "cut inside its first value", afterValue (1) + "<VALUE name=\"audioDevice\"><DEVICESETUP deviceType=", 0 },
+        { "without its closing tag", whole.upToLastOccurrenceOf ("</PROPERTIES>", false, false), 4 },
+        { "another document", "<?xml version=\"1.0\"?>\n<html><body>not settings</body></html>\n", 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (file.replaceWithData (c.text.toRawUTF8(), c.text.getNumBytesAsUTF8()));
+        const auto aside = file.getSiblingFile ("app.settings.damaged");
+        aside.deleteFile();
+        const auto earlier = file.getSiblingFile ("app.settings.damaged-2");
+        earlier.deleteFile();
+        if (c.kept == 0) // a file moved aside before is never replaced
+        {
+            ASSERT_TRUE (aside.replaceWithText ("an earlier one"));
+        }
+
+        vey::app::Settings settings (file);
+        const auto movedTo = c.kept == 0 ? earlier : aside;
+        EXPECT_EQ (settings.getProblem(), "The settings file is damaged: " + juce::String (c.kept)
+                                              + (c.kept == 1 ? " value" : " values") + " kept, the file moved to "
+                                              + movedTo.getFileName());
+        EXPECT_EQ (movedTo.loadFileAsString(), c.text);
+        EXPECT_FALSE (file.exists());
+        if (c.kept == 0)
+        {
+            EXPECT_EQ (aside.loadFileAsString(), "an earlier one");
+        }
+        EXPECT_DOUBLE_EQ (settings.getReference(), c.kept >= 2 ? 442.0 : 440.0);
+        EXPECT_EQ (settings.getAnalysis(), c.kept >= 3 ? Method::plugin : Method::fine);
+        EXPECT_EQ (settings.getDeviceState() != nullptr, c.kept >= 1);
+
+        // The next change writes what was kept, and the window stops saying it.
+        ASSERT_TRUE (settings.setEachChannelOnItsOwn (true));
+        EXPECT_TRUE (settings.getProblem().isEmpty());
+        const vey::app::Settings written (file);
+        EXPECT_DOUBLE_EQ (written.getReference(), c.kept >= 2 ? 442.0 : 440.0);
+        EXPECT_EQ (written.getDeviceState() != nullptr, c.kept >= 1);
+        EXPECT_TRUE (written.getEachChannelOnItsOwn());
+        EXPECT_TRUE (written.getProblem().isEmpty());
+    }
+}
+
+TEST_F (SettingsFile, APathThatIsNoRegularFileIsNeitherWaitedOnNorWritten)
+{
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    const auto path = file.getFullPathName().toStdString();
+    for (const auto* kind : { "FIFO", "folder" })
+    {
+        SCOPED_TRACE (kind);
+        file.deleteRecursively();
+        ASSERT_EQ (kind == std::string ("FIFO") ? mkfifo (path.c_str(), 0600) : mkdir (path.c_str(), 0700), 0);
+
+        // A FIFO opened to be read waits for a writer: never here.
+        auto made = std::async (std::launch::async, [this] { return std::make_unique<vey::app::Settings> (file); });
+        if (made.wait_for (10s) != std::future_status::ready)
+        {
+            close (open (path.c_str(), O_WRONLY | O_NONBLOCK)); // lets it go
+            FAIL() << "the settings waited on the " << kind;
+        }
+        const auto settings = made.get();
+        EXPECT_EQ (settings->getProblem(),
+                   "The settings path " + file.getFullPathName()
+                       + " is not a regular file: the settings are neither read nor kept");
+        EXPECT_DOUBLE_EQ (settings->getReference(), 440.0);
+        EXPECT_FALSE (settings->setReference (442.0));
+        struct stat info
+        {
+        };
+        ASSERT_EQ (stat (path.c_str(), &info), 0);
+        EXPECT_TRUE (kind == std::string ("FIFO") ? S_ISFIFO (info.st_mode) : S_ISDIR (info.st_mode));
+    }
+}
+
+TEST_F (SettingsFile, AFailedSaveIsSaidUntilOneSucceeds)
+{
+    // Its folder's name taken by a file: nothing can be written there (as root too).
+    ASSERT_TRUE (file.getParentDirectory().replaceWithText ("in the way"));
+    vey::app::Settings settings (file);
+    EXPECT_TRUE (settings.getProblem().isEmpty());
+    EXPECT_FALSE (settings.setReference (442.0));
+    EXPECT_EQ (settings.getProblem(), "Cannot save the settings to " + file.getFullPathName());
+
+    ASSERT_TRUE (file.getParentDirectory().deleteFile());
+    EXPECT_TRUE (settings.setAnalysis (Method::plugin));
+    EXPECT_TRUE (settings.getProblem().isEmpty());
+    EXPECT_DOUBLE_EQ (vey::app::Settings (file).getReference(), 442.0);
+}
+} // namespace
