@@ -43,8 +43,6 @@ LiveTunerView::LiveTunerView()
     reference.setTooltip ("The reference pitch: A4 in Hz");
     reference.setValue (settings.getReference(), juce::dontSendNotification);
     reference.onValueChange = [this] { referenceChanged(); };
-    // A drag's every step shows at once; the file is written once it ends.
-    reference.onDragEnd = [this] { settings.setReference (reference.getValue()); };
     tiles.setReference (reference.getValue());
     addAndMakeVisible (reference);
 
@@ -57,7 +55,6 @@ LiveTunerView::LiveTunerView()
     analysis.onChange = [this] { analysisChanged(); };
     addAndMakeVisible (analysis);
     eachChannelOnItsOwn = settings.getEachChannelOnItsOwn();
-    settings.onProblemChanged = [this] { updateStatus(); };
 
     status.setJustificationType (juce::Justification::centredLeft);
     status.setFont (juce::FontOptions (ui::theme().bodySize));
@@ -92,6 +89,7 @@ LiveTunerView::~LiveTunerView()
 
 void LiveTunerView::referenceChanged()
 {
+    // Every step of a drag shows at once; the file is written once the knob settles.
     tiles.setReference (reference.getValue());
     settings.setReferenceWhenSettled (reference.getValue());
 }
@@ -246,8 +244,9 @@ void LiveTunerView::showSettings()
         if (auto* type = devices.getAvailableDeviceTypes().getFirst())
             devices.setCurrentAudioDeviceType (type->getTypeName(), true);
 
-    auto audioSettings = std::make_unique<AudioSettings> (devices, live::LiveTuner::kMaxInputs, eachChannelOnItsOwn,
-                                                     [this] (bool eachOnItsOwn) { eachChannelChanged (eachOnItsOwn); });
+    auto audioSettings =
+        std::make_unique<AudioSettings> (devices, live::LiveTuner::kMaxInputs, eachChannelOnItsOwn,
+                                         [this] (bool eachOnItsOwn) { eachChannelChanged (eachOnItsOwn); });
 
     juce::DialogWindow::LaunchOptions options;
     options.content.setOwned (audioSettings.release());

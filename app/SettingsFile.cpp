@@ -94,9 +94,8 @@ int salvage (const juce::String& text, juce::PropertySet& into)
     for (int start = text.indexOf ("<" + juce::String (kValueTag)); start >= 0;)
     {
         const auto next = text.indexOf (start + 1, "<" + juce::String (kValueTag));
-        auto piece = text.substring (start, next < 0 ? text.length() : next);
-        piece = piece.upToFirstOccurrenceOf ("</" + juce::String (kFileTag), false, false);
-        if (const auto value = juce::parseXML (piece))
+        // The parser takes the first element of a piece and leaves what follows it.
+        if (const auto value = juce::parseXML (text.substring (start, next < 0 ? text.length() : next)))
         {
             const auto before = into.getAllProperties().size();
             take (*value, into);
@@ -138,8 +137,8 @@ void Settings::read()
     if (contents.kind == Contents::Kind::notRegular)
     {
         mayWrite = false;
-        setProblem ("The settings path " + file.getFullPathName()
-                    + " is not a regular file: the settings are neither read nor kept");
+        problem = "The settings path " + file.getFullPathName()
+                  + " is not a regular file: the settings are neither read nor kept";
         return;
     }
 
@@ -170,11 +169,11 @@ void Settings::read()
     if (! file.moveFileTo (aside))
     {
         mayWrite = false;
-        setProblem ("The settings file " + what + " and cannot be moved aside: the settings are not kept");
+        problem = "The settings file " + what + " and cannot be moved aside: the settings are not kept";
         return;
     }
-    setProblem ("The settings file " + what + ": " + juce::String (kept) + (kept == 1 ? " value" : " values")
-                + " kept, the file moved to " + aside.getFileName());
+    problem = "The settings file " + what + ": " + juce::String (kept) + (kept == 1 ? " value" : " values")
+              + " kept, the file moved to " + aside.getFileName();
 }
 
 bool Settings::save()
@@ -197,20 +196,11 @@ bool Settings::save()
     }
     if (! file.getParentDirectory().createDirectory() || ! document.writeTo (file))
     {
-        setProblem ("Cannot save the settings to " + file.getFullPathName());
+        problem = "Cannot save the settings to " + file.getFullPathName();
         return false;
     }
-    setProblem ({});
+    problem.clear();
     return true;
-}
-
-void Settings::setProblem (const juce::String& text)
-{
-    if (text == problem)
-        return;
-    problem = text;
-    if (onProblemChanged != nullptr)
-        onProblemChanged();
 }
 
 void Settings::timerCallback()

@@ -52,8 +52,6 @@ public:
 
     /** What the window should say about the settings, as a sentence; empty while all is well. */
     juce::String getProblem() const { return problem; }
-    /** Called on the message thread when getProblem() changes. */
-    std::function<void()> onProblemChanged;
 
     const juce::File& getFile() const { return file; }
 
@@ -61,7 +59,6 @@ private:
     void timerCallback() override;
     void read();
     bool save();
-    void setProblem (const juce::String& text);
 
     const juce::File file;
     juce::PropertySet values;

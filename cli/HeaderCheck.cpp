@@ -300,9 +300,9 @@ std::optional<CheckedHeader> checkWav (Bytes& bytes, bool isRF64, juce::String& 
     if (tag != kPcm && fact && fact->size >= 4 && bytes.read (fact->body, factFrames))
     {
         const juce::uint32 stated = little32 (factFrames.data());
-        const auto claimed = isRF64 && stated == 0xffffffff ? static_cast<juce::int64> (std::min<juce::uint64> (
-                                                                  rf64SampleCount, 1ull << 62))
-                                                            : static_cast<juce::int64> (stated);
+        const auto claimed = isRF64 && stated == 0xffffffff
+                                 ? static_cast<juce::int64> (std::min<juce::uint64> (rf64SampleCount, 1ull << 62))
+                                 : static_cast<juce::int64> (stated);
         if (claimed > framesHeld)
             return failWith (error, "is truncated: its fact chunk claims " + juce::String (claimed)
                                         + " samples; its data holds " + juce::String (framesHeld));

@@ -20,8 +20,9 @@ constexpr const char* kFileFormats =
     "Vorbis, Opus and MP3; mono or stereo, 100 to 768000 Hz. A file whose header claims more\n"
     "than it holds, or what its samples contradict, is refused.\n";
 
-/** A number as --help writes them: plain decimal digits, a minus before them and a fraction
-    after a point where `whole` is false; no spaces, hex, exponent or infinity. nullopt otherwise. */
+/** A number as --help writes them: plain decimal digits, with a fraction after a point where
+    `whole` is false; no sign (no option takes one below 0), spaces, hex, exponent or infinity.
+    nullopt otherwise. */
 std::optional<double> parseNumber (const juce::String& text, bool whole)
 {
     const auto utf8 = text.toStdString();
@@ -32,9 +33,8 @@ std::optional<double> parseNumber (const juce::String& text, bool whole)
             ++end;
         return end;
     };
-    const size_t start = utf8.empty() || utf8[0] != '-' ? 0 : 1;
-    auto end = digitsFrom (start);
-    if (end == start)
+    auto end = digitsFrom (0);
+    if (end == 0)
         return std::nullopt;
     if (! whole && end < utf8.size() && utf8[end] == '.')
     {

@@ -15,7 +15,7 @@ namespace vey::live
 namespace
 {
 std::atomic<bool> requested { false };
-std::atomic<int> noted { 0 };          // the signal that was, for releaseInterrupts()
+std::atomic<int> noted { 0 };           // the signal that was, for releaseInterrupts()
 std::atomic<int> exitAtOnceWith { -1 }; // a code: the program ends on the signal there and then
 static_assert (std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
                "set from a signal handler");

@@ -574,23 +574,42 @@ TEST_F (LiveTool, CtrlCOrSigtermAtAnyMomentEndsIt)
 
 TEST_F (LiveTool, CtrlCWhileTheServerIsAskedEndsItAtOnce)
 {
-    // A stalled server holds the tool's question for 2 s: a signal in that time ends it at once
-    // and says nothing, whether the tool started with Ctrl-C ignored or not.
+    // A stalled server holds the tool's question for 2 s. A live run ends at once on a signal in
+    // that time and says nothing, whether it started with Ctrl-C ignored or not; listing the
+    // inputs does as a program without a handler would: Ctrl-C kills it, or, ignored, is ignored.
     const StalledServer stall (*server);
-    for (const auto& [signal, interrupt] : { std::pair { SIGINT, Subprocess::Interrupt::ignored },
-                                             std::pair { SIGINT, Subprocess::Interrupt::inherited },
-                                             std::pair { SIGTERM, Subprocess::Interrupt::inherited } })
+    using Interrupt = Subprocess::Interrupt;
+    struct Case
     {
-        SCOPED_TRACE (std::to_string (signal) + (interrupt == Subprocess::Interrupt::ignored ? ", ignored at the start" : ""));
-        auto tool = startTool ({ "--live", "--device", kToneClient }, {}, interrupt);
+        const char* option;
+        int signal;
+        Interrupt interrupt;
+        int exitCode;
+    };
+    const Case cases[] = {
+        { "--live", SIGINT, Interrupt::ignored, 0 },
+        { "--live", SIGINT, Interrupt::inherited, 0 },
+        { "--live", SIGTERM, Interrupt::inherited, 0 },
+        { "--list-inputs", SIGINT, Interrupt::inherited, 128 + SIGINT },
+        { "--list-inputs", SIGINT, Interrupt::ignored, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.option) + ", signal " + std::to_string (c.signal)
+                      + (c.interrupt == Interrupt::ignored ? ", Ctrl-C ignored at the start" : ""));
+        const bool live = c.option == std::string ("--live");
+        auto tool = startTool ({ c.option }, {}, c.interrupt);
         for (const auto given = std::chrono::steady_clock::now() + 20s;
-             ! tool.catches (signal) && tool.isRunning() && std::chrono::steady_clock::now() < given;)
+             live && ! tool.catches (c.signal) && tool.isRunning() && std::chrono::steady_clock::now() < given;)
             std::this_thread::sleep_for (1ms);
-        ASSERT_TRUE (tool.catches (signal)) << joined (tool.errorLines());
         std::this_thread::sleep_for (300ms);
-        tool.signal (signal);
-        EXPECT_EQ (tool.waitForExit (5s), 0) << joined (tool.errorLines());
-        EXPECT_TRUE (ownErrors (tool, "vey-tuner:").empty()) << joined (tool.errorLines());
+        EXPECT_EQ (tool.catches (c.signal), live) << joined (tool.errorLines());
+        tool.signal (c.signal);
+        EXPECT_EQ (tool.waitForExit (8s), c.exitCode) << joined (tool.errorLines());
+        if (c.exitCode != 1)
+        {
+            EXPECT_TRUE (ownErrors (tool, "vey-tuner:").empty()) << joined (tool.errorLines());
+        }
         EXPECT_TRUE (tool.outputLines().empty()) << joined (tool.outputLines());
     }
 }

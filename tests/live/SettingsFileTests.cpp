@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <future>
 #include <sys/inotify.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -37,8 +37,9 @@ protected:
         return file.loadFileAsString();
     }
 
-    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                  .getChildFile ("vey-settings-" + juce::String::toHexString (juce::Random().nextInt64()));
+    const juce::File folder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory)
+            .getChildFile ("vey-settings-" + juce::String::toHexString (juce::Random().nextInt64()));
     const juce::File file = folder.getChildFile ("vey-tuner").getChildFile ("app.settings");
 };
 
@@ -75,6 +76,11 @@ private:
 
 TEST_F (SettingsFile, KeepsEveryValueAndWritesAKnobsTurnOnceItSettles)
 {
+    // An empty file holds nothing yet: nothing to move aside or to say.
+    ASSERT_TRUE (file.getParentDirectory().createDirectory() && file.create());
+    EXPECT_TRUE (vey::app::Settings (file).getProblem().isEmpty());
+    EXPECT_TRUE (file.existsAsFile());
+
     everyValue();
     WriteCounter writes (file.getParentDirectory(), file.getFileName());
     {
@@ -96,13 +102,20 @@ TEST_F (SettingsFile, KeepsEveryValueAndWritesAKnobsTurnOnceItSettles)
         EXPECT_EQ (writes.count(), 1);
         EXPECT_DOUBLE_EQ (vey::app::Settings (file).getReference(), 480.0);
 
-        // Still moving when the app quits: written then.
+        // Another change writes a settling value with it, once.
         settings.setReferenceWhenSettled (450.0);
+        EXPECT_TRUE (settings.setAnalysis (Method::fine));
+        EXPECT_EQ (writes.count(), 2);
     }
     EXPECT_EQ (writes.count(), 2);
+    EXPECT_DOUBLE_EQ (vey::app::Settings (file).getReference(), 450.0);
+
+    // Still moving when the app quits: written then.
+    vey::app::Settings (file).setReferenceWhenSettled (455.0);
+    EXPECT_EQ (writes.count(), 3);
     const vey::app::Settings again (file);
-    EXPECT_DOUBLE_EQ (again.getReference(), 450.0);
-    EXPECT_EQ (again.getAnalysis(), Method::plugin);
+    EXPECT_DOUBLE_EQ (again.getReference(), 455.0);
+    EXPECT_EQ (again.getAnalysis(), Method::fine);
     EXPECT_TRUE (again.getProblem().isEmpty()) << again.getProblem();
 }
 
@@ -121,13 +134,17 @@ TEST_F (SettingsFile, ADamagedFileIsMovedAsideWithEveryValueThatStillReadsKept)
         const char* name;
         juce::String text;
         int kept;
+        bool device, reference, analysis; // which of the values are still there
     };
     const Case cases[] = {
-        { "cut inside its last value", whole.substring (0, whole.lastIndexOf ("val=") + 3), 3 },
-        { "cut after its first value", afterValue (2), 1 },
-        { "cut inside its first value", afterValue (1) + "<VALUE name=\"audioDevice\"><DEVICESETUP deviceType=", 0 },
-        { "without its closing tag", whole.upToLastOccurrenceOf ("</PROPERTIES>", false, false), 4 },
-        { "another document", "<?xml version=\"1.0\"?>\n<html><body>not settings</body></html>\n", 0 },
+        { "cut inside its last value", whole.substring (0, whole.lastIndexOf ("val=") + 3), 3, true, true, true },
+        { "cut after its first value", afterValue (2), 1, true, false, false },
+        { "cut inside its first value", afterValue (1) + "<VALUE name=\"audioDevice\"><DEVICESETUP deviceType=", 0,
+          false, false, false },
+        { "without its closing tag", whole.upToLastOccurrenceOf ("</PROPERTIES>", false, false), 4, true, true, true },
+        { "a value damaged in the middle", whole.replace ("val=\"442.0\"", "val=\"442.0"), 3, true, false, true },
+        { "another document", "<?xml version=\"1.0\"?>\n<html><body>not settings</body></html>\n", 0, false, false,
+          false },
     };
     for (const auto& c : cases)
     {
@@ -153,16 +170,17 @@ TEST_F (SettingsFile, ADamagedFileIsMovedAsideWithEveryValueThatStillReadsKept)
         {
             EXPECT_EQ (aside.loadFileAsString(), "an earlier one");
         }
-        EXPECT_DOUBLE_EQ (settings.getReference(), c.kept >= 2 ? 442.0 : 440.0);
-        EXPECT_EQ (settings.getAnalysis(), c.kept >= 3 ? Method::plugin : Method::fine);
-        EXPECT_EQ (settings.getDeviceState() != nullptr, c.kept >= 1);
+        EXPECT_DOUBLE_EQ (settings.getReference(), c.reference ? 442.0 : 440.0);
+        EXPECT_EQ (settings.getAnalysis(), c.analysis ? Method::plugin : Method::fine);
+        EXPECT_EQ (settings.getDeviceState() != nullptr, c.device);
 
         // The next change writes what was kept, and the window stops saying it.
         ASSERT_TRUE (settings.setEachChannelOnItsOwn (true));
         EXPECT_TRUE (settings.getProblem().isEmpty());
         const vey::app::Settings written (file);
-        EXPECT_DOUBLE_EQ (written.getReference(), c.kept >= 2 ? 442.0 : 440.0);
-        EXPECT_EQ (written.getDeviceState() != nullptr, c.kept >= 1);
+        EXPECT_DOUBLE_EQ (written.getReference(), c.reference ? 442.0 : 440.0);
+        EXPECT_EQ (written.getAnalysis(), c.analysis ? Method::plugin : Method::fine);
+        EXPECT_EQ (written.getDeviceState() != nullptr, c.device);
         EXPECT_TRUE (written.getEachChannelOnItsOwn());
         EXPECT_TRUE (written.getProblem().isEmpty());
     }
@@ -186,9 +204,8 @@ TEST_F (SettingsFile, APathThatIsNoRegularFileIsNeitherWaitedOnNorWritten)
             FAIL() << "the settings waited on the " << kind;
         }
         const auto settings = made.get();
-        EXPECT_EQ (settings->getProblem(),
-                   "The settings path " + file.getFullPathName()
-                       + " is not a regular file: the settings are neither read nor kept");
+        EXPECT_EQ (settings->getProblem(), "The settings path " + file.getFullPathName()
+                                               + " is not a regular file: the settings are neither read nor kept");
         EXPECT_DOUBLE_EQ (settings->getReference(), 440.0);
         EXPECT_FALSE (settings->setReference (442.0));
         struct stat info
