@@ -74,16 +74,17 @@ Contents readWithoutBlocking (const juce::File& file)
     return contents;
 }
 
-/** Keeps one <VALUE> as the framework's properties file reads it. */
-void take (const juce::XmlElement& value, juce::PropertySet& into)
+/** Keeps one <VALUE> as the framework's properties file reads it; false for one without a name. */
+bool take (const juce::XmlElement& value, juce::PropertySet& into)
 {
     const auto name = value.getStringAttribute ("name");
     if (! value.hasTagName (kValueTag) || name.isEmpty())
-        return;
+        return false;
     if (const auto* element = value.getFirstChildElement())
         into.setValue (name, element->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
     else
         into.setValue (name, value.getStringAttribute ("val"));
+    return true;
 }
 
 /** The values of a file that does not parse whole: each <VALUE> that parses on its own (a cut
@@ -95,12 +96,9 @@ int salvage (const juce::String& text, juce::PropertySet& into)
     {
         const auto next = text.indexOf (start + 1, "<" + juce::String (kValueTag));
         // The parser takes the first element of a piece and leaves what follows it.
-        if (const auto value = juce::parseXML (text.substring (start, next < 0 ? text.length() : next)))
-        {
-            const auto before = into.getAllProperties().size();
-            take (*value, into);
-            kept += into.getAllProperties().size() > before ? 1 : 0;
-        }
+        const auto value = juce::parseXML (text.substring (start, next < 0 ? text.length() : next));
+        if (value != nullptr && take (*value, into))
+            ++kept;
         start = next;
     }
     return kept;

@@ -81,6 +81,7 @@ INSTANTIATE_TEST_SUITE_P (
         OptionsCase { "AHexFloatReference", { "--a4", "0x1.b8p8" }, "--a4 takes a number from 400 to 480" },
         OptionsCase { "AnExponent", { "--a4", "4.4e2" }, "--a4 takes a number from 400 to 480" },
         OptionsCase { "APointWithoutAFraction", { "--a4", "440." }, "--a4 takes a number from 400 to 480" },
+        OptionsCase { "APointWithoutDigitsBeforeIt", { "--seconds", ".5" }, "--seconds takes a number from 0.05 to 600" },
         OptionsCase { "ALeadingSpace", { "--a4", " 440" }, "--a4 takes a number from 400 to 480" },
         OptionsCase { "ATrailingSpace", { "--a4", "440 " }, "--a4 takes a number from 400 to 480" },
         OptionsCase { "AHexBlockSize", { "--block-size", "0x200" }, "--block-size takes a number from 1 to 2048" },

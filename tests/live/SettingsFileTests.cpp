@@ -143,6 +143,10 @@ TEST_F (SettingsFile, ADamagedFileIsMovedAsideWithEveryValueThatStillReadsKept)
           false, false, false },
         { "without its closing tag", whole.upToLastOccurrenceOf ("</PROPERTIES>", false, false), 4, true, true, true },
         { "a value damaged in the middle", whole.replace ("val=\"442.0\"", "val=\"442.0"), 3, true, false, true },
+        { "a value without a name",
+          "<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE val=\"7\"/>\n  <VALUE name=\"reference\" val=\"442.0\"/>\n  "
+          "<VALUE n",
+          1, false, true, false },
         { "another document", "<?xml version=\"1.0\"?>\n<html><body>not settings</body></html>\n", 0, false, false,
           false },
     };
