@@ -1,11 +1,16 @@
 #pragma once
 
-#include <algorithm>
-#include <atomic>
-#include <cmath>
+#include "dsp/FineReading.h"
+#include "dsp/FineSizes.h"
+#include "dsp/FramePair.h"
+#include "dsp/HarmonicFrequency.h"
+#include "dsp/LevelGate.h"
+#include "dsp/NoteFollower.h"
+#include "dsp/PeriodSearch.h"
+#include "dsp/PublishedReading.h"
+#include "dsp/SampleRing.h"
+
 #include <cstdint>
-#include <memory>
-#include <vector>
 
 namespace vey
 {
@@ -60,6 +65,12 @@ namespace vey
     latest samples' own period (the vertex of their NSDF 3% either side): a low pure tone
     repeats nearly as well a few percent off, where a window holding two notes puts it.
 
+    Parts, each in its own file with its own tests; this class only wires them: FineSizes (the
+    sizes for the rate), SampleRing (the latest samples), LevelGate, PeriodSearch (step 1),
+    FramePair and HarmonicFrequency (step 2: the partials, then the fine frequency from them),
+    NoteFollower (the rules over a sequence of hops: held notes, changes, the average) and
+    PublishedReading (the sequence lock).
+
     Threads: prepare() and the pushes belong to one thread at a time (the audio thread after
     prepare()); getReading() and getReadingCount() may run on any thread at any time.
     Real time: prepare() allocates and makes the FFT plans (under a lock, as planning is not
@@ -68,25 +79,13 @@ namespace vey
 class FinePitch final
 {
 public:
-    enum class State
-    {
-        noPitch,
-        belowRange,
-        aboveRange,
-        pitch
-    };
+    using State = FineState;
+    using Reading = FineReading;
 
-    struct Reading
-    {
-        double frequency = 0.0; // Hz
-        double clarity = 0.0;   // 0..1
-        State state = State::noPitch;
-    };
-
-    static constexpr double kLowestNote = 27.5;           // A0, Hz
-    static constexpr double kHighestNote = 4186.00904481; // C8, Hz
-    static constexpr float kSampleLimit = 1000.0f;        // magnitudes clamped beyond this
-    static constexpr float kTiniest = 1.0e-20f;           // magnitudes flushed to 0 below this
+    static constexpr double kLowestNote = kFineLowestNote;
+    static constexpr double kHighestNote = kFineHighestNote;
+    static constexpr float kSampleLimit = SampleRing::kSampleLimit;
+    static constexpr float kTiniest = SampleRing::kTiniest;
 
     FinePitch();
     ~FinePitch();
@@ -103,11 +102,10 @@ public:
     /** Appends one sample; the push that completes a hop analyses and publishes. */
     void pushSample (float sample) noexcept
     {
-        if (history.empty())
+        if (ring.empty())
             return;
-        history[static_cast<size_t> (writeIndex)] = clean (sample);
-        writeIndex = (writeIndex + 1) & historyMask;
-        if (++samplesSinceHop == hopSize)
+        ring.push (sample);
+        if (++samplesSinceHop == sizes.hop)
             analyse();
     }
 
@@ -118,64 +116,44 @@ public:
     }
 
     /** The last published reading: safe from any thread, never blocks. */
-    Reading getReading() const noexcept;
+    Reading getReading() const noexcept { return published.read(); }
 
     /** How many readings have been published since prepare(): a new one shows as a new count. */
-    std::uint64_t getReadingCount() const noexcept { return sequence.load (std::memory_order_acquire) / 2; }
+    std::uint64_t getReadingCount() const noexcept { return published.count(); }
 
-    int getHopSize() const noexcept { return hopSize; }
+    int getHopSize() const noexcept { return sizes.hop; }
 
 private:
-    struct Transforms; // the FFT plans and their buffers, kept out of this header
-
-    static float clean (float sample) noexcept
+    /** A held note's check: its latest samples still repeat at its period, and the fine step
+        there finds it within 20 cents of its last fine frequency. */
+    struct HeldNote
     {
-        if (! std::isfinite (sample) || std::abs (sample) < kTiniest)
-            return 0.0f;
-        return std::clamp (sample, -kSampleLimit, kSampleLimit);
-    }
+        bool held = false;
+        double period = 0.0; // samples
+        double clarity = 0.0;
+        double fine = 0.0; // Hz
+        int frameLength = 0;
+    };
+
+    /** The fine step on a period: the partials in the frames, the fundamental from them. */
+    struct FineStep
+    {
+        FundamentalEstimate estimate;
+        int frameLength = 0;
+    };
 
     void analyse() noexcept;
-    bool hopIsSound() const noexcept;
-    double recentPeriodicity (int window, double lag) const noexcept;
-    double recentPeriod (int window, double lag) const noexcept;
-    static bool repeatsAt (double periodicity, double lag) noexcept;
-    bool stillHeld (double& period, double& clarity, double& fine, int& frameLength) noexcept;
-    static int frameSpan (int frameLength) noexcept;
-    bool periodicAt (double shorterPeriod, bool searched) const noexcept;
-    bool findPeriod (int window, double& period, double& clarity, bool& open) noexcept;
-    double fineFrequency (double period, bool searched, int& divisor, int& frameLength) noexcept;
-    void publish (const Reading& reading) noexcept;
-    void copyRecent (float* destination, int count, int endsBefore) const noexcept;
+    HeldNote heldNote() noexcept;
+    FineStep fineFrequency (double period, bool searched) noexcept;
 
-    double sampleRate = 0.0;
-    int hopSize = 0;
-    int periodWindow = 0; // NSDF window; its longest lag is half of it
-    int steadyFrame = 0;  // the shortest frame once the sound is long enough
-    int recentLength = 0; // the latest samples, where a newer note shows alone
+    FineSizes sizes;
+    SampleRing ring;
+    LevelGate gate;
+    PeriodSearch search;
+    FramePair frames;
+    NoteFollower follower;
+    PublishedReading published;
     int samplesSinceHop = 0;
-    int writeIndex = 0;
-    int historyMask = 0;
-    std::vector<float> history; // the last samples, a ring of a power of two
-    std::vector<float> nsdf;    // per lag, 0 .. periodWindow / 2
-    std::unique_ptr<Transforms> transforms;
-
-    std::int64_t soundSamples = 0; // since the level gate opened, up to the history's length
-
-    // The note being followed.
-    bool inNote = false;
-    double noteCoarse = 0.0;      // its last candidate frequency
-    double pendingCoarse = 0.0;   // another note's candidate, awaiting a second reading
-    std::int64_t noteSamples = 0; // samples since it was seen to start
-    int averaged = 0;             // readings in the mean so far
-    double mean = 0.0;            // Hz
-    double lastFine = 0.0;        // the last reading's fine frequency, when it was the note's; else 0
-
-    // The published reading, as a sequence lock: odd while it is being written.
-    std::atomic<std::uint64_t> sequence { 0 };
-    std::atomic<double> publishedFrequency { 0.0 };
-    std::atomic<double> publishedClarity { 0.0 };
-    std::atomic<int> publishedState { 0 };
 };
 
 } // namespace vey

@@ -1,0 +1,143 @@
+#include "dsp/NoteFollower.h"
+
+#include "dsp/FineSizes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vey
+{
+
+void NoteFollower::reset() noexcept
+{
+    pendingCoarse = 0.0;
+    inNote = false;
+    averaged = 0;
+    noteSamples = 0;
+    lastFine = 0.0;
+}
+
+bool NoteFollower::holds (double fine) const noexcept
+{
+    return std::abs (cents (fine / lastFine)) <= kFineAgreementCents;
+}
+
+NoteFollower::Assessment NoteFollower::assess (const HopObservation& seen) const noexcept
+{
+    Assessment a;
+    a.reading.clarity = seen.clarity;
+    if (! seen.found)
+        return a;
+
+    const double coarse = seen.coarse;
+    a.fine = seen.fine;
+    if (seen.fineMeasured)
+    {
+        // No note's harmonics: no pitch. Frames that straddle a change of note (their estimate
+        // lies between the notes, away from the period): no pitch for now, or within the note
+        // already shown, its period's frequency until they are past it.
+        const bool sameNote = inNote && std::abs (cents (coarse / noteCoarse)) <= kNoteChangeCents;
+        if (! (a.fine > 0.0))
+            a.implausible = true;
+        else if (! (std::abs (cents (a.fine / coarse)) <= kFineAgreementCents))
+        {
+            if (sameNote)
+                a.fine = coarse;
+            else
+                a.implausible = true;
+        }
+    }
+
+    a.reading.frequency = coarse;
+    if (a.implausible)
+        a.reading.state = FineState::noPitch;
+    else if (seen.open || isBelowRange (coarse))
+        a.reading.state = FineState::belowRange;
+    else if (isAboveRange (coarse))
+        a.reading.state = FineState::aboveRange;
+    else
+        a.reading.state = FineState::pitch;
+
+    // From one note to another without a pause, the window and the frames hold both for a
+    // while: another note shows once two readings in a row agree on it.
+    a.otherNote = inNote
+                  && (std::abs (cents (coarse / noteCoarse)) > kNoteChangeCents
+                      || (averaged > 0 && std::abs (cents (a.fine / mean)) > kNoteChangeCents));
+    return a;
+}
+
+bool NoteFollower::checksLatest (const HopObservation& seen) const noexcept
+{
+    const auto a = assess (seen);
+    return a.reading.state == FineState::pitch && (a.otherNote || ! inNote);
+}
+
+FineReading NoteFollower::follow (const HopObservation& seen) noexcept
+{
+    auto [reading, fine, implausible, otherNote] = assess (seen);
+    lastFine = 0.0;
+
+    if (seen.found)
+    {
+        const double coarse = seen.coarse;
+        // The latest samples must repeat at the new period too, nearly as well as a held note
+        // does (where a sample's step allows): a period between the notes, or common to both,
+        // does not. And a note's first reading must be their own period: a low pure tone
+        // repeats nearly as well a few percent away, where a window holding two notes can put
+        // the period (a reading between them), after a change or after a doubt that ended the
+        // last note.
+        if (reading.state == FineState::pitch && (otherNote || ! inNote))
+        {
+            const double lag = seen.lag;
+            const double own = seen.latestPeriod;
+            const bool settled = own > 0.0 && std::abs (cents (lag / own)) <= kFineAgreementCents;
+            const bool alone = ! otherNote || seen.latestRepeats;
+            const bool again =
+                ! otherNote || (pendingCoarse > 0.0 && std::abs (cents (coarse / pendingCoarse)) <= kNoteChangeCents);
+            if (! alone || ! again || ! settled)
+            {
+                pendingCoarse = alone && otherNote ? coarse : 0.0;
+                return { 0.0, reading.clarity, FineState::noPitch };
+            }
+        }
+        pendingCoarse = 0.0;
+
+        if (reading.state == FineState::pitch)
+        {
+            if (! inNote || otherNote)
+            {
+                inNote = true;
+                noteSamples = 0;
+                averaged = 0;
+            }
+            noteCoarse = coarse;
+            lastFine = fine;
+
+            // Both frames within the note: into the note's mean.
+            if (noteSamples >= FineSizes::frameSpan (seen.frameLength))
+            {
+                averaged = std::min (averaged + 1, kAveragedReadings);
+                mean = averaged == 1 ? fine : mean + (fine - mean) / averaged;
+                reading.frequency = mean;
+            }
+            else
+            {
+                reading.frequency = fine;
+            }
+            noteSamples += hop;
+        }
+    }
+
+    // A note is over when the gates close or a range shows; a passing doubt keeps it.
+    if (reading.state != FineState::pitch && ! implausible)
+    {
+        inNote = false;
+        averaged = 0;
+        pendingCoarse = 0.0;
+    }
+    if (reading.state == FineState::noPitch)
+        reading.frequency = 0.0;
+    return reading;
+}
+
+} // namespace vey

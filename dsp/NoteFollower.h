@@ -1,0 +1,86 @@
+#pragma once
+
+#include "dsp/FineReading.h"
+
+#include <cstdint>
+
+namespace vey
+{
+
+/** What the analysis saw in one hop, for the note follower: the period's frequency, the fine
+    step's estimate and the latest samples' own period. No audio: the follower's rules are tested
+    with sequences of these. */
+struct HopObservation
+{
+    bool found = false;         // a period: the search's candidate, or the held note's
+    bool open = false;          // the period only a bound: longer than the window can show
+    double clarity = 0.0;       // 0..1
+    double coarse = 0.0;        // Hz: the period's frequency, times the divisor the fine step found
+    bool fineMeasured = false;  // the fine step ran (on a closed period not above the range)
+    double fine = 0.0;          // Hz: its estimate, 0 where it refused the period; else `coarse`
+    int frameLength = 0;        // the fine step's frames
+    double lag = 0.0;           // samples: the period of `coarse`
+    double latestPeriod = 0.0;  // samples: the latest samples' own period near `lag`; 0 where none shows
+    bool latestRepeats = false; // the latest samples alone repeat at `lag` as well as a held note does
+};
+
+/** The note follower: each hop's observation in, the reading to publish out, with no audio.
+    - A note's first reading (after silence, a range or a doubt that ended the last note) must lie
+      within 20 cents of the latest samples' own period: a low pure tone repeats nearly as well a
+      few percent off, where a window holding two notes puts the period.
+    - A change to another note (half a semitone from the note's period or mean) shows once two
+      readings in a row agree on it and the latest samples alone repeat at its period; in between,
+      no pitch, never a third note.
+    - Frames that straddle a change (a fine estimate more than 20 cents from the period): no pitch,
+      or, within the note shown, the period's frequency; such a doubt keeps the note.
+    - A note's readings are averaged (the last eight) once both frames lie within it.
+    - Silence, noise or a range ends the note.
+    The `latest...` fields are only read where checksLatest() says so: the analysis measures them
+    then only. Real-time safe. */
+class NoteFollower final
+{
+public:
+    static constexpr double kNoteChangeCents = 50.0;
+    static constexpr double kFineAgreementCents = 20.0; // a fine estimate further from the period is no pitch yet
+    static constexpr int kAveragedReadings = 8;         // about 170 ms
+
+    explicit NoteFollower (int hopSize = 0) noexcept
+        : hop (hopSize)
+    {
+    }
+
+    /** Forgets the note. */
+    void reset() noexcept;
+
+    /** The last reading's fine frequency, where it was the note's; else 0. */
+    double lastFineFrequency() const noexcept { return lastFine; }
+
+    /** Whether a fine estimate made at the last one's period still is that note. */
+    bool holds (double fine) const noexcept;
+
+    /** Whether follow() will read the observation's `latest...` fields. */
+    bool checksLatest (const HopObservation& seen) const noexcept;
+
+    FineReading follow (const HopObservation& seen) noexcept;
+
+private:
+    struct Assessment
+    {
+        FineReading reading;
+        double fine = 0.0;
+        bool implausible = false; // a period without a note's harmonics, or frames straddling a change
+        bool otherNote = false;
+    };
+    Assessment assess (const HopObservation& seen) const noexcept;
+
+    int hop = 0;
+    bool inNote = false;
+    double noteCoarse = 0.0;      // its last candidate frequency
+    double pendingCoarse = 0.0;   // another note's candidate, awaiting a second reading
+    std::int64_t noteSamples = 0; // samples since it was seen to start
+    int averaged = 0;             // readings in the mean so far
+    double mean = 0.0;            // Hz
+    double lastFine = 0.0;        // the last reading's fine frequency, when it was the note's; else 0
+};
+
+} // namespace vey

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace vey
+{
+
+/** The latest samples, cleaned, in a ring of a power of two: what every step of the fine
+    analysis reads its windows and frames from. Sized and allocated by prepare(); after it,
+    pushing and reading neither allocate nor lock. */
+class SampleRing final
+{
+public:
+    static constexpr float kSampleLimit = 1000.0f; // magnitudes clamped beyond this
+    static constexpr float kTiniest = 1.0e-20f;    // magnitudes flushed to 0 below this
+
+    /** A stretch of the ring in at most two runs: up to the ring's end, then from its start. */
+    struct Runs
+    {
+        const float* first = nullptr;
+        int firstLength = 0;
+        const float* second = nullptr;
+        int secondLength = 0;
+    };
+
+    /** Holds `length` samples (a power of two), all 0. Not real-time. */
+    void prepare (int length)
+    {
+        samples.assign (static_cast<size_t> (length), 0.0f);
+        mask = length - 1;
+        writeIndex = 0;
+    }
+
+    void release()
+    {
+        samples.clear();
+        samples.shrink_to_fit();
+        mask = 0;
+        writeIndex = 0;
+    }
+
+    void clear() noexcept
+    {
+        std::fill (samples.begin(), samples.end(), 0.0f);
+        writeIndex = 0;
+    }
+
+    bool empty() const noexcept { return samples.empty(); }
+    int size() const noexcept { return static_cast<int> (samples.size()); }
+
+    void push (float sample) noexcept
+    {
+        samples[static_cast<size_t> (writeIndex)] = clean (sample);
+        writeIndex = (writeIndex + 1) & mask;
+    }
+
+    /** The `count` samples that end `endsBefore` samples before the latest push. */
+    Runs latest (int count, int endsBefore = 0) const noexcept
+    {
+        const int start = (writeIndex - endsBefore - count) & mask;
+        const int first = std::min (count, mask + 1 - start);
+        return { samples.data() + start, first, samples.data(), count - first };
+    }
+
+    void copyLatest (float* destination, int count, int endsBefore = 0) const noexcept
+    {
+        const auto runs = latest (count, endsBefore);
+        std::copy_n (runs.first, runs.firstLength, destination);
+        std::copy_n (runs.second, runs.secondLength, destination + runs.firstLength);
+    }
+
+    /** Not finite counts as 0; beyond the limit is clamped, below the tiniest flushed. */
+    static float clean (float sample) noexcept
+    {
+        if (! std::isfinite (sample) || std::abs (sample) < kTiniest)
+            return 0.0f;
+        return std::clamp (sample, -kSampleLimit, kSampleLimit);
+    }
+
+private:
+    std::vector<float> samples;
+    int mask = 0;
+    int writeIndex = 0;
+};
+
+} // namespace vey

@@ -1,0 +1,169 @@
+// The fine frequency from partials, with no audio: tables of partials in, the fundamental out;
+// a harmonic's peak in a spectrum; a partial's frequency from its phase advance.
+#include "dsp/HarmonicFrequency.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+#include <vector>
+
+namespace
+{
+using vey::Partial;
+using vey::Partials;
+
+Partials partialsOf (double coarse, int sought, std::initializer_list<Partial> found)
+{
+    Partials partials;
+    partials.coarse = coarse;
+    partials.sought = sought;
+    for (const auto& p : found)
+        partials.add (p);
+    return partials;
+}
+
+struct EstimateCase
+{
+    const char* what;
+    Partials partials;
+    vey::ShorterPeriods shorter; // whether the NSDF shows the period / 2, / 3
+    double frequency;            // 0: refused
+    int divisor;
+};
+
+TEST (HarmonicFrequency, PartialsGiveTheFundamentalOrARefusal)
+{
+    const EstimateCase cases[] = {
+        { "exact harmonics, any weights",
+          partialsOf (220.0, 5, { { 1, 220.0, 1.0 }, { 2, 440.0, 0.3 }, { 3, 660.0, 2.0 } }),
+          { false, false },
+          220.0,
+          1 },
+        // 100 and 101 per number, weighted 1^2 * 1 and 2^2 * 1: (100 + 4 * 101) / 5.
+        { "weighted by k^2 |X|^2",
+          partialsOf (100.0, 4, { { 1, 100.0, 1.0 }, { 2, 202.0, 1.0 } }),
+          { false, false },
+          100.8,
+          1 },
+        { "a partial 40 dB below the strongest left out",
+          partialsOf (100.0, 4, { { 1, 100.0, 1.0 }, { 2, 250.0, 0.9e-4 } }),
+          { false, false },
+          100.0,
+          1 },
+        { "a period twice too long, its odd harmonics silent",
+          partialsOf (220.0, 10, { { 2, 440.0, 1.0 }, { 4, 880.0, 0.25 }, { 6, 1320.0, 0.1 } }),
+          { true, false },
+          440.0,
+          2 },
+        { "the same without the NSDF's shorter period",
+          partialsOf (220.0, 10, { { 2, 440.0, 1.0 }, { 4, 880.0, 0.25 }, { 6, 1320.0, 0.1 } }),
+          { false, false },
+          220.0,
+          1 },
+        { "odd harmonics 20 dB down are not silent",
+          partialsOf (220.0, 10, { { 1, 220.0, 0.02 }, { 2, 440.0, 1.0 }, { 4, 880.0, 0.1 } }),
+          { true, false },
+          220.0,
+          1 },
+        { "too few harmonics sought to tell", partialsOf (220.0, 3, { { 2, 440.0, 1.0 } }), { true, false }, 220.0, 1 },
+        { "a period three times too long",
+          partialsOf (110.0, 12, { { 3, 330.0, 1.0 }, { 6, 660.0, 0.5 }, { 9, 990.0, 0.2 } }),
+          { true, true },
+          330.0,
+          3 },
+        { "none of the first three harmonics sounding",
+          partialsOf (110.0, 10, { { 4, 440.0, 1.0 }, { 5, 550.0, 1.0 }, { 7, 770.0, 1.0 } }),
+          { false, false },
+          0.0,
+          1 },
+        { "the first three all 40 dB below the strongest",
+          partialsOf (110.0, 10, { { 1, 110.0, 0.9e-4 }, { 3, 330.0, 0.5e-4 }, { 5, 550.0, 1.0 } }),
+          { false, false },
+          0.0,
+          1 },
+        { "one low harmonic just above the floor",
+          partialsOf (110.0, 10, { { 2, 220.0, 1.1e-4 }, { 4, 440.0, 1.0 }, { 5, 550.0, 1.0 } }),
+          { false, false },
+          110.0,
+          1 },
+        { "none found: the period's own frequency", partialsOf (110.0, 10, {}), { false, false }, 110.0, 1 },
+        { "no harmonic below the partials' limit", partialsOf (4000.0, 0, {}), { false, false }, 0.0, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto estimate = vey::estimateFundamental (c.partials, c.shorter);
+        EXPECT_NEAR (estimate.frequency, c.frequency, 1.0e-9 * c.frequency) << c.what;
+        EXPECT_EQ (estimate.refused(), ! (c.frequency > 0.0)) << c.what;
+        if (! estimate.refused())
+        {
+            EXPECT_EQ (estimate.divisor, c.divisor) << c.what;
+        }
+    }
+}
+
+//==============================================================================
+TEST (HarmonicFrequency, AHarmonicsPeakIsTakenOnlyWhereItIsAPeakWithinItsSearch)
+{
+    // Harmonics 8 bins apart: harmonic 2 is looked for at bins 14 .. 18 (a quarter of the
+    // spacing either side of 16); a peak at either edge is another partial's skirt.
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<int, float>> bins; // magnitudes; the rest 0
+        int bin;                                 // 0: none
+    };
+    const Case cases[] = {
+        { "at the centre", { { 15, 0.5f }, { 16, 1.0f }, { 17, 0.5f } }, 16 },
+        { "off the centre", { { 16, 0.5f }, { 17, 1.0f }, { 18, 0.2f } }, 17 },
+        { "rising to the upper edge: a neighbour's skirt",
+          { { 16, 0.1f }, { 17, 0.3f }, { 18, 0.6f }, { 19, 1.0f } },
+          0 },
+        { "falling from the lower edge", { { 13, 1.0f }, { 14, 0.6f }, { 15, 0.3f }, { 16, 0.1f } }, 0 },
+        { "a peak beyond the search", { { 20, 1.0f } }, 0 },
+        { "nothing", {}, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        float spectrum[33][2] = {};
+        for (const auto& [bin, magnitude] : c.bins)
+            spectrum[bin][1] = magnitude; // the phase does not matter
+        const auto peak = vey::findHarmonicPeak (spectrum, 31, 8.0, 2);
+        EXPECT_EQ (peak.bin, c.bin) << c.what;
+        EXPECT_EQ (peak.found(), c.bin > 0) << c.what;
+        if (peak.found())
+        {
+            EXPECT_DOUBLE_EQ (peak.power, 1.0) << c.what;
+        }
+    }
+
+    // The top of the spectrum is an edge too: harmonic 4 of 8 bins at 32, searched up to 31.
+    float spectrum[33][2] = {};
+    spectrum[30][0] = 0.5f;
+    spectrum[31][0] = 1.0f;
+    EXPECT_FALSE (vey::findHarmonicPeak (spectrum, 31, 8.0, 4).found());
+}
+
+TEST (HarmonicFrequency, APartialsPhaseAdvanceOverAQuarterFrameGivesItsFrequency)
+{
+    // Two frames a quarter frame apart: a partial at bin b + offset advances by a quarter turn
+    // per bin, whatever the quarter turns the bin's own frequency takes.
+    constexpr int kSize = 1024;
+    constexpr int kDelay = kSize / 4;
+    constexpr double kBinWidth = 48000.0 / kSize;
+    for (const int bin : { 10, 11, 12, 13, 201 })
+        for (const double offset : { -0.45, -0.2, 0.0, 0.3, 0.49 })
+            for (const double phase : { 0.0, 2.5 })
+            {
+                const double advance = 2.0 * M_PI * (bin + offset) * kDelay / kSize;
+                const float earlier[2] = { static_cast<float> (std::cos (phase)),
+                                           static_cast<float> (std::sin (phase)) };
+                const float newer[2] = { static_cast<float> (0.3 * std::cos (phase + advance)),
+                                         static_cast<float> (0.3 * std::sin (phase + advance)) };
+                EXPECT_NEAR (vey::partialFrequency (newer, earlier, bin, kSize, kDelay, kBinWidth),
+                             (bin + offset) * kBinWidth, 1.0e-4)
+                    << "bin " << bin << " + " << offset;
+            }
+}
+
+} // namespace

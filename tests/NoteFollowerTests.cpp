@@ -1,0 +1,298 @@
+// The note follower's rules over sequences of hops, with no audio: each hop an observation in,
+// a reading out.
+#include "dsp/NoteFollower.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace
+{
+using vey::FineState;
+using vey::HopObservation;
+using vey::NoteFollower;
+
+constexpr double kRate = 48000.0;
+constexpr int kHop = 1024;
+constexpr int kFrame = 2048; // both frames lie within a note from its fourth reading (3072 >= 2560 samples)
+
+constexpr double kA4 = 440.0, kB4 = 493.883, kC5 = 523.251;
+
+double shifted (double hz, double cents) { return hz * std::pow (2.0, cents / 1200.0); }
+
+/** A hop of a clear note at `hz`, its fine estimate `fine` (the same, unless given), the
+    latest samples repeating at its period alone, their own period `ownCents` off it. */
+HopObservation note (double hz, double fine = 0.0, double ownCents = 0.0, bool alone = true)
+{
+    HopObservation seen;
+    seen.found = true;
+    seen.clarity = 0.95;
+    seen.coarse = hz;
+    seen.fineMeasured = true;
+    seen.fine = fine > 0.0 ? fine : hz;
+    seen.frameLength = kFrame;
+    seen.lag = kRate / hz;
+    seen.latestPeriod = seen.lag * std::pow (2.0, ownCents / 1200.0);
+    seen.latestRepeats = alone;
+    return seen;
+}
+
+HopObservation silence()
+{
+    HopObservation seen;
+    seen.clarity = 0.1;
+    return seen;
+}
+
+/** A period whose fine step found no note's harmonics (a doubt, not the end of a note). */
+HopObservation doubt (double hz)
+{
+    auto seen = note (hz);
+    seen.fine = 0.0;
+    return seen;
+}
+
+struct Shown
+{
+    FineState state;
+    double hz; // 0: any (a note's reading, checked by other tests)
+};
+constexpr Shown none { FineState::noPitch, 0.0 };
+Shown shows (double hz) { return { FineState::pitch, hz }; }
+
+struct SequenceCase
+{
+    const char* what;
+    std::vector<HopObservation> hops;
+    std::vector<Shown> readings;
+};
+
+std::vector<HopObservation> held (double hz, int hops)
+{
+    return std::vector<HopObservation> (static_cast<size_t> (hops), note (hz));
+}
+
+std::vector<HopObservation> operator+ (std::vector<HopObservation> a, const std::vector<HopObservation>& b)
+{
+    a.insert (a.end(), b.begin(), b.end());
+    return a;
+}
+
+void run (const SequenceCase& c)
+{
+    SCOPED_TRACE (c.what);
+    ASSERT_EQ (c.hops.size(), c.readings.size());
+    NoteFollower follower (kHop);
+    for (size_t i = 0; i < c.hops.size(); ++i)
+    {
+        const auto reading = follower.follow (c.hops[i]);
+        const auto& expected = c.readings[i];
+        EXPECT_EQ (reading.state, expected.state) << "hop " << i;
+        EXPECT_EQ (reading.clarity, c.hops[i].clarity) << "hop " << i;
+        if (expected.state == FineState::noPitch)
+        {
+            EXPECT_EQ (reading.frequency, 0.0) << "hop " << i;
+        }
+        if (expected.hz > 0.0)
+        {
+            EXPECT_NEAR (reading.frequency, expected.hz, 1.0e-9) << "hop " << i;
+        }
+    }
+}
+
+TEST (NoteFollower, ANotesFirstReadingIsTheLatestSamplesOwnPeriod)
+{
+    const SequenceCase cases[] = {
+        { "their period itself", { note (kA4) }, { shows (kA4) } },
+        { "19 cents off", { note (kA4, 0.0, 19.0) }, { shows (kA4) } },
+        { "25 cents off: no pitch until it settles",
+          { note (kA4, 0.0, 25.0), note (kA4, 0.0, -25.0), note (kA4) },
+          { none, none, shows (kA4) } },
+        { "no period of their own",
+          { []
+            {
+                auto n = note (kA4);
+                n.latestPeriod = 0.0;
+                return n;
+            }() },
+          { none } },
+        { "after silence, again",
+          held (kA4, 3) + std::vector { silence(), note (kA4, 0.0, 30.0), note (kA4) },
+          { shows (kA4), shows (kA4), shows (kA4), none, none, shows (kA4) } },
+        // Within the note, nothing is asked of the latest samples.
+        { "held",
+          held (kA4, 2) + std::vector { note (kA4, 0.0, 30.0), note (kA4, 0.0, 0.0, false) },
+          { shows (kA4), shows (kA4), shows (kA4), shows (kA4) } },
+    };
+    for (const auto& c : cases)
+        run (c);
+}
+
+TEST (NoteFollower, AnotherNoteShowsOnceTwoReadingsInARowAgreeAndTheLatestSamplesRepeatAtItsPeriod)
+{
+    const auto lead = held (kA4, 4);
+    const std::vector<Shown> leadShown (4, Shown { FineState::pitch, 0.0 });
+    const auto after = [&] (std::vector<Shown> shown)
+    {
+        auto all = leadShown;
+        all.insert (all.end(), shown.begin(), shown.end());
+        return all;
+    };
+    const SequenceCase cases[] = {
+        { "two in a row", lead + held (kB4, 2), after ({ none, shows (kB4) }) },
+        { "a third note between is never shown", lead + std::vector { note (kB4), note (kC5), note (kC5) },
+          after ({ none, none, shows (kC5) }) },
+        { "the second agreeing within half a semitone", lead + std::vector { note (kB4), note (shifted (kB4, 40.0)) },
+          after ({ none, shows (shifted (kB4, 40.0)) }) },
+        { "not until the latest samples repeat at it alone",
+          lead + std::vector { note (kB4, 0.0, 0.0, false), note (kB4), note (kB4) },
+          after ({ none, none, shows (kB4) }) },
+        { "nor when it is not their own period", lead + std::vector { note (kB4), note (kB4, 0.0, 30.0), note (kB4) },
+          after ({ none, none, shows (kB4) }) },
+        { "half a semitone away is still the note", lead + std::vector { note (shifted (kA4, 45.0)) },
+          after ({ shows (0.0) }) },
+        { "silence between: no confirmation", lead + std::vector { silence(), note (kB4) },
+          after ({ none, shows (kB4) }) },
+        { "a range between: no confirmation",
+          lead
+              + std::vector { []
+                              {
+                                  auto n = note (20.0);
+                                  n.fineMeasured = false;
+                                  return n;
+                              }(),
+                              note (kB4) },
+          after ({ { FineState::belowRange, 20.0 }, shows (kB4) }) },
+    };
+    for (const auto& c : cases)
+        run (c);
+}
+
+TEST (NoteFollower, ADoubtKeepsTheNoteAndSilenceEndsIt)
+{
+    // Frames straddling a change (a fine estimate away from the period) or a period without a
+    // note's harmonics: no pitch, or within the note the period's frequency; the note goes on,
+    // its mean too.
+    const SequenceCase cases[] = {
+        { "a refused period within the note",
+          held (kA4, 5) + std::vector { doubt (kA4), note (kA4, 0.0, 30.0) },
+          { shows (kA4), shows (kA4), shows (kA4), shows (kA4), shows (kA4), none, shows (kA4) } },
+        { "a refused period first", { doubt (kA4), note (kA4) }, { none, shows (kA4) } },
+        { "frames straddling within the note: the period's frequency",
+          held (kA4, 2) + std::vector { note (kA4, shifted (kA4, 30.0)) },
+          { shows (kA4), shows (kA4), shows (kA4) } },
+        { "frames straddling first: no pitch", { note (kA4, shifted (kA4, 30.0)), note (kA4) }, { none, shows (kA4) } },
+        { "a fine estimate 19 cents off the period is the reading",
+          { note (kA4, shifted (kA4, 19.0)) },
+          { shows (shifted (kA4, 19.0)) } },
+        { "the period open: below the range",
+          { []
+            {
+                auto n = note (kA4);
+                n.open = true;
+                n.fineMeasured = false;
+                return n;
+            }() },
+          { { FineState::belowRange, kA4 } } },
+    };
+    for (const auto& c : cases)
+        run (c);
+
+    // After a doubt the mean goes on; after silence the note starts again, unaveraged.
+    for (const bool silent : { false, true })
+    {
+        NoteFollower follower (kHop);
+        for (int i = 0; i < 6; ++i)
+            follower.follow (note (440.0));
+        follower.follow (silent ? silence() : doubt (440.0));
+        const auto reading = follower.follow (note (442.0));
+        EXPECT_NEAR (reading.frequency, silent ? 442.0 : 440.0 + 2.0 / 4.0, 1.0e-9) << (silent ? "silence" : "doubt");
+    }
+}
+
+TEST (NoteFollower, ANotesReadingsAreAveragedOverTheLastEightOnceBothFramesLieInIt)
+{
+    NoteFollower follower (kHop);
+    struct Step
+    {
+        double fine, shown;
+    };
+    // The first three readings' frames reach back before the note: each shows alone. Then the
+    // mean of those since, up to eight: a step of 8 Hz moves it by 1 Hz.
+    const Step steps[] = { { 439.0, 439.0 }, { 438.5, 438.5 }, { 439.5, 439.5 },
+                           { 440.0, 440.0 }, { 442.0, 441.0 }, { 440.0, 440.0 + 2.0 / 3.0 },
+                           { 438.0, 440.0 }, { 440.0, 440.0 }, { 440.0, 440.0 },
+                           { 440.0, 440.0 }, { 440.0, 440.0 }, { 448.0, 441.0 } };
+    for (const auto& step : steps)
+    {
+        const auto reading = follower.follow (note (step.fine));
+        ASSERT_EQ (reading.state, FineState::pitch);
+        EXPECT_NEAR (reading.frequency, step.shown, 1.0e-9) << step.fine;
+        EXPECT_EQ (follower.lastFineFrequency(), step.fine);
+    }
+
+    // Another note starts its own mean.
+    const auto shortFrames = [] (double hz)
+    {
+        auto n = note (hz);
+        n.frameLength = 512; // both frames within it from its first reading
+        return n;
+    };
+    EXPECT_EQ (follower.follow (shortFrames (kB4)).state, FineState::noPitch); // awaiting a second reading
+    EXPECT_NEAR (follower.follow (shortFrames (kB4)).frequency, kB4, 1.0e-9);
+    EXPECT_NEAR (follower.follow (shortFrames (kB4 + 1.0)).frequency, kB4 + 1.0, 1.0e-9);
+    EXPECT_NEAR (follower.follow (shortFrames (kB4)).frequency, kB4 + 0.5, 1.0e-9);
+}
+
+TEST (NoteFollower, TheRangeEndsAtHalfASemitoneBeyondA0AndC8)
+{
+    struct Case
+    {
+        double cents; // from the end of the range
+        bool top;
+        FineState state;
+    };
+    const Case cases[] = {
+        { -60.0, false, FineState::belowRange },
+        { -40.0, false, FineState::pitch },
+        { 40.0, true, FineState::pitch },
+        { 60.0, true, FineState::aboveRange },
+    };
+    for (const auto& c : cases)
+    {
+        NoteFollower follower (kHop);
+        const double hz = shifted (c.top ? vey::kFineHighestNote : vey::kFineLowestNote, c.cents);
+        auto seen = note (hz);
+        seen.fineMeasured = ! vey::isAboveRange (hz);
+        const auto reading = follower.follow (seen);
+        EXPECT_EQ (reading.state, c.state) << hz;
+        EXPECT_NEAR (reading.frequency, hz, 1.0e-9);
+    }
+}
+
+TEST (NoteFollower, TheHeldNoteIsItsLastFineReadingWithin20Cents)
+{
+    NoteFollower follower (kHop);
+    EXPECT_EQ (follower.lastFineFrequency(), 0.0);
+    EXPECT_TRUE (follower.checksLatest (note (kA4)));
+    follower.follow (note (kA4));
+    EXPECT_EQ (follower.lastFineFrequency(), kA4);
+    EXPECT_FALSE (follower.checksLatest (note (kA4)));
+    EXPECT_TRUE (follower.checksLatest (note (kB4)));
+    for (const double cents : { -19.0, 0.0, 19.0 })
+        EXPECT_TRUE (follower.holds (shifted (kA4, cents))) << cents;
+    for (const double cents : { -21.0, 21.0, 1200.0 })
+        EXPECT_FALSE (follower.holds (shifted (kA4, cents))) << cents;
+    EXPECT_FALSE (follower.holds (0.0));
+
+    follower.follow (silence());
+    EXPECT_EQ (follower.lastFineFrequency(), 0.0);
+    follower.follow (note (kA4));
+    follower.reset();
+    EXPECT_EQ (follower.lastFineFrequency(), 0.0);
+    EXPECT_TRUE (follower.checksLatest (note (kA4)));
+}
+
+} // namespace
