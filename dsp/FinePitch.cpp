@@ -68,7 +68,7 @@ FinePitch::HeldNote FinePitch::heldNote() noexcept
     const auto fine = fineFrequency (period, false);
     if (! follower.holds (fine.estimate.frequency))
         return {};
-    return { true, period, std::min (1.0, whole), fine.estimate.frequency, fine.frameLength };
+    return { true, period, std::min (1.0, whole), fine.estimate.frequency, fine.estimate.variance, fine.frameLength };
 }
 
 void FinePitch::analyse() noexcept
@@ -108,12 +108,14 @@ void FinePitch::analyse() noexcept
             if (held.held)
             {
                 seen.fine = held.fine;
+                seen.fineVariance = held.fineVariance;
                 seen.frameLength = held.frameLength;
             }
             else
             {
                 const auto fine = fineFrequency (period, true);
                 seen.fine = fine.estimate.frequency;
+                seen.fineVariance = fine.estimate.variance;
                 seen.frameLength = fine.frameLength;
                 divisor = fine.estimate.divisor;
             }

@@ -113,6 +113,8 @@ FundamentalEstimate estimateFundamental (const Partials& partials, const Shorter
         return estimate;
 
     // The harmonics' frequencies divided by their numbers, weighted by k^2 |X|^2.
+    std::array<double, kMaxHarmonics> estimates {}, weightOf {};
+    int used = 0;
     double weighted = 0.0;
     double weights = 0.0;
     for (int k = divisor; k <= harmonics; k += divisor)
@@ -123,8 +125,23 @@ FundamentalEstimate estimateFundamental (const Partials& partials, const Shorter
         const double weight = static_cast<double> (number) * number * power[k - 1];
         weighted += weight * frequency[k - 1] / number;
         weights += weight;
+        estimates[static_cast<size_t> (used)] = frequency[k - 1] / number;
+        weightOf[static_cast<size_t> (used++)] = weight;
     }
     estimate.frequency = weights > 0.0 ? weighted / weights : partials.coarse * divisor;
+
+    // How far they agree, where two or more spoke: their weighted scatter about the mean, over
+    // their effective number less one, is the mean's variance.
+    double scatter = 0.0, squaredWeights = 0.0;
+    for (size_t i = 0; i < static_cast<size_t> (used); ++i)
+    {
+        const double off = estimates[i] - estimate.frequency;
+        scatter += weightOf[i] * off * off;
+        squaredWeights += weightOf[i] * weightOf[i];
+    }
+    const double effective = squaredWeights > 0.0 ? weights * weights / squaredWeights : 0.0;
+    if (effective > 1.0 + 1.0e-9)
+        estimate.variance = scatter / weights / (effective - 1.0);
     return estimate;
 }
 

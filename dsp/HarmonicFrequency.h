@@ -17,7 +17,8 @@ namespace vey
       frame apart (instantaneous frequency by phase difference). For a stationary or exponentially
       decaying partial the window's own phase cancels between the frames: no interpolation bias.
     - estimateFundamental: the harmonics' frequencies divided by their numbers, averaged with
-      weights k^2 |X_k|^2 (the inverse of each estimate's variance). It undoes a period two or three
+      weights k^2 |X_k|^2 (the inverse of each estimate's variance); their weighted scatter about
+      the mean, over the harmonics' effective number less one, is the mean's variance. It undoes a period two or three
       times too long (its harmonics off the divisor's multiples silent, and the shorter period
       confirmed by the NSDF), and refuses a period none of whose first three harmonics sounds. */
 
@@ -74,6 +75,7 @@ struct FundamentalEstimate
 {
     double frequency = 0.0; // Hz; 0: refused, none of the first three harmonics sounds
     int divisor = 1;        // the period searched was this many times the true one
+    double variance = 0.0;  // Hz^2: of `frequency`, from the harmonics' scatter about it; 0: one harmonic
 
     bool refused() const noexcept { return ! (frequency > 0.0); }
 };

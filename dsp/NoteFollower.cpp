@@ -13,8 +13,39 @@ void NoteFollower::reset() noexcept
     pendingCoarse = 0.0;
     inNote = false;
     averaged = 0;
+    smoothing = false;
     noteSamples = 0;
     lastFine = 0.0;
+}
+
+double NoteFollower::centsVariance (double fine, const HopObservation& seen) noexcept
+{
+    // Hz^2 to cents^2 about `fine`.
+    const double centsPerRelative = 1200.0 / std::log (2.0);
+    return seen.fineVariance / (fine * fine) * centsPerRelative * centsPerRelative;
+}
+
+double NoteFollower::smooth (double fine, double variance) noexcept
+{
+    if (! smoothing)
+    {
+        smoothing = true;
+        smoothed = fine;
+        uncertainty = variance;
+        return smoothed;
+    }
+    // The pitch may have drifted since the last reading; the estimate weighs in by how sure it
+    // is. A move well beyond what drift and the estimate's own noise explain is the note moving
+    // (a vibrato, a bend), followed at once.
+    const double off = cents (fine / smoothed);
+    const double explained = uncertainty + kDriftCents * kDriftCents + variance;
+    const double drift =
+        off * off > kMoveDeviations * kMoveDeviations * explained ? off * off - variance : kDriftCents * kDriftCents;
+    const double predicted = uncertainty + drift;
+    const double gain = predicted / (predicted + variance);
+    smoothed *= std::exp2 (gain * off / 1200.0);
+    uncertainty = (1.0 - gain) * predicted;
+    return smoothed;
 }
 
 bool NoteFollower::holds (double fine) const noexcept
@@ -37,12 +68,18 @@ NoteFollower::Assessment NoteFollower::assess (const HopObservation& seen) const
         // lies between the notes, away from the period): no pitch for now, or within the note
         // already shown, its period's frequency until they are past it.
         const bool sameNote = inNote && std::abs (cents (coarse / noteCoarse)) <= kNoteChangeCents;
+        // Within the note, harmonics that agree are the note moving (a vibrato the period's
+        // longer window lags behind), not frames holding two notes (whose harmonics scatter).
+        const bool agreed = seen.fineVariance > 0.0 && centsVariance (a.fine, seen) <= kAgreedCents * kAgreedCents;
         if (! (a.fine > 0.0))
             a.implausible = true;
-        else if (! (std::abs (cents (a.fine / coarse)) <= kFineAgreementCents))
+        else if (! (std::abs (cents (a.fine / coarse)) <= kFineAgreementCents) && ! (sameNote && agreed))
         {
             if (sameNote)
+            {
                 a.fine = coarse;
+                a.doubt = true;
+            }
             else
                 a.implausible = true;
         }
@@ -74,7 +111,7 @@ bool NoteFollower::checksLatest (const HopObservation& seen) const noexcept
 
 FineReading NoteFollower::follow (const HopObservation& seen) noexcept
 {
-    auto [reading, fine, implausible, otherNote] = assess (seen);
+    auto [reading, fine, implausible, otherNote, doubt] = assess (seen);
     lastFine = 0.0;
 
     if (seen.found)
@@ -109,16 +146,18 @@ FineReading NoteFollower::follow (const HopObservation& seen) noexcept
                 inNote = true;
                 noteSamples = 0;
                 averaged = 0;
+                smoothing = false;
             }
             noteCoarse = coarse;
             lastFine = fine;
 
-            // Both frames within the note: into the note's mean.
+            // Both frames within the note: smoothed by how sure each estimate is, and into the
+            // slow mean that a glide to another note cannot drag along.
             if (noteSamples >= FineSizes::frameSpan (seen.frameLength))
             {
                 averaged = std::min (averaged + 1, kAveragedReadings);
                 mean = averaged == 1 ? fine : mean + (fine - mean) / averaged;
-                reading.frequency = mean;
+                reading.frequency = smooth (fine, doubt ? kDoubtCents * kDoubtCents : centsVariance (fine, seen));
             }
             else
             {
@@ -133,6 +172,7 @@ FineReading NoteFollower::follow (const HopObservation& seen) noexcept
     {
         inNote = false;
         averaged = 0;
+        smoothing = false;
         pendingCoarse = 0.0;
     }
     if (reading.state == FineState::noPitch)

@@ -18,6 +18,7 @@ struct HopObservation
     double coarse = 0.0;        // Hz: the period's frequency, times the divisor the fine step found
     bool fineMeasured = false;  // the fine step ran (on a closed period not above the range)
     double fine = 0.0;          // Hz: its estimate, 0 where it refused the period; else `coarse`
+    double fineVariance = 0.0;  // Hz^2: the estimate's, from its harmonics; 0 where one harmonic spoke
     int frameLength = 0;        // the fine step's frames
     double lag = 0.0;           // samples: the period of `coarse`
     double latestPeriod = 0.0;  // samples: the latest samples' own period near `lag`; 0 where none shows
@@ -28,12 +29,19 @@ struct HopObservation
     - A note's first reading (after silence, a range or a doubt that ended the last note) must lie
       within 20 cents of the latest samples' own period: a low pure tone repeats nearly as well a
       few percent off, where a window holding two notes puts the period.
-    - A change to another note (half a semitone from the note's period or mean) shows once two
+    - A change to another note (half a semitone from the note's period or its slow mean, of the
+      last eight readings: a glide cannot drag it along) shows once two
       readings in a row agree on it and the latest samples alone repeat at its period; in between,
       no pitch, never a third note.
-    - Frames that straddle a change (a fine estimate more than 20 cents from the period): no pitch,
-      or, within the note shown, the period's frequency; such a doubt keeps the note.
-    - A note's readings are averaged (the last eight) once both frames lie within it.
+    - Frames that straddle a change (a fine estimate more than 20 cents from the period, its
+      harmonics scattered about it): no pitch, or, within the note shown, the period's frequency;
+      such a doubt keeps the note. Within the note, harmonics that agree are the note itself
+      moving faster than the period's window follows (a wide vibrato).
+    - Once both frames lie within the note, its readings are smoothed by what each estimate's
+      variance says (a Kalman filter on a pitch that may drift, kDriftCents a hop): an estimate
+      its harmonics agree on is followed at once, one they scatter about is weighed against the
+      readings before it (noise is smoothed away); a move far beyond both (kMoveDeviations) is
+      the note moving, followed at once (a vibrato keeps its swing and its timing).
     - Silence, noise or a range ends the note.
     The `latest...` fields are only read where checksLatest() says so: the analysis measures them
     then only. Real-time safe. */
@@ -42,7 +50,11 @@ class NoteFollower final
 public:
     static constexpr double kNoteChangeCents = 50.0;
     static constexpr double kFineAgreementCents = 20.0; // a fine estimate further from the period is no pitch yet
-    static constexpr int kAveragedReadings = 8;         // about 170 ms
+    static constexpr int kAveragedReadings = 8;         // the note's slow mean, about 170 ms
+    static constexpr double kDriftCents = 0.1;          // a held note's expected wander a hop
+    static constexpr double kMoveDeviations = 3.0;      // a move this far beyond the expected is the note moving
+    static constexpr double kDoubtCents = 5.0;          // a period's frequency stands in for the estimate
+    static constexpr double kAgreedCents = 3.0;         // harmonics this close about their mean: one note
 
     explicit NoteFollower (int hopSize = 0) noexcept
         : hop (hopSize)
@@ -70,16 +82,22 @@ private:
         double fine = 0.0;
         bool implausible = false; // a period without a note's harmonics, or frames straddling a change
         bool otherNote = false;
+        bool doubt = false; // the period's frequency stands in for an estimate off the note
     };
     Assessment assess (const HopObservation& seen) const noexcept;
+    static double centsVariance (double fine, const HopObservation& seen) noexcept;
+    double smooth (double fine, double variance) noexcept;
 
     int hop = 0;
     bool inNote = false;
     double noteCoarse = 0.0;      // its last candidate frequency
     double pendingCoarse = 0.0;   // another note's candidate, awaiting a second reading
     std::int64_t noteSamples = 0; // samples since it was seen to start
-    int averaged = 0;             // readings in the mean so far
-    double mean = 0.0;            // Hz
+    int averaged = 0;             // readings in the slow mean so far
+    double mean = 0.0;            // Hz: where the note is, for telling another note from it
+    bool smoothing = false;       // the note's readings are being smoothed
+    double smoothed = 0.0;        // Hz
+    double uncertainty = 0.0;     // cents^2: of `smoothed`
     double lastFine = 0.0;        // the last reading's fine frequency, when it was the note's; else 0
 };
 

@@ -102,6 +102,29 @@ TEST (HarmonicFrequency, PartialsGiveTheFundamentalOrARefusal)
     }
 }
 
+TEST (HarmonicFrequency, TheHarmonicsScatterAboutTheirMeanIsItsVariance)
+{
+    // Per number x_k, weights w_k = k^2 |X_k|^2: sum w (x - mean)^2 / sum w over the effective
+    // number of harmonics, (sum w)^2 / sum w^2, less one.
+    struct Case
+    {
+        const char* what;
+        Partials partials;
+        double variance; // Hz^2
+    };
+    const Case cases[] = {
+        { "one harmonic: none to tell", partialsOf (220.0, 5, { { 1, 221.0, 1.0 } }), 0.0 },
+        { "exact harmonics", partialsOf (220.0, 5, { { 1, 220.0, 1.0 }, { 2, 440.0, 0.3 }, { 3, 660.0, 2.0 } }), 0.0 },
+        { "two of equal weight a hertz either side", partialsOf (100.0, 4, { { 1, 99.0, 4.0 }, { 2, 202.0, 1.0 } }),
+          1.0 },
+        { "three of equal weight", partialsOf (100.0, 4, { { 1, 99.0, 9.0 }, { 2, 200.0, 2.25 }, { 3, 303.0, 1.0 } }),
+          1.0 / 3.0 },
+        { "weights 1 and 4", partialsOf (100.0, 4, { { 1, 100.0, 1.0 }, { 2, 202.0, 1.0 } }), 0.16 / (8.0 / 17.0) },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (vey::estimateFundamental (c.partials, { false, false }).variance, c.variance, 1.0e-9) << c.what;
+}
+
 //==============================================================================
 TEST (HarmonicFrequency, AHarmonicsPeakIsTakenOnlyWhereItIsAPeakWithinItsSearch)
 {

@@ -39,6 +39,18 @@ HopObservation note (double hz, double fine = 0.0, double ownCents = 0.0, bool a
     return seen;
 }
 
+/** A note's hop whose harmonics scatter `spreadCents` (one standard deviation of the estimate)
+    about its fine estimate. */
+HopObservation scattered (double hz, double fine, double spreadCents)
+{
+    auto seen = note (hz, fine);
+    const double sd = seen.fine * spreadCents * std::log (2.0) / 1200.0;
+    seen.fineVariance = sd * sd;
+    return seen;
+}
+
+double centsOff (double hz, double reference) { return 1200.0 * std::log2 (hz / reference); }
+
 HopObservation silence()
 {
     HopObservation seen;
@@ -200,50 +212,127 @@ TEST (NoteFollower, ADoubtKeepsTheNoteAndSilenceEndsIt)
     for (const auto& c : cases)
         run (c);
 
-    // After a doubt the mean goes on; after silence the note starts again, unaveraged.
+    // Within the note, frames off its period whose harmonics agree are the note moving (a wide
+    // vibrato the period's window lags behind): the estimate, not the period's frequency.
+    for (const auto& [spread, shown] : { std::pair { 0.5, shifted (kA4, 30.0) }, std::pair { 5.0, kA4 } })
+    {
+        NoteFollower follower (kHop);
+        for (const auto& hop : held (kA4, 2))
+            follower.follow (hop);
+        const auto reading = follower.follow (scattered (kA4, shifted (kA4, 30.0), spread));
+        EXPECT_EQ (reading.state, FineState::pitch);
+        EXPECT_NEAR (reading.frequency, shown, 1.0e-9) << "harmonics " << spread << " cents apart";
+    }
+
+    // Frames straddling within the note once it is smoothed: the period's frequency, weighed as
+    // the rough stand-in it is, barely moves the reading.
+    {
+        NoteFollower follower (kHop);
+        for (int i = 0; i < 6; ++i)
+            follower.follow (scattered (kA4, shifted (kA4, 2.0), 0.5));
+        const auto reading = follower.follow (note (kA4, shifted (kA4, 30.0)));
+        EXPECT_GT (centsOff (reading.frequency, kA4), 1.9);
+    }
+
+    // After a doubt the smoothing goes on; after silence the note starts again, unsmoothed.
     for (const bool silent : { false, true })
     {
         NoteFollower follower (kHop);
         for (int i = 0; i < 6; ++i)
-            follower.follow (note (440.0));
-        follower.follow (silent ? silence() : doubt (440.0));
-        const auto reading = follower.follow (note (442.0));
-        EXPECT_NEAR (reading.frequency, silent ? 442.0 : 440.0 + 2.0 / 4.0, 1.0e-9) << (silent ? "silence" : "doubt");
+            follower.follow (scattered (kA4, kA4, 1.0));
+        follower.follow (silent ? silence() : doubt (kA4));
+        const auto reading = follower.follow (scattered (kA4, shifted (kA4, 2.0), 1.0));
+        if (silent)
+        {
+            EXPECT_NEAR (reading.frequency, shifted (kA4, 2.0), 1.0e-9) << "silence";
+        }
+        else
+        {
+            EXPECT_LT (centsOff (reading.frequency, kA4), 1.0) << "doubt";
+        }
     }
 }
 
-TEST (NoteFollower, ANotesReadingsAreAveragedOverTheLastEightOnceBothFramesLieInIt)
+TEST (NoteFollower, ANotesReadingsAreSmoothedByHowSureEachEstimateIs)
 {
-    NoteFollower follower (kHop);
-    struct Step
+    // Once both frames lie within the note (its fourth reading): an estimate its harmonics agree
+    // on is shown as it is, a vibrato's every step; one they scatter about is weighed against
+    // the readings before it, so noise of a cent either way shows as half of one at most.
+    struct Case
     {
-        double fine, shown;
+        const char* what;
+        double spreadCents;            // of each estimate; 0: one harmonic, or exact agreement
+        std::vector<double> fineCents; // the estimates, cents from A4
+        double within;                 // every reading from the fourth on within this of its truth
+        double truth;                  // cents from A4; NaN: each estimate is its own truth
     };
-    // The first three readings' frames reach back before the note: each shows alone. Then the
-    // mean of those since, up to eight: a step of 8 Hz moves it by 1 Hz.
-    const Step steps[] = { { 439.0, 439.0 }, { 438.5, 438.5 }, { 439.5, 439.5 },
-                           { 440.0, 440.0 }, { 442.0, 441.0 }, { 440.0, 440.0 + 2.0 / 3.0 },
-                           { 438.0, 440.0 }, { 440.0, 440.0 }, { 440.0, 440.0 },
-                           { 440.0, 440.0 }, { 440.0, 440.0 }, { 448.0, 441.0 } };
-    for (const auto& step : steps)
+    const double each = std::nan ("");
+    const Case cases[] = {
+        { "a vibrato's steps, harmonics agreeing", 0.0, { 0, 0, 0, 0, 12, 20, 12, 0, -12, -20, -12, 0 }, 1.0e-6, each },
+        { "a vibrato's steps, harmonics within a tenth",
+          0.1,
+          { 0, 0, 0, 0, 12, 20, 12, 0, -12, -20, -12, 0 },
+          0.5,
+          each },
+        { "noise of a cent, held", 1.0, { 0, 0, 0, 0, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1 }, 0.55, 0.0 },
+    };
+    for (const auto& c : cases)
     {
-        const auto reading = follower.follow (note (step.fine));
-        ASSERT_EQ (reading.state, FineState::pitch);
-        EXPECT_NEAR (reading.frequency, step.shown, 1.0e-9) << step.fine;
-        EXPECT_EQ (follower.lastFineFrequency(), step.fine);
+        SCOPED_TRACE (c.what);
+        NoteFollower follower (kHop);
+        for (size_t i = 0; i < c.fineCents.size(); ++i)
+        {
+            // The period follows the note, as a held note's does.
+            const auto fine = shifted (kA4, c.fineCents[i]);
+            const auto reading = follower.follow (scattered (fine, fine, c.spreadCents));
+            ASSERT_EQ (reading.state, FineState::pitch);
+            EXPECT_EQ (follower.lastFineFrequency(), fine);
+            const double truth = std::isnan (c.truth) ? c.fineCents[i] : c.truth;
+            if (i < 3)
+            {
+                EXPECT_NEAR (reading.frequency, fine, 1.0e-9) << "hop " << i << ": its frames reach before the note";
+            }
+            else
+            {
+                EXPECT_NEAR (centsOff (reading.frequency, kA4), truth, c.within) << "hop " << i;
+            }
+        }
     }
 
-    // Another note starts its own mean.
-    const auto shortFrames = [] (double hz)
+    // In estimates of a cent's noise, a step of 10 cents is the note moving: followed at once. One
+    // of 2 cents is not told from the noise at once: approached, not left behind.
+    for (const double step : { 10.0, 2.0 })
     {
-        auto n = note (hz);
+        NoteFollower follower (kHop);
+        for (int i = 0; i < 8; ++i)
+            follower.follow (scattered (kA4, kA4, 1.0));
+        double previous = 0.0;
+        for (int i = 0; i < 40; ++i)
+        {
+            const auto fine = shifted (kA4, step);
+            const double shown = centsOff (follower.follow (scattered (fine, fine, 1.0)).frequency, kA4);
+            if (i == 0)
+            {
+                EXPECT_NEAR (shown, step > 5.0 ? step : 0.5, step > 5.0 ? 0.1 : 0.5) << step << " cents";
+            }
+            EXPECT_GE (shown, previous - 1.0e-9);
+            previous = shown;
+        }
+        EXPECT_GT (previous, 0.9 * step) << step << " cents";
+    }
+    NoteFollower follower (kHop);
+    for (int i = 0; i < 8; ++i)
+        follower.follow (scattered (kA4, kA4, 1.0));
+
+    // Another note starts its own smoothing.
+    const auto shortFrames = [] (double hz, double spread)
+    {
+        auto n = scattered (hz, hz, spread);
         n.frameLength = 512; // both frames within it from its first reading
         return n;
     };
-    EXPECT_EQ (follower.follow (shortFrames (kB4)).state, FineState::noPitch); // awaiting a second reading
-    EXPECT_NEAR (follower.follow (shortFrames (kB4)).frequency, kB4, 1.0e-9);
-    EXPECT_NEAR (follower.follow (shortFrames (kB4 + 1.0)).frequency, kB4 + 1.0, 1.0e-9);
-    EXPECT_NEAR (follower.follow (shortFrames (kB4)).frequency, kB4 + 0.5, 1.0e-9);
+    EXPECT_EQ (follower.follow (shortFrames (kB4, 1.0)).state, FineState::noPitch); // awaiting a second reading
+    EXPECT_NEAR (follower.follow (shortFrames (kB4, 1.0)).frequency, kB4, 1.0e-9);
 }
 
 TEST (NoteFollower, TheRangeEndsAtHalfASemitoneBeyondA0AndC8)
