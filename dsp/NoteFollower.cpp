@@ -25,8 +25,12 @@ double NoteFollower::centsVariance (double fine, const HopObservation& seen) noe
     return seen.fineVariance / (fine * fine) * centsPerRelative * centsPerRelative;
 }
 
-double NoteFollower::smooth (double fine, double variance) noexcept
+double NoteFollower::smooth (double fine, double measured) noexcept
 {
+    // A few harmonics' scatter is itself a rough measure, often far too small by chance: an
+    // estimate is taken as no surer than the note's estimates have been of late.
+    typicalVariance = smoothing ? typicalVariance + (measured - typicalVariance) / kAveragedReadings : measured;
+    const double variance = std::max (measured, typicalVariance);
     if (! smoothing)
     {
         smoothing = true;

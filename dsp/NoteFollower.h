@@ -51,8 +51,8 @@ public:
     static constexpr double kNoteChangeCents = 50.0;
     static constexpr double kFineAgreementCents = 20.0; // a fine estimate further from the period is no pitch yet
     static constexpr int kAveragedReadings = 8;         // the note's slow mean, about 170 ms
-    static constexpr double kDriftCents = 0.1;          // a held note's expected wander a hop
-    static constexpr double kMoveDeviations = 3.0;      // a move this far beyond the expected is the note moving
+    static constexpr double kDriftCents = 0.03;         // a held note's expected wander a hop
+    static constexpr double kMoveDeviations = 5.0;      // a move this far beyond the expected is the note moving
     static constexpr double kDoubtCents = 5.0;          // a period's frequency stands in for the estimate
     static constexpr double kAgreedCents = 3.0;         // harmonics this close about their mean: one note
 
@@ -98,6 +98,7 @@ private:
     bool smoothing = false;       // the note's readings are being smoothed
     double smoothed = 0.0;        // Hz
     double uncertainty = 0.0;     // cents^2: of `smoothed`
+    double typicalVariance = 0.0; // cents^2: of the note's estimates of late
     double lastFine = 0.0;        // the last reading's fine frequency, when it was the note's; else 0
 };
 

@@ -320,6 +320,16 @@ TEST (NoteFollower, ANotesReadingsAreSmoothedByHowSureEachEstimateIs)
         }
         EXPECT_GT (previous, 0.9 * step) << step << " cents";
     }
+    // Among estimates of a cent's noise, one whose few harmonics agree by chance is no surer than
+    // the note's have been: its 4 cents are noise, not a move.
+    {
+        NoteFollower noisy (kHop);
+        for (int i = 0; i < 8; ++i)
+            noisy.follow (scattered (kA4, kA4, 1.0));
+        const auto fine = shifted (kA4, 4.0);
+        EXPECT_LT (centsOff (noisy.follow (scattered (fine, fine, 0.05)).frequency, kA4), 2.5);
+    }
+
     NoteFollower follower (kHop);
     for (int i = 0; i < 8; ++i)
         follower.follow (scattered (kA4, kA4, 1.0));
