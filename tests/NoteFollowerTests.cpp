@@ -334,6 +334,19 @@ TEST (NoteFollower, ANotesReadingsAreSmoothedByHowSureEachEstimateIs)
     for (int i = 0; i < 8; ++i)
         follower.follow (scattered (kA4, kA4, 1.0));
 
+    // A bend of 10 cents a hop: followed while the note's slow mean keeps up, then no pitch, as a
+    // glide into another note would be (the mean of the last eight lags it by 70 cents).
+    {
+        NoteFollower bending (kHop);
+        int withoutPitch = 0;
+        for (int i = 0; i < 16; ++i)
+        {
+            const auto fine = shifted (kA4, 10.0 * i);
+            withoutPitch += bending.follow (note (fine, fine)).state == FineState::noPitch ? 1 : 0;
+        }
+        EXPECT_GT (withoutPitch, 0);
+    }
+
     // Another note starts its own smoothing.
     const auto shortFrames = [] (double hz, double spread)
     {
