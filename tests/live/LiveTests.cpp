@@ -1289,6 +1289,46 @@ TEST_F (LiveApp, TheDisplayFollowsTheWindowsSize)
     closeApp (*app);
 }
 
+TEST_F (LiveApp, TellsTheWindowManagerItsSmallestSizeAndRefusesASmallerOne)
+{
+    const auto app = startApp();
+    ASSERT_TRUE (window.find ("VEY TUNER")) << joined (app->errorLines());
+    const std::pair smallest { vey::app::LiveTunerView::kSmallestWidth,
+                               vey::app::LiveTunerView::kSmallestHeight + vey::app::LiveTunerView::kStatusHeight };
+    const auto toldTheSmallest = [&]
+    {
+        for (auto deadline = Subprocess::Clock::now() + 5s; Subprocess::Clock::now() < deadline;
+             std::this_thread::sleep_for (50ms))
+            if (window.minimumSize() == smallest)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE (toldTheSmallest()) << "at the start";
+
+    // A larger size is taken; a smaller one (there is no window manager on the test display to
+    // refuse it) is put back to the smallest, still told.
+    const std::pair<int, int> requests[][2] = { { { 500, 420 }, { 500, 420 } }, { { 300, 250 }, smallest } };
+    for (const auto& [asked, given] : requests)
+    {
+        SCOPED_TRACE (std::to_string (asked.first) + " x " + std::to_string (asked.second));
+        const auto before = window.capture().getBounds();
+        window.resize (asked.first, asked.second);
+        const auto isGiven = [&, asked = asked, given = given] (const juce::Image& image)
+        {
+            // Asked again while the window keeps its size before: the app may undo a request
+            // made while it still settles.
+            if (image.getBounds() == before)
+                window.resize (asked.first, asked.second);
+            return image.getWidth() == given.first && image.getHeight() == given.second;
+        };
+        const auto frame = waitForFrame (isGiven);
+        EXPECT_EQ (frame.getWidth(), given.first);
+        EXPECT_EQ (frame.getHeight(), given.second);
+        EXPECT_TRUE (toldTheSmallest());
+    }
+    closeApp (*app);
+}
+
 TEST_F (LiveApp, AServerStalledBeforeTheStartGivesAWindowThatSaysSoAndClosesAtOnce)
 {
     const StalledServer stall (*server);
