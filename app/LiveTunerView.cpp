@@ -4,6 +4,7 @@
 #include "app/SettingsFile.h"
 #include "live/InputStates.h"
 #include "live/Interrupts.h"
+#include "plugin/WindowSize.h"
 #include "ui/Fonts.h"
 #include "ui/Theme.h"
 
@@ -17,6 +18,9 @@ namespace vey::app
 namespace
 {
 constexpr int kFineItem = 1, kPluginItem = 2;
+
+int itemFor (view::Analysis analysis) { return analysis == view::Analysis::plugin ? kPluginItem : kFineItem; }
+view::Analysis analysisFor (int item) { return item == kPluginItem ? view::Analysis::plugin : view::Analysis::fine; }
 
 juce::Array<int> channelsOf (const juce::BigInteger& bits)
 {
@@ -49,8 +53,7 @@ LiveTunerView::LiveTunerView()
     // The fine analysis, or exactly what the plug-in publishes (one input: its processor is one).
     analysis.addItem ("Fine", kFineItem);
     analysis.addItem ("Plug-in", kPluginItem);
-    analysis.setSelectedId (settings.getAnalysis() == live::LiveTuner::Method::plugin ? kPluginItem : kFineItem,
-                            juce::dontSendNotification);
+    analysis.setSelectedId (itemFor (settings.getAnalysis()), juce::dontSendNotification);
     analysis.setTooltip ("The analysis: fine (a tenth of a cent), or the plug-in's own reading");
     analysis.onChange = [this] { analysisChanged(); };
     addAndMakeVisible (analysis);
@@ -96,9 +99,7 @@ void LiveTunerView::referenceChanged()
 
 void LiveTunerView::analysisChanged()
 {
-    const auto method =
-        analysis.getSelectedId() == kPluginItem ? live::LiveTuner::Method::plugin : live::LiveTuner::Method::fine;
-    settings.setAnalysis (method);
+    settings.setAnalysis (analysisFor (analysis.getSelectedId()));
     retune();
 }
 
@@ -140,9 +141,7 @@ void LiveTunerView::retune()
 
     // The tuner changes only while no device runs it.
     devices.removeAudioCallback (&tuner);
-    tuner.reconfigure (analysis.getSelectedId() == kPluginItem ? live::LiveTuner::Method::plugin
-                                                               : live::LiveTuner::Method::fine,
-                       inputs);
+    tuner.reconfigure (analysisFor (analysis.getSelectedId()), inputs);
     tiles.showInputs (titles);
     devices.addAudioCallback (&tuner);
     resized();
@@ -152,7 +151,7 @@ void LiveTunerView::retune()
                           ? live::InputDeviceManager::describeChannels (chosenChannels) + " each on its own"
                           : juce::String ("one input");
     std::cout << "VEY TUNER: Tuning " << what << " with the "
-              << (tuner.getMethod() == live::LiveTuner::Method::plugin ? "plug-in's" : "fine") << " analysis."
+              << (tuner.getChosenAnalysis() == view::Analysis::plugin ? "plug-in's" : "fine") << " analysis."
               << std::endl;
 }
 

@@ -65,7 +65,7 @@ private:
     const live::JackLibrary::Answer jackAnswer = live::JackLibrary::askServer (live::ExitDeadline::kOpenLimit);
     live::InputDeviceManager devices { jackAnswer != live::JackLibrary::Answer::noAnswer };
     TunerProcessor processor; // the plug-in's analysis
-    live::LiveTuner tuner { processor, live::LiveTuner::Method::fine };
+    live::LiveTuner tuner { processor, view::Analysis::fine };
     InputTiles tiles { tuner };
     juce::Slider reference { juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxLeft }; // the kit's knob
     juce::ComboBox analysis;

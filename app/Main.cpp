@@ -1,6 +1,7 @@
 // VEY TUNER as a desktop program: the plug-in's tuner on a live audio input, without a host.
 #include "app/FullScreen.h"
 #include "app/LiveTunerView.h"
+#include "app/WindowManagerHints.h"
 #include "live/Interrupts.h"
 #include "live/JackDeviceType.h"
 #include "ui/Theme.h"
@@ -11,7 +12,7 @@
 namespace vey::app
 {
 
-class MainWindow final : public juce::DocumentWindow
+class MainWindow final : public juce::DocumentWindow, private juce::AsyncUpdater
 {
 public:
     explicit MainWindow (const juce::String& name)
@@ -25,8 +26,19 @@ public:
                          16384, 16384);
         centreWithSize (getWidth(), getHeight());
         setVisible (true);
+        sizeHints = std::make_unique<WindowManagerHints> (*this);
         if (auto* content = getContentComponent())
             content->grabKeyboardFocus();
+    }
+
+    void resized() override
+    {
+        DocumentWindow::resized();
+        // With no window manager to hold it to its limits, a request below them is put right.
+        if (auto* limits = getConstrainer();
+            limits != nullptr && ! fullScreen.isOn()
+            && (getWidth() < limits->getMinimumWidth() || getHeight() < limits->getMinimumHeight()))
+            triggerAsyncUpdate();
     }
 
     void closeButtonPressed() override { juce::JUCEApplication::getInstance()->systemRequestedQuit(); }
@@ -48,7 +60,10 @@ public:
     }
 
 private:
+    void handleAsyncUpdate() override { setBoundsConstrained (getBounds()); }
+
     FullScreen fullScreen { *this };
+    std::unique_ptr<WindowManagerHints> sizeHints;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };

@@ -29,8 +29,7 @@ StageDisplay ReadingView::describe() const
 {
     StageContext context;
     context.title = title;
-    context.precision = tuner.getMethod() == live::LiveTuner::Method::plugin ? TunerDisplay::Precision::plugin
-                                                                             : TunerDisplay::Precision::fine;
+    context.analysis = tuner.getChosenAnalysis();
     // One input alone is the device's: the status line says when it has nothing.
     context.absent = tuner.getNumInputs() > 1 && tuner.isRunning() && ! tuner.isInputPresent (input);
     return StageDisplay::describe (tuner.getReading (input), reference, getWidth(), getHeight(), ui::theme(), context);

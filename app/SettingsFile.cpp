@@ -17,8 +17,6 @@ constexpr const char* kDeviceKey = "audioDevice";
 constexpr const char* kReferenceKey = "reference";
 constexpr const char* kAnalysisKey = "analysis";
 constexpr const char* kEachChannelKey = "eachChannelOnItsOwn";
-constexpr const char* kPluginAnalysis = "plugin";
-constexpr const char* kFineAnalysis = "fine";
 
 // The framework's properties file: <PROPERTIES> of <VALUE name="..." val="..."/>, or of a VALUE
 // holding its value as an element.
@@ -234,15 +232,14 @@ void Settings::setReferenceWhenSettled (double reference)
     startTimer (kSettleMilliseconds);
 }
 
-live::LiveTuner::Method Settings::getAnalysis() const
+view::Analysis Settings::getAnalysis() const
 {
-    return values.getValue (kAnalysisKey) == kPluginAnalysis ? live::LiveTuner::Method::plugin
-                                                             : live::LiveTuner::Method::fine;
+    return view::analysisNamed (values.getValue (kAnalysisKey).toStdString()).value_or (view::Analysis::fine);
 }
 
-bool Settings::setAnalysis (live::LiveTuner::Method analysis)
+bool Settings::setAnalysis (view::Analysis analysis)
 {
-    values.setValue (kAnalysisKey, analysis == live::LiveTuner::Method::plugin ? kPluginAnalysis : kFineAnalysis);
+    values.setValue (kAnalysisKey, view::nameOf (analysis));
     return save();
 }
 

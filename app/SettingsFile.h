@@ -1,6 +1,6 @@
 #pragma once
 
-#include "live/LiveTuner.h"
+#include "view/Analysis.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
@@ -37,14 +37,14 @@ public:
     /** The reference pitch (A4, Hz); concert A when there is none or it is out of bounds. */
     double getReference() const;
     /** The analysis the display reads with: the fine one unless the plug-in's was chosen. */
-    live::LiveTuner::Method getAnalysis() const;
+    view::Analysis getAnalysis() const;
     /** Whether each chosen channel gets a tuner of its own; off by default. */
     bool getEachChannelOnItsOwn() const;
 
     /** Each keeps the value and writes the file at once; false when it could not be written. */
     bool setDeviceState (const juce::XmlElement& state);
     bool setReference (double reference);
-    bool setAnalysis (live::LiveTuner::Method analysis);
+    bool setAnalysis (view::Analysis analysis);
     bool setEachChannelOnItsOwn (bool eachOnItsOwn);
 
     /** Keeps the value now and writes it once it stops changing. */

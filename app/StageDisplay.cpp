@@ -1,6 +1,5 @@
 #include "app/StageDisplay.h"
 
-#include "dsp/Tuning.h"
 #include "ui/Fonts.h"
 
 #include <cmath>
@@ -21,47 +20,31 @@ constexpr float kBarTop = 0.22f, kBarHeight = 0.24f, kTickLength = 0.6f, kLabelS
 constexpr float kNeedleWidthOfBar = 0.35f; // of the bar's height; three times that in tune
 constexpr float kLabelGap = 0.4f;          // of a label's height, between two labels
 
-juce::String tickLabel (double cents)
-{
-    const auto whole = static_cast<int> (cents);
-    return whole > 0 ? "+" + juce::String (whole) : juce::String (whole);
-}
-
 float textWidth (const juce::Font& font, const juce::String& text)
 {
     return juce::GlyphArrangement::getStringWidth (font, text);
 }
 } // namespace
 
-StagePalette StagePalette::forTheme (const ui::Theme& theme)
-{
-    // Sky blue, orange and rose keep apart under every common colour blindness, where the
-    // plug-in's teal, amber and red do not (its red turns to olive beside the amber).
-    return { juce::Colour (0xff56b4e9u), juce::Colour (0xffe69f00u), juce::Colour (0xfff0587au), theme.text,
-             theme.textMuted };
-}
-
 float StageDisplay::xForCents (double cents) const
 {
-    const auto deviation = juce::jlimit (-1.0, 1.0, cents / tuning::kMeterSpanCents);
-    return bar.getCentreX() + static_cast<float> (deviation) * bar.getWidth() * 0.5f;
+    return bar.getCentreX() + view::positionOf (cents) * bar.getWidth() * 0.5f;
 }
 
 juce::Rectangle<float> StageDisplay::needle() const
 {
-    const auto width = bar.getHeight() * kNeedleWidthOfBar * (inTune ? 3.0f : 1.0f);
+    const auto width = bar.getHeight() * kNeedleWidthOfBar * (needleShape == view::NeedleShape::marked ? 3.0f : 1.0f);
     const auto overhang = bar.getHeight() * 0.3f;
     return { needleX - width * 0.5f, bar.getY() - overhang, width, bar.getHeight() + 2.0f * overhang };
 }
 
-StageDisplay StageDisplay::describe (const TunerDisplay::Reading& reading, double reference, int width, int height,
+StageDisplay StageDisplay::describe (const view::Reading& reading, double reference, int width, int height,
                                      const ui::Theme& theme, const StageContext& context)
 {
     StageDisplay d;
-    const auto palette = StagePalette::forTheme (theme);
+    const auto palette = ui::ReadingPalette::stage (theme);
     // An absent input shows no reading at all, not the silence a present one would read.
-    d.values = TunerDisplay::describe (context.absent ? TunerDisplay::Reading {} : reading, reference,
-                                       context.precision, width, height, theme);
+    d.values = view::ReadingModel::describe (context.absent ? view::Reading {} : reading, reference, context.analysis);
     d.title = context.title;
 
     // The layout: rows in proportion to the height, the note also held to the width.
@@ -92,17 +75,22 @@ StageDisplay StageDisplay::describe (const TunerDisplay::Reading& reading, doubl
     d.bar = { meter.getX() + wordRoom, meter.getY() + meterHeight * kBarTop,
               std::max (0.0f, meter.getWidth() - 2.0f * wordRoom), meterHeight * kBarHeight };
 
-    // The scale: every mark, its label where it does not crowd a nearer one (0 first, then the
-    // ends, then inwards).
+    // The scale: every mark, its label where it does not crowd one of a higher rank.
     const auto labelFont = ui::monoFont (d.labelHeight, false);
     const auto labelTop = d.bar.getBottom() + d.bar.getHeight() * kTickLength + d.labelHeight * 0.15f;
-    for (const auto cents : kTickCents)
-        d.ticks.push_back ({ cents, d.xForCents (cents), false, {}, tickLabel (cents) });
-    for (const auto priority : { 0.0, 50.0, 20.0, 10.0, 5.0 })
-        for (auto& tick : d.ticks)
+    const auto marks = view::scaleMarks();
+    int lowestRank = 0;
+    for (const auto& mark : marks)
+    {
+        d.ticks.push_back ({ mark.cents, d.xForCents (mark.cents), false, {}, mark.label });
+        lowestRank = std::max (lowestRank, mark.rank);
+    }
+    for (int rank = 0; rank <= lowestRank; ++rank)
+        for (size_t index = 0; index < marks.size(); ++index)
         {
-            if (! juce::exactlyEqual (std::abs (tick.cents), priority))
+            if (marks[index].rank != rank)
                 continue;
+            auto& tick = d.ticks[index];
             const auto labelWidth = textWidth (labelFont, tick.label);
             const juce::Rectangle<float> labelArea (tick.x - labelWidth * 0.5f, labelTop, labelWidth, d.labelHeight);
             const auto gap = d.labelHeight * kLabelGap;
@@ -118,12 +106,12 @@ StageDisplay StageDisplay::describe (const TunerDisplay::Reading& reading, doubl
     d.needleX = d.bar.getCentreX();
     if (d.values.hasPitch)
     {
-        d.inTune = std::abs (d.values.cents) <= tuning::kInTuneCents;
-        const auto size = std::abs (d.values.cents);
-        d.noteColour = d.inTune ? palette.inTune : palette.note;
-        d.needleColour = d.inTune ? palette.inTune : size <= tuning::kNearCents ? palette.near : palette.far;
+        d.inTune = d.values.band == view::Band::inTune;
+        d.noteColour = palette.noteFor (d.values);
+        d.needleColour = palette.needleFor (d.values.band);
+        d.needleShape = view::lookOf (d.values.band).shape;
         d.needleX = d.xForCents (d.values.cents);
-        d.stateText = d.inTune ? "in tune" : d.values.cents < 0.0 ? "flat: tune up" : "sharp: tune down";
+        d.stateText = d.values.advice;
     }
     else if (context.absent)
     {
@@ -135,7 +123,7 @@ StageDisplay StageDisplay::describe (const TunerDisplay::Reading& reading, doubl
 
 void StageDisplay::paint (juce::Graphics& g, const ui::Theme& theme) const
 {
-    const auto palette = StagePalette::forTheme (theme);
+    const auto palette = ui::ReadingPalette::stage (theme);
     g.fillAll (theme.background);
 
     const auto headerHeight = static_cast<float> (header.getHeight());
@@ -177,7 +165,7 @@ void StageDisplay::paint (juce::Graphics& g, const ui::Theme& theme) const
         const auto shape = needle();
         g.setColour (needleColour);
         g.fillRoundedRectangle (shape, shape.getWidth() * 0.3f);
-        if (inTune)
+        if (needleShape == view::NeedleShape::marked)
         {
             // A mark pointing down at the wide needle: in tune is a shape, not only a colour.
             const auto size = bar.getHeight() * 0.4f;

@@ -1,33 +1,19 @@
 #pragma once
 
-#include "plugin/TunerDisplay.h"
+#include "ui/ReadingPalette.h"
+#include "view/ReadingModel.h"
 
 #include <vector>
 
 namespace vey::app
 {
 
-/** The app's colours for a reading, chosen to stay apart under colour blindness (protanopia,
-    deuteranopia, tritanopia, checked by simulation in the tests) and to read as text on the
-    background at WCAG's 4.5:1. In tune is also told by text and by the needle's shape, never by
-    colour alone. */
-struct StagePalette
-{
-    juce::Colour inTune;    // sky blue: the note and the needle within the in-tune band
-    juce::Colour near;      // orange: the needle within the near band
-    juce::Colour far;       // rose: the needle beyond it
-    juce::Colour note;      // the note out of tune, and the idle placeholder
-    juce::Colour secondary; // the readout, the scale's labels and the state line
-
-    static StagePalette forTheme (const ui::Theme& theme);
-};
-
-/** What a display shows beside its reading: whose it is, and how precisely it reads. */
+/** What a display shows beside its reading: whose it is, and which analysis read it. */
 struct StageContext
 {
-    juce::String title { "VEY TUNER" };                                // in the header
-    TunerDisplay::Precision precision = TunerDisplay::Precision::fine; // the analysis's
-    bool absent = false; // its input's channels are not there: the idle display, saying so
+    juce::String title { "VEY TUNER" };             // in the header
+    view::Analysis analysis = view::Analysis::fine; // its precision is the reading's
+    bool absent = false;                            // its input's channels are not there: the idle display, saying so
 };
 
 /** Everything one frame of the app's display shows, laid out in proportion to its size so that
@@ -35,13 +21,13 @@ struct StageContext
     with a labelled scale that says which way is flat, the readout with cents to a tenth and
     hertz to a hundredth, a line that says in words what to do, and the reference pitch.
 
-    Pure arithmetic and formatting, like TunerDisplay, so the tests can hold its layout's rules
-    at any size; StageView paints exactly this. */
+    The reading's model (view/) laid out at any size, in the stage palette (ui/): pure arithmetic,
+    so the tests can hold its layout's rules at any size; ReadingView paints exactly this. */
 struct StageDisplay
 {
     static constexpr const char* kAbsentText = "input not there";
 
-    static StageDisplay describe (const TunerDisplay::Reading& reading, double reference, int width, int height,
+    static StageDisplay describe (const view::Reading& reading, double reference, int width, int height,
                                   const ui::Theme& theme, const StageContext& context = {});
 
     /** A mark on the meter's scale, at its cents. */
@@ -54,14 +40,13 @@ struct StageDisplay
         juce::String label;               // "0", "-5", "+50"
     };
 
-    static constexpr double kTickCents[] = { -50.0, -20.0, -10.0, -5.0, 0.0, 5.0, 10.0, 20.0, 50.0 };
-
-    TunerDisplay values; // the note, the cents and the readout, at the analysis's precision
+    view::ReadingModel values; // the note, the cents, the band and the texts
     juce::String title;
     bool inTune = false;
-    juce::String stateText;     // "in tune", "flat: tune up", "sharp: tune down", or what is wrong
+    juce::String stateText;     // the model's advice, or what is wrong
     juce::String referenceText; // "A4 = 440 Hz"
     juce::Colour noteColour, needleColour;
+    view::NeedleShape needleShape = view::NeedleShape::plain;
 
     juce::Rectangle<int> bounds, header, noteRow, meterRow, readoutRow, stateRow;
     juce::Rectangle<float> bar;
@@ -72,7 +57,7 @@ struct StageDisplay
     /** Where the cents put a mark on the bar: its centre at 0, its ends at the meter's span. */
     float xForCents (double cents) const;
 
-    /** The needle: a thin bar, or in tune a wide one between two inward-pointing marks. */
+    /** The needle in its band's shape: a thin bar, or in tune a wide one under a mark. */
     juce::Rectangle<float> needle() const;
 
     void paint (juce::Graphics& g, const ui::Theme& theme) const;

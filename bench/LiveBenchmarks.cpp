@@ -24,7 +24,7 @@ class LiveRig
 public:
     LiveRig (int inputs, int period)
         : device (juce::BigInteger().setRange (0, inputs, true), period)
-        , tuner (processor, vey::live::LiveTuner::Method::fine, channelPerInput (inputs))
+        , tuner (processor, vey::view::Analysis::fine, channelPerInput (inputs))
         , block (period)
     {
         for (int channel = 0; channel < inputs; ++channel)

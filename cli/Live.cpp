@@ -146,7 +146,7 @@ private:
             silentFrom = frames;
             silentReadings = 0;
         }
-        const std::vector<TunerDisplay::Reading> silence (options.inputs.size());
+        const std::vector<view::Reading> silence (options.inputs.size());
         for (; ! out.hasFailed() && silentReadings < (frames - silentFrom) / samplesPerReading(); ++silentReadings)
             printReading (silence);
     }
@@ -229,7 +229,7 @@ private:
 
     /** One analysis, every input's reading of it, timed by the analyses before it: the device's
         count starts again whenever it restarts (a JACK device does on every connection change). */
-    void printReading (const std::vector<TunerDisplay::Reading>& readingOfEach)
+    void printReading (const std::vector<view::Reading>& readingOfEach)
     {
         const auto seconds = static_cast<double> (++readings) * secondsPerReading();
         auto* line = new juce::DynamicObject();
@@ -328,9 +328,7 @@ int tuneLive (const Options& options)
     live::InputDeviceManager devices;
     TunerProcessor processor;
     // One input is the device's own (it opens that input's channels alone), as the app's is.
-    live::LiveTuner tuner (processor,
-                           options.analysis == Analysis::plugin ? live::LiveTuner::Method::plugin
-                                                                : live::LiveTuner::Method::fine,
+    live::LiveTuner tuner (processor, options.analysis,
                            options.inputs.size() > 1 ? options.inputs : std::vector<juce::Array<int>> {});
     {
         const AnswerDeadline answer;

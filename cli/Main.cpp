@@ -14,6 +14,7 @@
 #include "live/Interrupts.h"
 #include "live/JackDeviceType.h"
 #include "plugin/PluginEditor.h"
+#include "plugin/TunerDisplay.h"
 
 #include <csignal>
 #include <sstream>
@@ -28,8 +29,8 @@ constexpr int kWindowSize = vey::PitchDetector::kWindowSize;
 struct Reading
 {
     double seconds; // when the analysis ran: the end of its window or hop
-    TunerDisplay::Reading reading;
-    TunerDisplay display;
+    vey::view::Reading reading;
+    vey::view::ReadingModel display;
 };
 
 /** Everything one run produced. */
@@ -69,29 +70,26 @@ bool tuneWithPlugin (TunerProcessor& processor, Input& input, const Options& opt
 
     juce::MidiBuffer midi;
     run.samplesPerReading = kWindowSize;
-    return streamInput (
-        input, options.blockSize, error,
-        [&] (juce::AudioBuffer<float>& block, juce::int64 done)
-        {
-            processor.processBlock (block, midi);
+    return streamInput (input, options.blockSize, error,
+                        [&] (juce::AudioBuffer<float>& block, juce::int64 done)
+                        {
+                            processor.processBlock (block, midi);
 
-            // Blocks hold at most one window's end, so each analysis shows once the block is done.
-            const auto end = done + block.getNumSamples();
-            if (end / kWindowSize == done / kWindowSize)
-                return;
-            const float frequency = processor.getFrequency();
-            const TunerDisplay::Reading reading { frequency > 0.0f ? TunerDisplay::Reading::State::pitch
-                                                                   : TunerDisplay::Reading::State::noPitch,
-                                                  static_cast<double> (frequency) };
-            run.readings.push_back ({ static_cast<double> ((end / kWindowSize) * kWindowSize) / input.sampleRate,
-                                      reading, describeReading (reading, options) });
-            run.tally.add (run.readings.back().display);
-        });
+                            // Blocks hold at most one window's end, so each analysis shows once the block is done.
+                            const auto end = done + block.getNumSamples();
+                            if (end / kWindowSize == done / kWindowSize)
+                                return;
+                            const auto reading = vey::view::Reading::published (processor.getFrequency());
+                            run.readings.push_back (
+                                { static_cast<double> ((end / kWindowSize) * kWindowSize) / input.sampleRate, reading,
+                                  describeReading (reading, options) });
+                            run.tally.add (run.readings.back().display);
+                        });
 }
 
-TunerDisplay::Reading displayReadingOf (const vey::FinePitch::Reading& reading)
+vey::view::Reading displayReadingOf (const vey::FinePitch::Reading& reading)
 {
-    using State = TunerDisplay::Reading::State;
+    using State = vey::view::Reading::State;
     switch (reading.state)
     {
         case vey::FinePitch::State::pitch:
@@ -189,7 +187,7 @@ bool writePicture (TunerProcessor& processor, const Run& run, const Options& opt
 {
     const auto& file = options.png;
     juce::Image image;
-    if (options.analysis == Analysis::plugin)
+    if (options.analysis == vey::view::Analysis::plugin)
     {
         const std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
         image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
@@ -199,8 +197,10 @@ bool writePicture (TunerProcessor& processor, const Run& run, const Options& opt
     {
         image = juce::Image (juce::Image::RGB, vey::kWindowWidth, vey::kWindowHeight, true);
         juce::Graphics g (image);
-        const auto last = run.readings.empty() ? TunerDisplay::Reading {} : run.readings.back().reading;
-        describeReading (last, options).paint (g, vey::ui::theme());
+        const auto last = run.readings.empty() ? vey::view::Reading {} : run.readings.back().reading;
+        TunerDisplay::describe (last, options.reference, options.analysis, vey::kWindowWidth, vey::kWindowHeight,
+                                vey::ui::theme())
+            .paint (g, vey::ui::theme());
     }
 
     juce::MemoryOutputStream png;
@@ -270,8 +270,9 @@ int main (int argc, char** argv)
     TunerProcessor processor;
     vey::FinePitch fine;
     Run run;
-    const auto tuned = options->analysis == Analysis::plugin ? tuneWithPlugin (processor, *input, *options, run, error)
-                                                             : tuneFine (fine, *input, *options, run, error);
+    const auto tuned = options->analysis == vey::view::Analysis::plugin
+                           ? tuneWithPlugin (processor, *input, *options, run, error)
+                           : tuneFine (fine, *input, *options, run, error);
     if (! tuned)
         return fail (error, kExitBadInput);
     run.secondsPerReading = run.samplesPerReading / input->sampleRate;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/TunerDisplay.h"
+#include "view/ReadingModel.h"
 
 #include <map>
 
@@ -11,7 +11,7 @@ namespace vey::cli
 class NoteTally
 {
 public:
-    void add (const TunerDisplay& display)
+    void add (const view::ReadingModel& display)
     {
         ++readings;
         if (! display.hasPitch)

@@ -134,9 +134,9 @@ const OptionRow kOptions[] = {
       std::nullopt,
       [] (Options& o, const std::string& value, juce::String& error)
       {
-          if (value == "fine" || value == "plugin")
+          if (const auto analysis = view::analysisNamed (value))
           {
-              o.analysis = value == "fine" ? Analysis::fine : Analysis::plugin;
+              o.analysis = *analysis;
               return true;
           }
           error = "--analysis takes fine or plugin, not \"" + printableFileName (value) + "\"";
@@ -281,13 +281,13 @@ bool checkTogether (const Options& options, bool haveInput, const std::map<const
         error = joinNames (names, "and") + " are for the demonstration; a file keeps its own rate and length";
         return false;
     }
-    if (options.analysis == Analysis::plugin && given.count (findOption ("--a4")) > 0)
+    if (options.analysis == view::Analysis::plugin && given.count (findOption ("--a4")) > 0)
     {
         error = "--a4 is the fine analysis's reference; --analysis plugin reads at A4 = 440 Hz, as the plug-in does";
         return false;
     }
     for (const auto& [row, times] : given)
-        if (options.analysis == Analysis::plugin && row->repeats && times > 1)
+        if (options.analysis == view::Analysis::plugin && row->repeats && times > 1)
         {
             error = juce::String ("--analysis plugin tunes one ") + row->repeats->each
                     + " (the plug-in is one instance); give " + row->name + " once";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Tuning.h"
+#include "view/Analysis.h"
 
 #include <juce_core/juce_core.h>
 
@@ -11,17 +12,10 @@
 namespace vey::cli
 {
 
-/** Which analysis reads the pitch. */
-enum class Analysis
-{
-    fine,  // the musician's reading: a fraction of a cent, A0 to C8, any reference
-    plugin // exactly what the plug-in publishes: whole-sample lags, at concert A
-};
-
 /** What the command line asked for. */
 struct Options
 {
-    Analysis analysis = Analysis::fine;
+    view::Analysis analysis = view::Analysis::fine;
     double reference = tuning::kConcertA; // A4, Hz
     std::string input;                    // the file's name as given, in bytes; empty: the built-in demonstration
     int blockSize = 512;                  // samples per block, as a host would hand them

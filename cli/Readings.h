@@ -1,41 +1,35 @@
 #pragma once
 
 #include "cli/Options.h"
-#include "plugin/TunerDisplay.h"
+#include "view/ReadingModel.h"
 
 namespace vey::cli
 {
 
-inline TunerDisplay::Precision precisionOf (Analysis analysis)
+/** What the tuner shows for a reading, at the options' reference and analysis. */
+inline view::ReadingModel describeReading (const view::Reading& reading, const Options& options)
 {
-    return analysis == Analysis::plugin ? TunerDisplay::Precision::plugin : TunerDisplay::Precision::fine;
-}
-
-/** What the tuner's window, at its own size, shows for a reading. */
-inline TunerDisplay describeReading (const TunerDisplay::Reading& reading, const Options& options)
-{
-    return TunerDisplay::describe (reading, options.reference, precisionOf (options.analysis), kWindowWidth,
-                                   kWindowHeight, ui::theme());
+    return view::ReadingModel::describe (reading, options.reference, options.analysis);
 }
 
 /** One reading as a printed line: "   0.043 s   A2   110.1 Hz   +1 cents". */
-inline juce::String readingLine (double seconds, const TunerDisplay& display)
+inline juce::String readingLine (double seconds, const view::ReadingModel& display)
 {
     return juce::String (seconds, 3).paddedLeft (' ', 8) + " s   " + display.noteText.paddedRight (' ', 5)
            + display.readout;
 }
 
-inline const char* stateName (TunerDisplay::Reading::State state)
+inline const char* stateName (view::Reading::State state)
 {
     switch (state)
     {
-        case TunerDisplay::Reading::State::pitch:
+        case view::Reading::State::pitch:
             return "pitch";
-        case TunerDisplay::Reading::State::belowRange:
+        case view::Reading::State::belowRange:
             return "below";
-        case TunerDisplay::Reading::State::aboveRange:
+        case view::Reading::State::aboveRange:
             return "above";
-        case TunerDisplay::Reading::State::noPitch:
+        case view::Reading::State::noPitch:
             break;
     }
     return "none";
@@ -45,14 +39,14 @@ inline const char* stateName (TunerDisplay::Reading::State state)
     The plug-in's reading gives the frequency it published and its whole cents, as its window
     shows them; the fine analysis's gives both unrounded, and its state ("pitch", "none", or
     "below" or "above" the notes it reads). */
-inline juce::var readingObject (double seconds, const TunerDisplay::Reading& reading, const TunerDisplay& display,
-                                Analysis analysis)
+inline juce::var readingObject (double seconds, const view::Reading& reading, const view::ReadingModel& display,
+                                view::Analysis analysis)
 {
     auto* object = new juce::DynamicObject();
     object->setProperty ("time", seconds);
-    object->setProperty ("frequency", display.state == TunerDisplay::Reading::State::noPitch ? 0.0 : reading.frequency);
+    object->setProperty ("frequency", display.state == view::Reading::State::noPitch ? 0.0 : reading.frequency);
     object->setProperty ("note", display.hasPitch ? juce::var (display.noteText) : juce::var());
-    if (analysis == Analysis::plugin)
+    if (analysis == view::Analysis::plugin)
         object->setProperty ("cents", static_cast<int> (display.cents));
     else
     {
@@ -66,7 +60,7 @@ inline juce::var readingObject (double seconds, const TunerDisplay::Reading& rea
 /** The analysis and the reference, for a header line: "the fine analysis (A4 = 442 Hz)". */
 inline juce::String analysisName (const Options& options)
 {
-    if (options.analysis == Analysis::plugin)
+    if (options.analysis == view::Analysis::plugin)
         return "the plug-in's analysis (A4 = " + juce::String (tuning::kConcertA) + " Hz)";
     return "the fine analysis (A4 = " + juce::String (options.reference) + " Hz)";
 }
@@ -74,7 +68,7 @@ inline juce::String analysisName (const Options& options)
 /** The analysis and the reference, for a JSON document or a live run's header. */
 inline void describeAnalysis (juce::DynamicObject& object, const Options& options)
 {
-    object.setProperty ("analysis", options.analysis == Analysis::plugin ? "plugin" : "fine");
+    object.setProperty ("analysis", view::nameOf (options.analysis));
     object.setProperty ("reference", options.reference);
 }
 

@@ -20,6 +20,10 @@ constexpr double kInTuneCents = 5.0;
 constexpr double kNearCents = 20.0;
 constexpr double kMeterSpanCents = 50.0;
 
+/** The meter's scale marks the bands' edges and its ends, and this one more between the in-tune
+    and near edges. */
+constexpr double kMeterMarkCents = 10.0;
+
 /** A frequency's place in the scale: the nearest note and how far from it, unrounded. */
 struct NotePlace
 {

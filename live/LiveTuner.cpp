@@ -8,9 +8,10 @@ namespace
 constexpr int kWindowSize = PitchDetector::kWindowSize;
 }
 
-LiveTuner::LiveTuner (TunerProcessor& processorToFeed, Method analysisMethod, std::vector<juce::Array<int>> inputs)
+LiveTuner::LiveTuner (TunerProcessor& processorToFeed, view::Analysis analysisChoice,
+                      std::vector<juce::Array<int>> inputs)
     : processor (processorToFeed)
-    , method (analysisMethod)
+    , chosen (analysisChoice)
     , routes (std::move (inputs))
     , queue (kQueueSize)
 {
@@ -18,10 +19,10 @@ LiveTuner::LiveTuner (TunerProcessor& processorToFeed, Method analysisMethod, st
     silence.clear();
 }
 
-void LiveTuner::reconfigure (Method analysisMethod, std::vector<juce::Array<int>> inputs)
+void LiveTuner::reconfigure (view::Analysis analysisChoice, std::vector<juce::Array<int>> inputs)
 {
     jassert (! running.load());
-    method = analysisMethod;
+    chosen = analysisChoice;
     routes = InputRoutes (std::move (inputs));
     makeAnalyses();
     fineRate = 0.0; // the new analyses are prepared at the next start
@@ -32,7 +33,7 @@ void LiveTuner::makeAnalyses()
 {
     static_assert (kMaxInputs <= 64, "a bit per input in presentInputs");
     jassert (routes.size() <= static_cast<size_t> (kMaxInputs));
-    jassert (method == Method::fine || routes.followDevice());
+    jassert (chosen == view::Analysis::fine || routes.followDevice());
     fine.clear();
     for (size_t input = 0; input < routes.size(); ++input)
         fine.push_back (std::make_unique<FinePitch>());
@@ -46,14 +47,11 @@ bool LiveTuner::isInputPresent (int input) const noexcept
     return input >= 0 && input < kMaxInputs && ((presentInputs.load() >> input) & 1u) != 0;
 }
 
-TunerDisplay::Reading LiveTuner::getReading (int input) const noexcept
+view::Reading LiveTuner::getReading (int input) const noexcept
 {
-    using State = TunerDisplay::Reading::State;
-    if (method == Method::plugin)
-    {
-        const auto frequency = processor.getFrequency();
-        return { frequency > 0.0f ? State::pitch : State::noPitch, static_cast<double> (frequency) };
-    }
+    using State = view::Reading::State;
+    if (chosen == view::Analysis::plugin)
+        return view::Reading::published (processor.getFrequency());
 
     const auto reading = fine[static_cast<size_t> (input)]->getReading();
     switch (reading.state)
@@ -98,14 +96,14 @@ void LiveTuner::audioDeviceAboutToStart (juce::AudioIODevice* device)
     scratch.setSize (std::max (channels, 1), blockSize);
     scratchCapacity = blockSize;
     zeros.assign (static_cast<size_t> (blockSize), 0.0f);
-    if (method == Method::fine && ! juce::exactlyEqual (fineRate, rate))
+    if (chosen == view::Analysis::fine && ! juce::exactlyEqual (fineRate, rate))
     {
         for (auto& analysis : fine)
             analysis->prepare (rate); // sizes and plans its transforms: only when the rate changes
         fineRate = rate;
     }
     const auto hop = fine.front()->getHopSize();
-    samplesPerAnalysis = method == Method::fine && hop > 0 ? hop : PitchDetector::kWindowSize;
+    samplesPerAnalysis = chosen == view::Analysis::fine && hop > 0 ? hop : PitchDetector::kWindowSize;
     samplesSinceStart = 0;
     samplesTuned = 0;
     sampleRate = rate;
@@ -187,7 +185,7 @@ void LiveTuner::tune (const float* const* inputs, int available, int offset, int
     // The buffer was sized at the start, so this only narrows it. A block with fewer channels
     // than the layout (the device's count changing under a restart) repeats its last one.
     const auto channels = channelsTuned.load (std::memory_order_relaxed);
-    if (method == Method::plugin)
+    if (chosen == view::Analysis::plugin)
     {
         scratch.setSize (channels, count, false, false, true);
         for (int channel = 0; channel < channels; ++channel)

@@ -3,7 +3,8 @@
 #include "dsp/FinePitch.h"
 #include "live/InputRoutes.h"
 #include "plugin/PluginProcessor.h"
-#include "plugin/TunerDisplay.h"
+#include "view/Analysis.h"
+#include "view/Reading.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -36,40 +37,35 @@ namespace vey::live
 class LiveTuner final : public juce::AudioIODeviceCallback
 {
 public:
-    enum class Method
-    {
-        fine,  // the fine analysis, for the app's and the tool's reading
-        plugin // exactly what the plug-in publishes
-    };
-
     static constexpr int kMaxInputs = 64;
 
     /** `inputs`: channel numbers from 1, one or two per input; empty: the device's active
         channels. Several inputs take the fine analysis (the plug-in's processor is one). */
-    LiveTuner (TunerProcessor& processorToFeed, Method analysisMethod, std::vector<juce::Array<int>> inputs = {});
+    LiveTuner (TunerProcessor& processorToFeed, view::Analysis analysisChoice,
+               std::vector<juce::Array<int>> inputs = {});
 
     /** One analysis: its number since the device started (1, 2, ...) and what it published. */
     struct Analysis
     {
         juce::int64 analysis = 0;
-        TunerDisplay::Reading reading;               // the first input's
-        std::vector<TunerDisplay::Reading> readings; // every input's, in order
+        view::Reading reading;               // the first input's
+        std::vector<view::Reading> readings; // every input's, in order
     };
 
-    Method getMethod() const noexcept { return method; }
+    view::Analysis getChosenAnalysis() const noexcept { return chosen; }
     int getNumInputs() const noexcept { return static_cast<int> (fine.size()); }
 
     /** Takes another analysis and list of inputs, as the constructor does. Only while no device
         runs the tuner (before it is added to a device, or after it was removed): the app's
         choice changing. Every input's reading starts from silence. */
-    void reconfigure (Method analysisMethod, std::vector<juce::Array<int>> inputs);
+    void reconfigure (view::Analysis analysisChoice, std::vector<juce::Array<int>> inputs);
 
     /** Whether any channel of an input is among the running device's active ones (false while
         none runs). A listed input that is not there reads as silence. From any thread. */
     bool isInputPresent (int input) const noexcept;
 
     /** The latest published reading of an input, from any thread. */
-    TunerDisplay::Reading getReading (int input = 0) const noexcept;
+    view::Reading getReading (int input = 0) const noexcept;
 
     /** Samples per analysis at the running device's rate: one window, or one hop. */
     int getSamplesPerAnalysis() const noexcept { return samplesPerAnalysis.load(); }
@@ -114,7 +110,7 @@ private:
     static constexpr int kQueueSize = 256; // about five seconds of readings at 96 kHz
 
     TunerProcessor& processor;
-    Method method;
+    view::Analysis chosen;
     InputRoutes routes; // placed at every start
     std::vector<std::unique_ptr<FinePitch>>
         fine;                         // one per input, prepared at a start whose rate they were not prepared for

@@ -114,13 +114,13 @@ const FineCase kFineCases[] = {
 
 TEST (TunerDisplay, TheFineReadingShowsTenthsOfACentForAnyReference)
 {
-    using Reading = TunerDisplay::Reading;
+    using Reading = vey::view::Reading;
     const auto& t = theme();
     for (const auto& c : kFineCases)
     {
         SCOPED_TRACE (juce::String (c.frequency, 4) + " Hz at A4 = " + juce::String (c.reference));
         const auto d = TunerDisplay::describe (Reading { Reading::State::pitch, c.frequency }, c.reference,
-                                               TunerDisplay::Precision::fine, kWidth, kHeight, t);
+                                               vey::view::Analysis::fine, kWidth, kHeight, t);
         EXPECT_TRUE (d.hasPitch);
         EXPECT_EQ (d.noteText, c.note);
         EXPECT_NEAR (d.cents, c.cents, 1e-9);
@@ -146,7 +146,7 @@ TEST (TunerDisplay, TheFineReadingShowsTenthsOfACentForAnyReference)
     };
     for (const auto& [reading, readout, state] : outside)
     {
-        const auto d = TunerDisplay::describe (reading, 440.0, TunerDisplay::Precision::fine, kWidth, kHeight, t);
+        const auto d = TunerDisplay::describe (reading, 440.0, vey::view::Analysis::fine, kWidth, kHeight, t);
         EXPECT_FALSE (d.hasPitch) << readout;
         EXPECT_EQ (d.noteText, "--");
         EXPECT_TRUE (d.readout.startsWith (readout)) << d.readout;

@@ -154,16 +154,16 @@ INSTANTIATE_TEST_SUITE_P (
                       {},
                       nullptr,
                       [] (const Options& o) {
-                          return o.analysis == vey::cli::Analysis::fine && juce::exactlyEqual (o.reference, 440.0);
+                          return o.analysis == vey::view::Analysis::fine && juce::exactlyEqual (o.reference, 440.0);
                       } },
         OptionsCase { "ThePluginsAnalysis",
                       { "--analysis", "plugin" },
                       nullptr,
-                      [] (const Options& o) { return o.analysis == vey::cli::Analysis::plugin; } },
+                      [] (const Options& o) { return o.analysis == vey::view::Analysis::plugin; } },
         OptionsCase { "TheFineAnalysisByName",
                       { "--analysis", "plugin", "--analysis", "fine" },
                       nullptr,
-                      [] (const Options& o) { return o.analysis == vey::cli::Analysis::fine; } },
+                      [] (const Options& o) { return o.analysis == vey::view::Analysis::fine; } },
         OptionsCase { "AnUnknownAnalysis", { "--analysis", "coarse" }, "--analysis takes fine or plugin, not \"coarse\"" },
         OptionsCase { "AReferenceOf400",
                       { "--a4", "400" },

@@ -16,8 +16,8 @@
 namespace
 {
 using vey::app::StageDisplay;
-using vey::app::StagePalette;
-using Reading = TunerDisplay::Reading;
+using vey::ui::ReadingPalette;
+using Reading = vey::view::Reading;
 
 const vey::ui::Theme& theme() { return vey::ui::theme(); }
 
@@ -119,7 +119,7 @@ TEST (StageDisplay, TheScaleAndTheNeedleAreWhereTheCentsPutThem)
 
 TEST (StageDisplay, TheStateIsSaidInWordsAndColours)
 {
-    const auto palette = StagePalette::forTheme (theme());
+    const auto palette = ReadingPalette::stage (theme());
     struct Case
     {
         Reading reading;
@@ -162,7 +162,7 @@ TEST (StageDisplay, TheStateIsSaidInWordsAndColours)
                "442.00 Hz   +7.9 cents");
     // With the plug-in's analysis, as the plug-in shows it.
     vey::app::StageContext plugin;
-    plugin.precision = TunerDisplay::Precision::plugin;
+    plugin.analysis = vey::view::Analysis::plugin;
     EXPECT_EQ (StageDisplay::describe (pitchAt (0.0, 442.0), 440.0, 800, 600, theme(), plugin).values.readout,
                "442.0 Hz   +8 cents");
 }
@@ -304,9 +304,9 @@ double closestSeen (const std::vector<std::pair<juce::Colour, juce::Colour>>& pa
     return closest;
 }
 
-TEST (StagePalette, StaysApartUnderColourBlindnessAndReadsAsText)
+TEST (ReadingPalette, StaysApartUnderColourBlindnessAndReadsAsText)
 {
-    const auto p = StagePalette::forTheme (theme());
+    const auto p = ReadingPalette::stage (theme());
     const std::pair<const char*, std::pair<juce::Colour, juce::Colour>> pairs[] = {
         { "in tune and the note out of tune", { p.inTune, p.note } },
         { "in tune and near", { p.inTune, p.near } },

@@ -880,7 +880,7 @@ const vey::app::StageDisplay& firstDisplay()
 }
 juce::Rectangle<int> noteArea() { return firstDisplay().noteRow; }
 juce::Rectangle<int> meterArea() { return firstDisplay().meterRow; }
-const auto kPalette = vey::app::StagePalette::forTheme (vey::ui::theme());
+const auto kPalette = vey::ui::ReadingPalette::stage (vey::ui::theme());
 const juce::Rectangle<int> kStatusArea { 0, vey::kWindowHeight, 322,
                                          vey::app::LiveTunerView::kStatusHeight }; // left of the settings button
 
@@ -1016,7 +1016,7 @@ TEST_F (LiveApp, AnInputMissingAtTheStartIsStillRememberedAfterTheFallback)
 TEST_F (LiveApp, TunesToTheRememberedReferencePitchWithTheRememberedAnalysis)
 {
     ASSERT_NO_FATAL_FAILURE (rememberToneClient ({ 2 }));
-    using Method = vey::live::LiveTuner::Method;
+    using Method = vey::view::Analysis;
     struct Case
     {
         double reference;
@@ -1112,7 +1112,7 @@ TEST_F (LiveApp, EachChannelOnItsOwnReadsItsOwnToneAndOneThatGoesIsShownAbsent)
                && countPixels (image, tiles[1].note, kPalette.inTune) > 100;
     };
 
-    using Method = vey::live::LiveTuner::Method;
+    using Method = vey::view::Analysis;
     struct Run
     {
         const char* what;
@@ -1289,6 +1289,46 @@ TEST_F (LiveApp, TheDisplayFollowsTheWindowsSize)
     closeApp (*app);
 }
 
+TEST_F (LiveApp, TellsTheWindowManagerItsSmallestSizeAndRefusesASmallerOne)
+{
+    const auto app = startApp();
+    ASSERT_TRUE (window.find ("VEY TUNER")) << joined (app->errorLines());
+    const std::pair smallest { vey::app::LiveTunerView::kSmallestWidth,
+                               vey::app::LiveTunerView::kSmallestHeight + vey::app::LiveTunerView::kStatusHeight };
+    const auto toldTheSmallest = [&]
+    {
+        for (auto deadline = Subprocess::Clock::now() + 5s; Subprocess::Clock::now() < deadline;
+             std::this_thread::sleep_for (50ms))
+            if (window.minimumSize() == smallest)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE (toldTheSmallest()) << "at the start";
+
+    // A larger size is taken; a smaller one (there is no window manager on the test display to
+    // refuse it) is put back to the smallest, still told.
+    const std::pair<int, int> requests[][2] = { { { 500, 420 }, { 500, 420 } }, { { 300, 250 }, smallest } };
+    for (const auto& [asked, given] : requests)
+    {
+        SCOPED_TRACE (std::to_string (asked.first) + " x " + std::to_string (asked.second));
+        const auto before = window.capture().getBounds();
+        window.resize (asked.first, asked.second);
+        const auto isGiven = [&, asked = asked, given = given] (const juce::Image& image)
+        {
+            // Asked again while the window keeps its size before: the app may undo a request
+            // made while it still settles.
+            if (image.getBounds() == before)
+                window.resize (asked.first, asked.second);
+            return image.getWidth() == given.first && image.getHeight() == given.second;
+        };
+        const auto frame = waitForFrame (isGiven);
+        EXPECT_EQ (frame.getWidth(), given.first);
+        EXPECT_EQ (frame.getHeight(), given.second);
+        EXPECT_TRUE (toldTheSmallest());
+    }
+    closeApp (*app);
+}
+
 TEST_F (LiveApp, AServerStalledBeforeTheStartGivesAWindowThatSaysSoAndClosesAtOnce)
 {
     const StalledServer stall (*server);
@@ -1374,7 +1414,7 @@ TEST (LiveCallback, EveryAnalysisIsReadOnceWhateverTheDeviceBlockAndTheOutputsSt
         }
 
         TunerProcessor processor;
-        vey::live::LiveTuner tuner (processor, vey::live::LiveTuner::Method::plugin);
+        vey::live::LiveTuner tuner (processor, vey::view::Analysis::plugin);
         StubDevice device (c.channels, c.announcedBlock);
         tuner.audioDeviceAboutToStart (&device);
         EXPECT_EQ (tuner.getNumChannelsTuned(), mixed);
@@ -1445,7 +1485,7 @@ TEST (LiveCallback, ABlockWithFewerChannelsThanTheLayoutRepeatsItsLast)
     reference.processBlock (window, midi);
 
     TunerProcessor processor;
-    vey::live::LiveTuner tuner (processor, vey::live::LiveTuner::Method::plugin);
+    vey::live::LiveTuner tuner (processor, vey::view::Analysis::plugin);
     StubDevice device (2, 512);
     tuner.audioDeviceAboutToStart (&device);
     ASSERT_EQ (tuner.getNumChannelsTuned(), 2);
@@ -1474,7 +1514,7 @@ void feedTheAString (vey::live::LiveTuner& tuner, int windows)
 TEST (LiveCallback, TheFineAnalysisReadsEveryHopOfTheMixedPairAndARestartShowsSilence)
 {
     TunerProcessor processor;
-    vey::live::LiveTuner tuner (processor, vey::live::LiveTuner::Method::fine);
+    vey::live::LiveTuner tuner (processor, vey::view::Analysis::fine);
     StubDevice pair (2, 300);
     tuner.audioDeviceAboutToStart (&pair);
     const auto hop = tuner.getSamplesPerAnalysis();
@@ -1496,12 +1536,12 @@ TEST (LiveCallback, TheFineAnalysisReadsEveryHopOfTheMixedPairAndARestartShowsSi
     ASSERT_EQ (readings.size(), 12u);
     for (size_t i = 0; i < readings.size(); ++i)
         EXPECT_EQ (readings[i].analysis, static_cast<juce::int64> (i + 1));
-    EXPECT_EQ (readings.back().reading.state, TunerDisplay::Reading::State::pitch);
+    EXPECT_EQ (readings.back().reading.state, vey::view::Reading::State::pitch);
     EXPECT_NEAR (readings.back().reading.frequency, 110.0, 0.01);
-    EXPECT_EQ (tuner.getReading().state, TunerDisplay::Reading::State::pitch);
+    EXPECT_EQ (tuner.getReading().state, vey::view::Reading::State::pitch);
 
     tuner.audioDeviceAboutToStart (&pair);
-    EXPECT_EQ (tuner.getReading().state, TunerDisplay::Reading::State::noPitch) << "the last run's reading, shown";
+    EXPECT_EQ (tuner.getReading().state, vey::view::Reading::State::noPitch) << "the last run's reading, shown";
     tuner.audioDeviceStopped();
 }
 
@@ -1539,7 +1579,7 @@ TEST (LiveCallback, SeveralInputsEachReadTheirOwnChannelsAsTheyAreActiveAtEachSt
     };
 
     TunerProcessor processor;
-    vey::live::LiveTuner tuner (processor, vey::live::LiveTuner::Method::fine, inputs);
+    vey::live::LiveTuner tuner (processor, vey::view::Analysis::fine, inputs);
     ASSERT_EQ (tuner.getNumInputs(), 6);
     auto tuned = inputs;
     for (const auto& c : cases)
@@ -1547,7 +1587,7 @@ TEST (LiveCallback, SeveralInputsEachReadTheirOwnChannelsAsTheyAreActiveAtEachSt
         SCOPED_TRACE (c.what);
         if (! c.inputs.empty())
         {
-            tuner.reconfigure (vey::live::LiveTuner::Method::fine, c.inputs);
+            tuner.reconfigure (vey::view::Analysis::fine, c.inputs);
             tuned = c.inputs;
             ASSERT_EQ (tuner.getNumInputs(), static_cast<int> (tuned.size()));
         }
@@ -1557,7 +1597,7 @@ TEST (LiveCallback, SeveralInputsEachReadTheirOwnChannelsAsTheyAreActiveAtEachSt
         for (int input = 0; input < tuner.getNumInputs(); ++input)
             EXPECT_EQ (tuner.isInputPresent (input), c.present[input] == '1') << "input " << input;
         for (int input = 0; input < tuner.getNumInputs(); ++input)
-            EXPECT_EQ (tuner.getReading (input).state, TunerDisplay::Reading::State::noPitch)
+            EXPECT_EQ (tuner.getReading (input).state, vey::view::Reading::State::noPitch)
                 << "input " << input << ": the last run's reading, shown";
 
         // The device hands over its active channels only, packed in order.
@@ -1591,10 +1631,10 @@ TEST (LiveCallback, SeveralInputsEachReadTheirOwnChannelsAsTheyAreActiveAtEachSt
             const auto expected = c.expected[input];
             if (juce::exactlyEqual (expected, none))
             {
-                EXPECT_EQ (last.state, TunerDisplay::Reading::State::noPitch) << last.frequency;
+                EXPECT_EQ (last.state, vey::view::Reading::State::noPitch) << last.frequency;
                 continue;
             }
-            EXPECT_EQ (last.state, TunerDisplay::Reading::State::pitch);
+            EXPECT_EQ (last.state, vey::view::Reading::State::pitch);
             EXPECT_NEAR (last.frequency, expected, 0.01);
             EXPECT_EQ (tuner.getReading (static_cast<int> (input)).frequency, last.frequency);
         }
@@ -1606,7 +1646,7 @@ TEST (LiveCallback, SeveralInputsEachReadTheirOwnChannelsAsTheyAreActiveAtEachSt
 TEST (LiveCallback, ARestartOrAClearShowsSilenceNotTheLastReading)
 {
     TunerProcessor processor;
-    vey::live::LiveTuner tuner (processor, vey::live::LiveTuner::Method::plugin);
+    vey::live::LiveTuner tuner (processor, vey::view::Analysis::plugin);
     StubDevice connected (1, 512), nothingConnected (0, 512);
 
     // Each way the input can stop delivering, after a window of the A string.
@@ -1652,7 +1692,7 @@ TEST (LiveCallback, TheWatchdogTellsAStalledInputFromADisconnectedOne)
     constexpr auto stall = vey::live::InputWatchdog::kStallMilliseconds;
 
     TunerProcessor processor;
-    vey::live::LiveTuner tuner (processor, vey::live::LiveTuner::Method::plugin);
+    vey::live::LiveTuner tuner (processor, vey::view::Analysis::plugin);
     vey::live::InputWatchdog watchdog (tuner);
     EXPECT_EQ (watchdog.check (1000), State::stopped);
 
@@ -1709,7 +1749,7 @@ using LiveCallbackOnJack = LiveTest;
 
 TEST_F (LiveCallbackOnJack, NeitherAllocatesNorLocks)
 {
-    using Method = vey::live::LiveTuner::Method;
+    using Method = vey::view::Analysis;
     // Many inputs on the tone client's two channels: the A, the B, both mixed. (Sixteen: in a
     // Debug build on a loaded machine, the most would take a period's time at each hop.)
     std::vector<juce::Array<int>> most;
@@ -1790,7 +1830,7 @@ TEST_F (LiveCallbackOnJack, NeitherAllocatesNorLocks)
         }
         else
         {
-            EXPECT_EQ (readings.back().reading.state, TunerDisplay::Reading::State::pitch);
+            EXPECT_EQ (readings.back().reading.state, vey::view::Reading::State::pitch);
             EXPECT_NEAR (last, 110.0, 110.0 * 0.0006) << "within a cent";
         }
         if (! inputs.empty())

@@ -15,7 +15,7 @@
 namespace
 {
 using namespace std::chrono_literals;
-using Method = vey::live::LiveTuner::Method;
+using Method = vey::view::Analysis;
 
 class SettingsFile : public testing::Test
 {

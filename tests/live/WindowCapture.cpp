@@ -113,6 +113,21 @@ juce::Image ScreenWindow::capture()
     return image;
 }
 
+std::optional<std::pair<int, int>> ScreenWindow::minimumSize()
+{
+    auto* x = display->x;
+    if (window == 0)
+        return std::nullopt;
+    const IgnoreXErrors ignoreAClosedWindow (x);
+    auto* hints = XAllocSizeHints();
+    long supplied = 0;
+    std::optional<std::pair<int, int>> size;
+    if (hints != nullptr && XGetWMNormalHints (x, window, hints, &supplied) != 0 && (hints->flags & PMinSize) != 0)
+        size = std::pair { hints->min_width, hints->min_height };
+    XFree (hints);
+    return size;
+}
+
 void ScreenWindow::requestClose()
 {
     auto* x = display->x;

@@ -2,7 +2,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace vey::test
 {
@@ -22,6 +24,10 @@ public:
 
     /** The window's pixels as they are on the screen now. */
     juce::Image capture();
+
+    /** The smallest size the window asks the window manager to keep it to (WM_NORMAL_HINTS), as
+        width and height; nothing when it asks for none. */
+    std::optional<std::pair<int, int>> minimumSize();
 
     /** Resizes the window, as a user drags its corner, and puts it at the screen's corner. */
     void resize (int width, int height);

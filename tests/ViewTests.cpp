@@ -1,0 +1,199 @@
+// The display model: what a reading shows whatever draws it. Cents to band, word, needle and
+// place on the meter at the bands' edges; the note's name; the texts at each analysis's precision.
+#include "dsp/Tuning.h"
+#include "view/ReadingModel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using vey::view::Analysis;
+using vey::view::Band;
+using vey::view::NeedleShape;
+using vey::view::Reading;
+using vey::view::ReadingModel;
+
+Reading pitchAt (double cents, double reference = 440.0)
+{
+    return { Reading::State::pitch, reference * std::pow (2.0, cents / 1200.0) };
+}
+
+TEST (ReadingModel, CentsAtTheBandsEdgesGiveTheirBandWordNeedleAndPlace)
+{
+    struct Case
+    {
+        double cents; // as shown
+        Band band;
+        const char* word;
+        NeedleShape shape;
+        float position;
+    };
+    const Case cases[] = {
+        { 0.0, Band::inTune, "in tune", NeedleShape::marked, 0.0f },
+        { 5.0, Band::inTune, "in tune", NeedleShape::marked, 0.1f },
+        { -5.0, Band::inTune, "in tune", NeedleShape::marked, -0.1f },
+        { 5.1, Band::near, "near", NeedleShape::plain, 0.102f },
+        { -20.0, Band::near, "near", NeedleShape::plain, -0.4f },
+        { 20.1, Band::far, "far", NeedleShape::plain, 0.402f },
+        { -50.0, Band::far, "far", NeedleShape::plain, -1.0f },
+        { 50.0, Band::far, "far", NeedleShape::plain, 1.0f },
+        { 70.0, Band::far, "far", NeedleShape::plain, 1.0f }, // the needle stops at the meter's end
+        { -70.0, Band::far, "far", NeedleShape::plain, -1.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.cents);
+        EXPECT_EQ (vey::view::bandOf (c.cents), c.band);
+        EXPECT_STREQ (vey::view::lookOf (c.band).word, c.word);
+        EXPECT_EQ (vey::view::lookOf (c.band).shape, c.shape);
+        EXPECT_FLOAT_EQ (vey::view::positionOf (c.cents), c.position);
+    }
+}
+
+TEST (ReadingModel, TheBandIsOfTheCentsAsShownAtTheAnalysisPrecision)
+{
+    struct Case
+    {
+        double cents; // played
+        Analysis analysis;
+        double shown;
+        Band band;
+        const char* advice;
+        const char* readout;
+    };
+    const Case cases[] = {
+        { 5.04, Analysis::fine, 5.0, Band::inTune, "in tune", "441.28 Hz   +5.0 cents" },
+        { -5.06, Analysis::fine, -5.1, Band::near, "flat: tune up", "438.72 Hz   -5.1 cents" },
+        { 5.4, Analysis::plugin, 5.0, Band::inTune, "in tune", "441.4 Hz   +5 cents" },
+        { -5.6, Analysis::plugin, -6.0, Band::near, "flat: tune up", "438.6 Hz   -6 cents" },
+        { 20.04, Analysis::fine, 20.0, Band::near, "sharp: tune down", "445.12 Hz   +20.0 cents" },
+        { 20.06, Analysis::fine, 20.1, Band::far, "sharp: tune down", "445.13 Hz   +20.1 cents" },
+        { -0.04, Analysis::fine, 0.0, Band::inTune, "in tune", "439.99 Hz   +0.0 cents" }, // never "-0.0"
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.readout);
+        const auto m = ReadingModel::describe (pitchAt (c.cents), 440.0, c.analysis);
+        EXPECT_TRUE (m.hasPitch);
+        EXPECT_EQ (m.noteText, "A4");
+        EXPECT_DOUBLE_EQ (m.cents, c.shown);
+        EXPECT_NEAR (m.exactCents, c.cents, 1e-9);
+        EXPECT_EQ (m.band, c.band);
+        EXPECT_EQ (m.advice, c.advice);
+        EXPECT_EQ (m.readout, c.readout);
+        EXPECT_FLOAT_EQ (m.position, vey::view::positionOf (c.shown));
+    }
+}
+
+TEST (ReadingModel, NotesAreNamedWithSharpsAndOctavesFromC)
+{
+    struct Case
+    {
+        double frequency, reference;
+        const char* note;
+    };
+    // The octave by truncating division, as the plug-in has always named them: the note below C-1
+    // is B-1.
+    const Case cases[] = {
+        { 440.0, 440.0, "A4" }, { 261.63, 440.0, "C4" }, { 277.18, 440.0, "C#4" }, { 246.94, 440.0, "B3" },
+        { 27.5, 440.0, "A0" },  { 4186.0, 440.0, "C8" }, { 8.18, 440.0, "C-1" },   { 8.66, 440.0, "C#-1" },
+        { 7.72, 440.0, "B-1" }, { 415.0, 415.0, "A4" },  { 415.0, 440.0, "G#4" },  { 369.99, 440.0, "F#4" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.frequency);
+        EXPECT_EQ (
+            ReadingModel::describe ({ Reading::State::pitch, c.frequency }, c.reference, Analysis::fine).noteText,
+            c.note);
+    }
+}
+
+TEST (ReadingModel, WithoutAPitchItSaysWhyAndShowsNoNote)
+{
+    struct Case
+    {
+        Reading reading;
+        Reading::State state;
+        const char* readout;
+    };
+    const Case cases[] = {
+        { { Reading::State::noPitch, 0.0 }, Reading::State::noPitch, "play a note" },
+        { { Reading::State::pitch, 0.0 }, Reading::State::noPitch, "play a note" },
+        { { Reading::State::pitch, -3.0 }, Reading::State::noPitch, "play a note" },
+        { { Reading::State::pitch, std::nan ("") }, Reading::State::noPitch, "play a note" },
+        { { Reading::State::belowRange, 20.0 }, Reading::State::belowRange, "below the lowest note" },
+        { { Reading::State::aboveRange, 5000.0 }, Reading::State::aboveRange, "above the highest note" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.readout);
+        const auto m = ReadingModel::describe (c.reading, 440.0, Analysis::fine);
+        EXPECT_FALSE (m.hasPitch);
+        EXPECT_EQ (m.state, c.state);
+        EXPECT_EQ (m.noteText, "--");
+        EXPECT_TRUE (m.readout.startsWith (c.readout)) << m.readout;
+        EXPECT_TRUE (m.advice.isEmpty());
+        EXPECT_EQ (m.position, 0.0f) << "the needle rests at the centre";
+    }
+    EXPECT_FALSE (ReadingModel::describe (0.0f).hasPitch);
+}
+
+TEST (ReadingModel, ThePluginsPublishedFrequencyReadsAtConcertAInWholeCents)
+{
+    // 48000 / 109 Hz: A2's neighbour a few cents sharp, as the plug-in's lag of 109 samples gives it.
+    const auto published = ReadingModel::describe (static_cast<float> (48000.0 / 109.0));
+    const auto same = ReadingModel::describe (Reading::published (static_cast<float> (48000.0 / 109.0)),
+                                              vey::tuning::kConcertA, Analysis::plugin);
+    EXPECT_EQ (published.noteText, same.noteText);
+    EXPECT_EQ (published.readout, same.readout);
+    EXPECT_EQ (published.readout, "440.4 Hz   +1 cents");
+    EXPECT_EQ (Reading::published (0.0f).state, Reading::State::noPitch);
+    EXPECT_EQ (Reading::published (std::nanf ("")).state, Reading::State::noPitch);
+}
+
+TEST (Analysis, EachHasOneNameThatReadsBackAndItsPrecision)
+{
+    for (const auto analysis : { Analysis::fine, Analysis::plugin })
+        EXPECT_EQ (vey::view::analysisNamed (vey::view::nameOf (analysis).toStdString()), analysis);
+    EXPECT_EQ (vey::view::nameOf (Analysis::fine), "fine");
+    EXPECT_EQ (vey::view::nameOf (Analysis::plugin), "plugin");
+    for (const auto* other : { "", "Fine", "plug-in", "fine ", "pluginx" })
+        EXPECT_FALSE (vey::view::analysisNamed (other).has_value()) << other;
+
+    EXPECT_EQ (vey::view::precisionOf (Analysis::fine).round (12.349), 12.3);
+    EXPECT_EQ (vey::view::precisionOf (Analysis::fine).round (-0.04), 0.0);
+    EXPECT_EQ (vey::view::precisionOf (Analysis::plugin).round (12.5), 13.0);
+    EXPECT_EQ (vey::view::precisionOf (Analysis::plugin).round (-12.5), -13.0);
+    EXPECT_EQ (vey::view::precisionOf (Analysis::plugin).hertzDigits, 1);
+    EXPECT_EQ (vey::view::precisionOf (Analysis::fine).hertzDigits, 2);
+}
+
+TEST (Scale, MarksEveryBandsEdgeAndTheEndsLabelledFromTheCentreOut)
+{
+    using vey::tuning::kInTuneCents, vey::tuning::kNearCents, vey::tuning::kMeterSpanCents,
+        vey::tuning::kMeterMarkCents;
+    const auto marks = vey::view::scaleMarks();
+    struct Expected
+    {
+        double cents;
+        int rank;
+        const char* label;
+    };
+    const Expected expected[] = {
+        { -kMeterSpanCents, 1, "-50" }, { -kNearCents, 2, "-20" }, { -kMeterMarkCents, 3, "-10" },
+        { -kInTuneCents, 4, "-5" },     { 0.0, 0, "0" },           { kInTuneCents, 4, "+5" },
+        { kMeterMarkCents, 3, "+10" },  { kNearCents, 2, "+20" },  { kMeterSpanCents, 1, "+50" },
+    };
+    ASSERT_EQ (marks.size(), std::size (expected));
+    for (size_t i = 0; i < marks.size(); ++i)
+    {
+        SCOPED_TRACE (expected[i].label);
+        EXPECT_EQ (marks[i].cents, expected[i].cents);
+        EXPECT_EQ (marks[i].rank, expected[i].rank);
+        EXPECT_EQ (marks[i].label, expected[i].label);
+    }
+}
+
+} // namespace

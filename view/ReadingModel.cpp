@@ -1,0 +1,67 @@
+#include "view/ReadingModel.h"
+
+#include "dsp/Tuning.h"
+
+namespace vey::view
+{
+
+namespace
+{
+const char* const kNotes[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+
+juce::String noteName (int noteNumber)
+{
+    // Non-negative remainder for the name, truncating division for the octave: note 60 is C4.
+    const int index = ((noteNumber % 12) + 12) % 12;
+    const int octave = noteNumber / 12 - 1;
+    return juce::String (kNotes[index]) + juce::String (octave);
+}
+
+juce::String centsText (double cents, Precision precision)
+{
+    const auto number = precision.centsDigits == 0 ? juce::String (static_cast<int> (cents))
+                                                   : juce::String (cents, precision.centsDigits);
+    return (cents >= 0.0 ? "+" : "") + number + " cents";
+}
+
+juce::String promptFor (Reading::State state)
+{
+    if (state == Reading::State::belowRange)
+        return "below the lowest note";
+    if (state == Reading::State::aboveRange)
+        return "above the highest note";
+    return juce::String (juce::CharPointer_UTF8 ("play a note\xe2\x80\xa6"));
+}
+} // namespace
+
+ReadingModel ReadingModel::describe (const Reading& reading, double reference, Analysis analysis)
+{
+    ReadingModel m;
+    m.hasPitch = reading.state == Reading::State::pitch && reading.frequency > 0.0; // false for NaN
+    m.state = m.hasPitch || reading.state != Reading::State::pitch ? reading.state : Reading::State::noPitch;
+    if (! m.hasPitch)
+    {
+        m.noteText = "--";
+        m.readout = promptFor (m.state);
+        return m;
+    }
+
+    const auto precision = precisionOf (analysis);
+    const auto place = tuning::placeNote (reading.frequency, reference);
+    m.exactCents = place.cents;
+    m.cents = precision.round (place.cents);
+    m.noteText = noteName (place.noteNumber);
+    m.band = bandOf (m.cents);
+    m.position = positionOf (m.cents);
+    m.readout = juce::String (reading.frequency, precision.hertzDigits) + " Hz   " + centsText (m.cents, precision);
+    m.advice = m.band == Band::inTune ? lookOf (m.band).word : m.cents < 0.0 ? "flat: tune up" : "sharp: tune down";
+    return m;
+}
+
+ReadingModel ReadingModel::describe (float frequency)
+{
+    return describe (Reading { Reading::State::pitch, static_cast<double> (frequency) }, tuning::kConcertA,
+                     Analysis::plugin);
+}
+
+} // namespace vey::view

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "view/Analysis.h"
+#include "view/Meter.h"
+#include "view/Reading.h"
+
+namespace vey::view
+{
+
+/** What one reading shows, whatever draws it and at whatever size: the note's name, the cents at
+    the analysis's precision, their band and place on the meter, and the texts. Every front end
+    lays this out and paints it in its own way; none works any of it out again. */
+struct ReadingModel
+{
+    /** The model of a reading, with A4 at `reference` Hz. A reading of a pitch at 0 Hz, a
+        negative one or NaN is no pitch. */
+    static ReadingModel describe (const Reading& reading, double reference, Analysis analysis);
+
+    /** The plug-in's: its published frequency (0, negative or NaN: no pitch) at concert A. */
+    static ReadingModel describe (float frequency);
+
+    Reading::State state = Reading::State::noPitch;
+    bool hasPitch = false;
+    juce::String noteText;    // "A4", "C#-1", or "--" without pitch
+    double cents = 0.0;       // as shown (whole cents, or tenths), -50 .. +50; 0 without pitch
+    double exactCents = 0.0;  // unrounded
+    Band band = Band::inTune; // of the cents as shown; meaningful with pitch only
+    float position = 0.0f;    // on the meter (positionOf); 0 without pitch
+    juce::String readout;     // "440.4 Hz   +1 cents", or the prompt without pitch
+    juce::String advice;      // "in tune", "flat: tune up" or "sharp: tune down"; empty without pitch
+};
+
+} // namespace vey::view
