@@ -48,6 +48,7 @@ LiveTunerView::LiveTunerView()
     reference.setValue (settings.getReference(), juce::dontSendNotification);
     reference.onValueChange = [this] { referenceChanged(); };
     tiles.setReference (reference.getValue());
+    tuner.setReference (reference.getValue());
     addAndMakeVisible (reference);
 
     // The fine analysis, or exactly what the plug-in publishes (one input: its processor is one).
@@ -94,6 +95,7 @@ void LiveTunerView::referenceChanged()
 {
     // Every step of a drag shows at once; the file is written once the knob settles.
     tiles.setReference (reference.getValue());
+    tuner.setReference (reference.getValue());
     settings.setReferenceWhenSettled (reference.getValue());
 }
 

@@ -330,6 +330,7 @@ int tuneLive (const Options& options)
     // One input is the device's own (it opens that input's channels alone), as the app's is.
     live::LiveTuner tuner (processor, options.analysis,
                            options.inputs.size() > 1 ? options.inputs : std::vector<juce::Array<int>> {});
+    tuner.setReference (options.reference);
     {
         const AnswerDeadline answer;
         if (! answer.answered)

@@ -109,6 +109,7 @@ vey::view::Reading displayReadingOf (const vey::FinePitch::Reading& reading)
 bool tuneFine (vey::FinePitch& fine, Input& input, const Options& options, Run& run, juce::String& error)
 {
     fine.prepare (input.sampleRate);
+    fine.setReference (options.reference);
     run.samplesPerReading = fine.getHopSize();
     return streamInput (input, options.blockSize, error,
                         [&] (const juce::AudioBuffer<float>& block, juce::int64 done)

@@ -83,6 +83,7 @@ void FinePitch::analyse() noexcept
     // A held note needs no search; otherwise the NSDF's candidate.
     const auto held = heldNote();
     HopObservation seen;
+    seen.reference = reference.load (std::memory_order_relaxed);
     double period = held.period;
     if (held.held)
     {

@@ -10,6 +10,7 @@
 #include "dsp/PublishedReading.h"
 #include "dsp/SampleRing.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace vey
@@ -99,6 +100,10 @@ public:
     /** Forgets the samples and the note, keeps the sizes; publishes noPitch. Real-time safe. */
     void reset() noexcept;
 
+    /** The tuning's A4 (Hz), for telling mains hum from a note that lies at its frequency (A1
+        at A4 = 400 is 50 Hz). Any thread, at any time; concert A until set. */
+    void setReference (double a4) noexcept { reference.store (a4, std::memory_order_relaxed); }
+
     /** Appends one sample; the push that completes a hop analyses and publishes. */
     void pushSample (float sample) noexcept
     {
@@ -154,6 +159,7 @@ private:
     FramePair frames;
     NoteFollower follower;
     PublishedReading published;
+    std::atomic<double> reference { tuning::kConcertA };
     int samplesSinceHop = 0;
 };
 

@@ -9,14 +9,16 @@
 namespace vey
 {
 
-/** The level gate: whether the latest hop is sound (its RMS, mean removed, at least -60 dBFS),
+/** The level gate: whether the latest hop is sound (its RMS, mean removed, at least -90 dBFS: a
+    quiet note still reads, noise under a note's level is told from one by the clarity gate and
+    mains hum by its frequency),
     and how long the sound has lasted since the gate opened, up to the ring's length. The period
     search's window looks at the sound only, and the frames choose their length from it.
     Real-time safe after prepare(). */
 class LevelGate final
 {
 public:
-    static constexpr double kLevelGate = 1.0e-3; // RMS, mean removed: -60 dBFS
+    static constexpr double kLevelGate = 3.1622776601683795e-5; // RMS, mean removed: -90 dBFS
 
     void prepare (int hopSize, int longestSound) noexcept
     {

@@ -52,6 +52,15 @@ double NoteFollower::smooth (double fine, double measured) noexcept
     return smoothed;
 }
 
+bool NoteFollower::isMainsHum (double hz, double reference) noexcept
+{
+    for (const double mains : kMainsHz)
+        if (std::abs (cents (hz / mains)) <= kHumCents
+            && std::abs (tuning::placeNote (mains, reference).cents) > kMainsNoteCents)
+            return true;
+    return false;
+}
+
 bool NoteFollower::holds (double fine) const noexcept
 {
     return std::abs (cents (fine / lastFine)) <= kFineAgreementCents;
@@ -96,6 +105,8 @@ NoteFollower::Assessment NoteFollower::assess (const HopObservation& seen) const
         a.reading.state = FineState::belowRange;
     else if (isAboveRange (coarse))
         a.reading.state = FineState::aboveRange;
+    else if (isMainsHum (a.fine, seen.reference))
+        a.reading.state = FineState::noPitch;
     else
         a.reading.state = FineState::pitch;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/FineReading.h"
+#include "dsp/Tuning.h"
 
 #include <cstdint>
 
@@ -12,17 +13,18 @@ namespace vey
     with sequences of these. */
 struct HopObservation
 {
-    bool found = false;         // a period: the search's candidate, or the held note's
-    bool open = false;          // the period only a bound: longer than the window can show
-    double clarity = 0.0;       // 0..1
-    double coarse = 0.0;        // Hz: the period's frequency, times the divisor the fine step found
-    bool fineMeasured = false;  // the fine step ran (on a closed period not above the range)
-    double fine = 0.0;          // Hz: its estimate, 0 where it refused the period; else `coarse`
-    double fineVariance = 0.0;  // Hz^2: the estimate's, from its harmonics; 0 where one harmonic spoke
-    int frameLength = 0;        // the fine step's frames
-    double lag = 0.0;           // samples: the period of `coarse`
-    double latestPeriod = 0.0;  // samples: the latest samples' own period near `lag`; 0 where none shows
-    bool latestRepeats = false; // the latest samples alone repeat at `lag` as well as a held note does
+    bool found = false;                   // a period: the search's candidate, or the held note's
+    bool open = false;                    // the period only a bound: longer than the window can show
+    double clarity = 0.0;                 // 0..1
+    double coarse = 0.0;                  // Hz: the period's frequency, times the divisor the fine step found
+    bool fineMeasured = false;            // the fine step ran (on a closed period not above the range)
+    double fine = 0.0;                    // Hz: its estimate, 0 where it refused the period; else `coarse`
+    double fineVariance = 0.0;            // Hz^2: the estimate's, from its harmonics; 0 where one harmonic spoke
+    int frameLength = 0;                  // the fine step's frames
+    double lag = 0.0;                     // samples: the period of `coarse`
+    double latestPeriod = 0.0;            // samples: the latest samples' own period near `lag`; 0 where none shows
+    bool latestRepeats = false;           // the latest samples alone repeat at `lag` as well as a held note does
+    double reference = tuning::kConcertA; // A4, Hz: the tuning the reading is for
 };
 
 /** The note follower: each hop's observation in, the reading to publish out, with no audio.
@@ -42,7 +44,11 @@ struct HopObservation
       its harmonics agree on is followed at once, one they scatter about is weighed against the
       readings before it (noise is smoothed away); a move far beyond both (kMoveDeviations) is
       the note moving, followed at once (a vibrato keeps its swing and its timing).
-    - Silence, noise or a range ends the note.
+    - A pitch within kHumCents of a mains frequency (50 or 60 Hz, the period of a power supply's
+      hum with its harmonics) is hum, not a note: no pitch. Unless a note of the tuning lies
+      there (within kMainsNoteCents): at A4 = 440 none does (G1 is 35 cents below 50 Hz, B1 49
+      above 60), at A4 = 400 A1 is 50 Hz, and a hum at it reads as A1, as it must.
+    - Silence, noise, hum or a range ends the note.
     The `latest...` fields are only read where checksLatest() says so: the analysis measures them
     then only. Real-time safe. */
 class NoteFollower final
@@ -54,7 +60,10 @@ public:
     static constexpr double kDriftCents = 0.03;         // a held note's expected wander a hop
     static constexpr double kMoveDeviations = 5.0;      // a move this far beyond the expected is the note moving
     static constexpr double kDoubtCents = 5.0;          // a period's frequency stands in for the estimate
-    static constexpr double kAgreedCents = 3.0;         // harmonics this close about their mean: one note
+    static constexpr double kMainsHz[] = { 50.0, 60.0 };
+    static constexpr double kHumCents = 20.0;       // this close to a mains frequency: hum
+    static constexpr double kMainsNoteCents = 30.0; // a note of the tuning this close to it: a note
+    static constexpr double kAgreedCents = 3.0;     // harmonics this close about their mean: one note
 
     explicit NoteFollower (int hopSize = 0) noexcept
         : hop (hopSize)
@@ -86,6 +95,7 @@ private:
     };
     Assessment assess (const HopObservation& seen) const noexcept;
     static double centsVariance (double fine, const HopObservation& seen) noexcept;
+    static bool isMainsHum (double hz, double reference) noexcept;
     double smooth (double fine, double variance) noexcept;
 
     int hop = 0;

@@ -36,10 +36,21 @@ void LiveTuner::makeAnalyses()
     jassert (chosen == view::Analysis::fine || routes.followDevice());
     fine.clear();
     for (size_t input = 0; input < routes.size(); ++input)
+    {
         fine.push_back (std::make_unique<FinePitch>());
+        fine.back()->setReference (reference.load());
+    }
     for (auto& slot : queue)
         slot.readings.assign (routes.size(), {});
     queueIndex.reset();
+}
+
+void LiveTuner::setReference (double a4) noexcept
+{
+    reference.store (a4);
+    // The analyses are only replaced while no device runs, on the thread that calls this.
+    for (auto& analysis : fine)
+        analysis->setReference (a4);
 }
 
 bool LiveTuner::isInputPresent (int input) const noexcept

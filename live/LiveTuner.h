@@ -60,6 +60,11 @@ public:
         choice changing. Every input's reading starts from silence. */
     void reconfigure (view::Analysis analysisChoice, std::vector<juce::Array<int>> inputs);
 
+    /** The tuning's A4 for the fine analyses (they tell mains hum from a note at its frequency),
+        kept for analyses made later. From the thread that reconfigures the tuner; the audio
+        thread reads it at every hop. */
+    void setReference (double a4) noexcept;
+
     /** Whether any channel of an input is among the running device's active ones (false while
         none runs). A listed input that is not there reads as silence. From any thread. */
     bool isInputPresent (int input) const noexcept;
@@ -113,8 +118,9 @@ private:
     view::Analysis chosen;
     InputRoutes routes; // placed at every start
     std::vector<std::unique_ptr<FinePitch>>
-        fine;                         // one per input, prepared at a start whose rate they were not prepared for
-    double fineRate = 0.0;            // the rate they were prepared for
+        fine;              // one per input, prepared at a start whose rate they were not prepared for
+    double fineRate = 0.0; // the rate they were prepared for
+    std::atomic<double> reference { tuning::kConcertA };
     std::vector<float> zeros;         // a device block of silence, for a channel that is not there
     juce::AudioBuffer<float> scratch; // the input copied for the processor, sized at the start
     int scratchCapacity = 0;          // its samples per channel as allocated

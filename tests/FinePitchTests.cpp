@@ -3,6 +3,7 @@
 // change, a fading note, hostile input, and the audio thread's rules.
 #include "dsp/FinePitch.h"
 #include "tests/FineSignals.h"
+#include "tests/PlayingSignals.h"
 #include "tests/RealtimeGuard.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +210,12 @@ TEST (FinePitch, WhatIsNotANoteNeverReadsAsOne)
             { "26.5 Hz (A0 - 60 cents)", sig::sine (26.5, 0.5, rate, count), State::belowRange },
             { "C8 + 60 cents", sig::sine (vey::FinePitch::kHighestNote * 1.0353, 0.5, rate, count), State::aboveRange },
             { "white noise", sig::noise (0.3, count), State::noPitch },
+            { "white noise at -80 dBFS", vey::test::playing::whiteNoise (-80.0, count), State::noPitch },
+            { "pink noise at -70 dBFS", vey::test::playing::pinkNoise (-70.0, count), State::noPitch },
+            { "50 Hz hum and its harmonics at -50 dBFS", vey::test::playing::hum (50.0, -50.0, rate, count),
+              State::noPitch },
+            { "60 Hz hum and its harmonics at -60 dBFS", vey::test::playing::hum (60.0, -60.0, rate, count),
+              State::noPitch },
         };
         for (const auto& c : cases)
         {
@@ -227,6 +234,34 @@ TEST (FinePitch, WhatIsNotANoteNeverReadsAsOne)
             EXPECT_EQ (readings.back().reading.state, c.last) << stateName (readings.back().reading.state);
         }
     }
+}
+
+TEST (FinePitch, AQuietNoteReadsAsALoudOneAndHumAtANoteOfTheTuningIsThatNote)
+{
+    // Down to -80 dBFS RMS, within a cent once settled (a quarter of a second).
+    for (const double level : { -80.0, -70.0 })
+        for (const double hz : { 110.0, 329.63 })
+        {
+            SCOPED_TRACE (std::to_string (hz) + " Hz at " + std::to_string (level) + " dBFS");
+            auto note = fine::tone (fine::Kind::harmonic, hz, 48000.0, 48000);
+            vey::test::playing::scaleToRms (note, level);
+            vey::FinePitch analysis;
+            analysis.prepare (48000.0);
+            for (const auto& [seconds, reading] : readingsOf (analysis, note, 48000.0))
+                if (seconds >= 0.25)
+                {
+                    ASSERT_EQ (reading.state, State::pitch) << seconds << " s";
+                    EXPECT_NEAR (fine::cents (reading.frequency, hz), 0.0, 1.0) << seconds << " s";
+                }
+        }
+
+    // At A4 = 400, A1 is 50 Hz: a tone there is that note, not hum.
+    vey::FinePitch analysis;
+    analysis.prepare (48000.0);
+    analysis.setReference (400.0);
+    const auto readings = readingsOf (analysis, vey::test::playing::hum (50.0, -30.0, 48000.0, 48000), 48000.0);
+    EXPECT_EQ (readings.back().reading.state, State::pitch);
+    EXPECT_NEAR (readings.back().reading.frequency, 50.0, 0.01);
 }
 
 TEST (FinePitch, ANoteChangeShowsAtOnceAndAFadingNoteEndsInNoPitch)
@@ -351,26 +386,13 @@ TEST (FinePitch, TonesChangingIntoTheLowestOctaveShowNoNoteBetween)
         double rate;
     };
     const Change changes[] = {
-        { Kind::pure, 12, 0, 44100 },
-        { Kind::pure, 22, 1, 44100 },
-        { Kind::pure, 14, 2, 44100 },
-        { Kind::pure, 9, 4, 44100 },
-        { Kind::pure, 36, 6, 44100 },
-        { Kind::pure, 0, 10, 44100 },
-        { Kind::pure, 11, 0, 48000 },
-        { Kind::pure, 6, 2, 48000 },
-        { Kind::pure, 0, 9, 48000 },
-        { Kind::pure, 34, 9, 48000 },
-        { Kind::pure, 2, 11, 48000 },
-        { Kind::pure, 16, 0, 96000 },
-        { Kind::pure, 12, 5, 96000 },
-        { Kind::pure, 17, 8, 96000 },
-        { Kind::pure, 31, 11, 192000 },
-        { Kind::pure, 14, 6, 192000 },
-        { Kind::pure, 33, 1, 44100 },
-        { Kind::harmonic, 15, 4, 96000 },
-        { Kind::harmonic, 15, 4, 192000 },
-        { Kind::harmonic, 34, 8, 48000 },
+        { Kind::pure, 12, 0, 44100 },      { Kind::pure, 22, 1, 44100 },     { Kind::pure, 14, 2, 44100 },
+        { Kind::pure, 9, 4, 44100 },       { Kind::pure, 36, 6, 44100 },     { Kind::pure, 0, 10, 44100 },
+        { Kind::pure, 11, 0, 48000 },      { Kind::pure, 6, 2, 48000 },      { Kind::pure, 0, 9, 48000 },
+        { Kind::pure, 34, 9, 48000 },      { Kind::pure, 2, 11, 48000 },     { Kind::pure, 16, 0, 96000 },
+        { Kind::pure, 12, 5, 96000 },      { Kind::pure, 17, 8, 96000 },     { Kind::pure, 31, 11, 192000 },
+        { Kind::pure, 14, 6, 192000 },     { Kind::pure, 33, 1, 44100 },     { Kind::harmonic, 15, 4, 96000 },
+        { Kind::harmonic, 15, 4, 192000 }, { Kind::harmonic, 34, 8, 48000 },
     };
     for (const auto& [kind, fromSemitones, toSemitones, rate] : changes)
     {
@@ -418,8 +440,8 @@ TEST (FinePitch, AHeldNoteBentSlowlyIsFollowed)
     {
         double hz, rate, direction;
     };
-    for (const auto& [hz, rate, direction] : { Bend { 110.0, 48000, 1.0 }, Bend { 440.0 * 1.003, 44100, -1.0 },
-                                               Bend { 82.4069, 192000, 1.0 } })
+    for (const auto& [hz, rate, direction] :
+         { Bend { 110.0, 48000, 1.0 }, Bend { 440.0 * 1.003, 44100, -1.0 }, Bend { 82.4069, 192000, 1.0 } })
     {
         SCOPED_TRACE (std::to_string (hz) + " Hz at " + std::to_string (rate));
         const auto sign = direction; // a copy: a lambda may not capture a structured binding in C++17

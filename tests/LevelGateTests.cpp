@@ -43,11 +43,11 @@ TEST (LevelGate, AHopIsSoundFromMinus60dBFSAboutItsMean)
     const Case cases[] = {
         { "silence", sig::constant (0.0f, 1024), false },
         { "a large DC offset", sig::constant (0.5f, 1024), false },
-        { "a square at -59 dBFS", square (0.00113f, 1024), true },
-        { "a square at -61 dBFS", square (0.00089f, 1024), false },
-        { "a sine at -57 dBFS RMS", sig::sine (440.0, 0.002, 48000.0, 1024), true },
-        { "the same sine on a large DC offset", offset (sig::sine (440.0, 0.002, 48000.0, 1024), 0.5f), true },
-        { "a sine at -63 dBFS RMS", sig::sine (440.0, 0.001, 48000.0, 1024), false },
+        { "a square at -89 dBFS", square (3.548e-5f, 1024), true },
+        { "a square at -91 dBFS", square (2.818e-5f, 1024), false },
+        { "a sine at -87 dBFS RMS", sig::sine (440.0, 6.32e-5, 48000.0, 1024), true },
+        { "the same sine on a large DC offset", offset (sig::sine (440.0, 6.32e-5, 48000.0, 1024), 0.5f), true },
+        { "a sine at -93 dBFS RMS", sig::sine (440.0, 3.17e-5, 48000.0, 1024), false },
     };
     for (const auto& c : cases)
     {
@@ -60,8 +60,8 @@ TEST (LevelGate, AHopIsSoundFromMinus60dBFSAboutItsMean)
             EXPECT_EQ (LevelGate::isSound (runs), c.sound) << c.what << " split at " << split;
         }
     }
-    EXPECT_TRUE (LevelGate::isLoud (1.0e-6 * 1000, 1000));
-    EXPECT_FALSE (LevelGate::isLoud (0.9e-6 * 1000, 1000));
+    EXPECT_TRUE (LevelGate::isLoud (1.0e-9 * 1000, 1000));
+    EXPECT_FALSE (LevelGate::isLoud (0.9e-9 * 1000, 1000));
 }
 
 TEST (LevelGate, TheSoundLastsWhileHopsAreSoundUpToTheRingAndEndsWithAQuietHop)

@@ -358,6 +358,38 @@ TEST (NoteFollower, ANotesReadingsAreSmoothedByHowSureEachEstimateIs)
     EXPECT_NEAR (follower.follow (shortFrames (kB4, 1.0)).frequency, kB4, 1.0e-9);
 }
 
+TEST (NoteFollower, MainsHumIsNoNoteUnlessANoteOfTheTuningLiesThere)
+{
+    struct Case
+    {
+        double reference, hz;
+        bool isNote;
+    };
+    const Case cases[] = {
+        { 440.0, 50.0, false },
+        { 440.0, 60.0, false },
+        { 440.0, shifted (50.0, 19.0), false },
+        { 440.0, shifted (60.0, -19.0), false },
+        { 440.0, shifted (50.0, 21.0), true },
+        { 440.0, 49.0, true },
+        { 440.0, 61.735, true },
+        { 440.0, 100.0, true },
+        { 400.0, 50.0, true },
+        { 480.0, 60.0, true },
+        { 453.3, 60.0, true },  // A1 at 400, A1 at 480, B-flat 1
+        { 410.0, 50.0, false }, // A1 at 51.25 Hz, 43 cents away
+    };
+    for (const auto& c : cases)
+    {
+        NoteFollower follower (kHop);
+        auto hop = note (c.hz);
+        hop.reference = c.reference;
+        const auto reading = follower.follow (hop);
+        EXPECT_EQ (reading.state, c.isNote ? FineState::pitch : FineState::noPitch)
+            << c.hz << " Hz at A4 = " << c.reference;
+    }
+}
+
 TEST (NoteFollower, TheRangeEndsAtHalfASemitoneBeyondA0AndC8)
 {
     struct Case

@@ -77,7 +77,7 @@ TEST (PeriodSearch, TheGatesAndTheOnsetHoldBackACandidate)
     const int full = 4096;
     const Case cases[] = {
         { "silence", sig::constant (0.0f, 8192), full, false, false, -0.1, 0.01 },
-        { "a sine at -63 dBFS RMS", sig::sine (441.0, 0.001, kRate, 8192), full, false, false, -0.1, 0.01 },
+        { "a sine at -93 dBFS RMS", sig::sine (441.0, 3.17e-5, kRate, 8192), full, false, false, -0.1, 0.01 },
         { "white noise", sig::noise (0.3, 8192), full, false, false, -0.1, vey::PeriodSearch::kClarityGate },
         // 20 Hz: still rising at the longest lag, a bound only.
         { "20 Hz", sig::sine (20.0, 0.5, kRate, 8192), full, true, true, 0.6, 1.1 },

@@ -1545,6 +1545,42 @@ TEST (LiveCallback, TheFineAnalysisReadsEveryHopOfTheMixedPairAndARestartShowsSi
     tuner.audioDeviceStopped();
 }
 
+TEST (LiveCallback, TheReferenceReachesEveryFineAnalysisMadeBeforeOrAfterIt)
+{
+    // At A4 = 400 a tone at 50 Hz is A1, not mains hum: read by one input, and by each of two
+    // made after the reference was set.
+    TunerProcessor processor;
+    vey::live::LiveTuner tuner (processor, vey::view::Analysis::fine);
+    StubDevice pair (2, 512);
+    const auto tone = vey::test::harmonicTone (50.0, 48000.0, 16 * 1024);
+    const auto readOnce = [&]
+    {
+        tuner.audioDeviceAboutToStart (&pair);
+        for (size_t done = 0; done + 512 <= tone.size(); done += 512)
+        {
+            const float* inputs[] = { tone.data() + done, tone.data() + done };
+            tuner.audioDeviceIOCallbackWithContext (inputs, 2, nullptr, 0, 512, {});
+        }
+        for (vey::live::LiveTuner::Analysis r; tuner.popAnalysis (r);)
+        {
+        }
+        std::vector<vey::view::Reading> readings;
+        for (int input = 0; input < tuner.getNumInputs(); ++input)
+            readings.push_back (tuner.getReading (input));
+        tuner.audioDeviceStopped();
+        return readings;
+    };
+    EXPECT_EQ (readOnce().front().state, vey::view::Reading::State::noPitch) << "hum at A4 = 440";
+    tuner.setReference (400.0);
+    EXPECT_EQ (readOnce().front().state, vey::view::Reading::State::pitch);
+    tuner.reconfigure (vey::view::Analysis::fine, { { 1 }, { 2 } });
+    for (const auto& reading : readOnce())
+    {
+        EXPECT_EQ (reading.state, vey::view::Reading::State::pitch);
+        EXPECT_NEAR (reading.frequency, 50.0, 0.01);
+    }
+}
+
 TEST (LiveCallback, SeveralInputsEachReadTheirOwnChannelsAsTheyAreActiveAtEachStart)
 {
     // The device's four channels: the A string, the B (250 Hz), the A upside down, silence.
