@@ -1224,6 +1224,11 @@ TEST_F (LiveApp, SaysOnceWhatWentWrongWithItsSettingsAndKeepsWhatStillReads)
         {
             EXPECT_LT (app->outputLines()[static_cast<size_t> (said)].text.size(), 300u);
         }
+        // In red, as every problem is said, whatever the input's state.
+        const auto& t = vey::ui::theme();
+        const auto frame =
+            waitForFrame ([&] (const juce::Image& image) { return countPixels (image, kStatusArea, t.red, 40) > 20; });
+        EXPECT_GT (countPixels (frame, kStatusArea, t.red, 40), 20) << "the settings' line, in red";
         closeApp (*app);
         EXPECT_TRUE (strayErrors (*app, "VEY TUNER:").empty()) << joined (app->errorLines());
     }
