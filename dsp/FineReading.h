@@ -19,6 +19,7 @@ struct FineReading
     double frequency = 0.0; // Hz
     double clarity = 0.0;   // 0..1
     FineState state = FineState::noPitch;
+    double centre = 0.0; // Hz: the held note's centre beneath its vibrato, over its last second; 0: none yet
 };
 
 constexpr double kFineLowestNote = 27.5;           // A0, Hz

@@ -34,6 +34,8 @@ double NoteFollower::smooth (double fine, double measured) noexcept
     if (! smoothing)
     {
         smoothing = true;
+        centre.reset();
+        anchor = fine;
         smoothed = fine;
         uncertainty = variance;
         return smoothed;
@@ -173,6 +175,9 @@ FineReading NoteFollower::follow (const HopObservation& seen) noexcept
                 averaged = std::min (averaged + 1, kAveragedReadings);
                 mean = averaged == 1 ? fine : mean + (fine - mean) / averaged;
                 reading.frequency = smooth (fine, doubt ? kDoubtCents * kDoubtCents : centsVariance (fine, seen));
+                centre.add (cents (reading.frequency / anchor));
+                if (centre.isKnown())
+                    reading.centre = anchor * std::exp2 (centre.centre() / 1200.0);
             }
             else
             {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/FineReading.h"
+#include "dsp/NoteCentre.h"
 #include "dsp/Tuning.h"
 
 #include <cstdint>
@@ -43,7 +44,8 @@ struct HopObservation
       variance says (a Kalman filter on a pitch that may drift, kDriftCents a hop): an estimate
       its harmonics agree on is followed at once, one they scatter about is weighed against the
       readings before it (noise is smoothed away); a move far beyond both (kMoveDeviations) is
-      the note moving, followed at once (a vibrato keeps its swing and its timing).
+      the note moving, followed at once (a vibrato keeps its swing and its timing). The smoothed
+      readings give the note's centre (NoteCentre) once half a second of them has been seen.
     - A pitch within kHumCents of a mains frequency (50 or 60 Hz, the period of a power supply's
       hum with its harmonics) is hum, not a note: no pitch. Unless a note of the tuning lies
       there (within kMainsNoteCents): at A4 = 440 none does (G1 is 35 cents below 50 Hz, B1 49
@@ -109,6 +111,8 @@ private:
     double smoothed = 0.0;        // Hz
     double uncertainty = 0.0;     // cents^2: of `smoothed`
     double typicalVariance = 0.0; // cents^2: of the note's estimates of late
+    NoteCentre centre;            // of the smoothed readings, in cents from `anchor`
+    double anchor = 0.0;          // Hz: the note's first smoothed reading
     double lastFine = 0.0;        // the last reading's fine frequency, when it was the note's; else 0
 };
 

@@ -22,6 +22,7 @@ public:
         frequency.store (reading.frequency);
         clarity.store (reading.clarity);
         state.store (static_cast<int> (reading.state));
+        centre.store (reading.centre);
         sequence.store (count + 2);
     }
 
@@ -36,6 +37,7 @@ public:
             reading.frequency = frequency.load();
             reading.clarity = clarity.load();
             reading.state = static_cast<FineState> (state.load());
+            reading.centre = centre.load();
             if ((before & 1u) == 0 && sequence.load() == before)
                 return reading;
         }
@@ -49,6 +51,7 @@ private:
     std::atomic<double> frequency { 0.0 };
     std::atomic<double> clarity { 0.0 };
     std::atomic<int> state { 0 };
+    std::atomic<double> centre { 0.0 };
 };
 
 } // namespace vey

@@ -354,8 +354,15 @@ TEST (NoteFollower, ANotesReadingsAreSmoothedByHowSureEachEstimateIs)
         n.frameLength = 512; // both frames within it from its first reading
         return n;
     };
+    for (int i = 0; i < 30; ++i)
+        follower.follow (scattered (kA4, kA4, 1.0));
+    EXPECT_NEAR (follower.follow (scattered (kA4, kA4, 1.0)).centre, kA4, 1.0e-9) << "the held note's centre";
     EXPECT_EQ (follower.follow (shortFrames (kB4, 1.0)).state, FineState::noPitch); // awaiting a second reading
     EXPECT_NEAR (follower.follow (shortFrames (kB4, 1.0)).frequency, kB4, 1.0e-9);
+    // Its own centre, after half a second of its own readings.
+    for (int i = 1; i < vey::NoteCentre::kLeast; ++i)
+        EXPECT_EQ (follower.follow (shortFrames (kB4, 1.0)).centre, 0.0) << "reading " << i;
+    EXPECT_NEAR (follower.follow (shortFrames (kB4, 1.0)).centre, kB4, 1.0e-9);
 }
 
 TEST (NoteFollower, MainsHumIsNoNoteUnlessANoteOfTheTuningLiesThere)
