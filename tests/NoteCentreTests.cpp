@@ -50,8 +50,9 @@ TEST (NoteCentre, IsTheMeanOverWholeCyclesOfTheSwingOrThePlainMeanWithout)
 
 TEST (NoteCentre, IsUnknownForItsFirstHalfSecondAndAfterAReset)
 {
+    // Half a second of readings a hop of 1024 samples at 48 kHz apart: 24.
     NoteCentre centre;
-    for (int i = 0; i < NoteCentre::kLeast - 1; ++i)
+    for (int i = 0; i < 23; ++i)
         centre.add (1.0);
     EXPECT_FALSE (centre.isKnown());
     centre.add (1.0);
