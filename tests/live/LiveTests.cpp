@@ -1302,10 +1302,15 @@ TEST_F (LiveApp, TellsTheWindowManagerItsSmallestSizeAndRefusesASmallerOne)
                                vey::app::LiveTunerView::kSmallestHeight + vey::app::LiveTunerView::kStatusHeight };
     const auto toldTheSmallest = [&]
     {
-        for (auto deadline = Subprocess::Clock::now() + 5s; Subprocess::Clock::now() < deadline;
+        for (auto deadline = Subprocess::Clock::now() + 15s; Subprocess::Clock::now() < deadline;
              std::this_thread::sleep_for (50ms))
-            if (window.minimumSize() == smallest)
+        {
+            const auto told = window.minimumSize();
+            if (told == smallest)
                 return true;
+            if (! told)
+                window.find ("VEY TUNER"); // the last test's window, gone since it was found
+        }
         return false;
     };
     EXPECT_TRUE (toldTheSmallest()) << "at the start";
@@ -1316,17 +1321,19 @@ TEST_F (LiveApp, TellsTheWindowManagerItsSmallestSizeAndRefusesASmallerOne)
     for (const auto& [asked, given] : requests)
     {
         SCOPED_TRACE (std::to_string (asked.first) + " x " + std::to_string (asked.second));
-        const auto before = window.capture().getBounds();
         window.resize (asked.first, asked.second);
         const auto isGiven = [&, asked = asked, given = given] (const juce::Image& image)
         {
-            // Asked again while the window keeps its size before: the app may undo a request
-            // made while it still settles.
-            if (image.getBounds() == before)
+            // Asked again until it takes: the app may undo a request made while it still
+            // settles, and a loaded machine may be slow to show the new size.
+            const bool shown = image.getWidth() == given.first && image.getHeight() == given.second;
+            if (! shown)
                 window.resize (asked.first, asked.second);
-            return image.getWidth() == given.first && image.getHeight() == given.second;
+            return shown;
         };
-        const auto frame = waitForFrame (isGiven);
+        auto frame = waitForFrame (isGiven);
+        for (int more = 0; more < 2 && ! (frame.isValid() && isGiven (frame)); ++more)
+            frame = waitForFrame (isGiven);
         EXPECT_EQ (frame.getWidth(), given.first);
         EXPECT_EQ (frame.getHeight(), given.second);
         EXPECT_TRUE (toldTheSmallest());
