@@ -50,7 +50,7 @@ FinePitch::FineStep FinePitch::fineFrequency (double period, bool searched) noex
 FinePitch::HeldNote FinePitch::heldNote() noexcept
 {
     // The note held for a window's length, its last reading a fine one.
-    const double last = follower.lastFineFrequency();
+    const double last = follower.lastPeriodFrequency();
     if (! (last > 0.0 && gate.soundSamples() >= sizes.periodWindow))
         return {};
     const double period = sizes.sampleRate / last;
@@ -68,7 +68,7 @@ FinePitch::HeldNote FinePitch::heldNote() noexcept
     const auto fine = fineFrequency (period, false);
     if (! follower.holds (fine.estimate.frequency))
         return {};
-    return { true, period, std::min (1.0, whole), fine.estimate.frequency, fine.estimate.variance, fine.frameLength };
+    return { true, period, std::min (1.0, whole), fine.estimate, fine.frameLength };
 }
 
 void FinePitch::analyse() noexcept
@@ -108,8 +108,9 @@ void FinePitch::analyse() noexcept
             int divisor = 1;
             if (held.held)
             {
-                seen.fine = held.fine;
-                seen.fineVariance = held.fineVariance;
+                seen.fine = held.fine.frequency;
+                seen.fineVariance = held.fine.variance;
+                seen.fineStretch = held.fine.stretch;
                 seen.frameLength = held.frameLength;
             }
             else
@@ -117,6 +118,7 @@ void FinePitch::analyse() noexcept
                 const auto fine = fineFrequency (period, true);
                 seen.fine = fine.estimate.frequency;
                 seen.fineVariance = fine.estimate.variance;
+                seen.fineStretch = fine.estimate.stretch;
                 seen.frameLength = fine.frameLength;
                 divisor = fine.estimate.divisor;
             }

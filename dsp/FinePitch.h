@@ -136,8 +136,7 @@ private:
         bool held = false;
         double period = 0.0; // samples
         double clarity = 0.0;
-        double fine = 0.0;         // Hz
-        double fineVariance = 0.0; // Hz^2
+        FundamentalEstimate fine;
         int frameLength = 0;
     };
 

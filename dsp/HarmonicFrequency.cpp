@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vey
 {
@@ -10,15 +11,20 @@ namespace
 {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kSearchShare = 0.25;      // a harmonic's peak is looked for this share of the spacing either side
-constexpr double kHarmonicFloor = 0.01;    // -40 dB of the strongest harmonic's magnitude
 constexpr double kOffHarmonicShare = 0.01; // -20 dB: a candidate's harmonics a divisor leaves out
 constexpr int kLowHarmonics = 3;           // a note shows one of its first three harmonics
+constexpr int kFittedPartials = 3;         // the least that show a stretch to follow
+constexpr int kToldPartials = 4;           // the least that tell a stretch from scatter
+constexpr double kStretchDeviations = 5.0; // a stretch read where it is this many standard errors
+constexpr double kLeastStretch = 1.0e-6;   // B: below, the mean differs from the first partial by < 0.1 cent
+constexpr double kUnexplainedShare = 0.05; // a stretch explains the harmonics' scatter but this share
+constexpr double kFirstPartialOctaves = 5.0 / 1200.0; // a stretch's fit meets the first partial heard within 5 cents
 } // namespace
 
-HarmonicPeak findHarmonicPeak (const SpectrumBin* spectrum, int highestBin, double spacing, int number) noexcept
+HarmonicPeak findHarmonicPeak (const SpectrumBin* spectrum, int highestBin, double spacing, double expected) noexcept
 {
     const int reach = std::max (1, static_cast<int> (kSearchShare * spacing));
-    const auto centre = static_cast<int> (std::lround (number * spacing));
+    const auto centre = static_cast<int> (std::lround (expected));
     const int low = std::max (1, centre - reach);
     const int high = std::min (highestBin, centre + reach);
     HarmonicPeak peak;
@@ -59,6 +65,128 @@ double partialFrequency (const SpectrumBin& newer, const SpectrumBin& earlier, i
     return (b + binOffset) * binWidth;
 }
 
+//==============================================================================
+double StretchedSeries::Fit::frequencyOf (double number) const noexcept
+{
+    return number * std::sqrt (std::max (0.0, a + b * number * number));
+}
+
+void StretchedSeries::add (int number, double frequency, double weight) noexcept
+{
+    if (used == kMaxHarmonics || number < 1 || ! (weight > 0.0))
+        return;
+    const double perNumber = frequency / number;
+    points[static_cast<size_t> (used++)] = { static_cast<double> (number) * number, perNumber * perNumber, weight };
+}
+
+StretchedSeries::Moments StretchedSeries::moments() const noexcept
+{
+    Moments m;
+    double squares = 0.0;
+    for (int i = 0; i < used; ++i)
+    {
+        const auto& p = points[static_cast<size_t> (i)];
+        m.weights += p.weight;
+        squares += p.weight * p.weight;
+        m.meanX += p.weight * p.x;
+        m.meanY += p.weight * p.y;
+    }
+    if (! (m.weights > 0.0))
+        return {};
+    m.meanX /= m.weights;
+    m.meanY /= m.weights;
+    m.effective = m.weights * m.weights / squares;
+    // About the weighted means, so that a nearly harmonic series loses nothing to cancellation.
+    for (int i = 0; i < used; ++i)
+    {
+        const auto& p = points[static_cast<size_t> (i)];
+        m.sxx += p.weight * (p.x - m.meanX) * (p.x - m.meanX);
+        m.sxy += p.weight * (p.x - m.meanX) * (p.y - m.meanY);
+    }
+    return m;
+}
+
+StretchedSeries::Fit StretchedSeries::fit (double largestStretch) const noexcept
+{
+    const auto m = moments();
+    Fit line { m.meanY, 0.0 };
+    if (used < kFittedPartials || ! (m.sxx > 0.0) || ! (m.sxy > 0.0))
+        return line; // a series that shrinks is scatter about a mean: strings only stretch
+    const double slope = m.sxy / m.sxx;
+    line = { m.meanY - slope * m.meanX, slope };
+    if (line.a > 0.0 && line.b <= largestStretch * line.a)
+        return line;
+
+    // Held at the largest stretch: y = a (1 + B x), a alone fitted.
+    double across = 0.0, along = 0.0;
+    for (int i = 0; i < used; ++i)
+    {
+        const auto& p = points[static_cast<size_t> (i)];
+        const double shape = 1.0 + largestStretch * p.x;
+        across += p.weight * p.y * shape;
+        along += p.weight * shape * shape;
+    }
+    const double a = across / along;
+    return { a, largestStretch * a };
+}
+
+double StretchedSeries::expected (int number, double fundamental, double largestStretch) const noexcept
+{
+    const auto line = fit (largestStretch);
+    return tellsStretch (line) ? line.frequencyOf (number) : number * fundamental;
+}
+
+bool StretchedSeries::tellsStretch (const Fit& line) const noexcept
+{
+    // Large enough to matter, beyond the partials' scatter, and explaining most of it (a hum's
+    // harmonics beside a note's pull its partials about, but not along a stretch).
+    return line.b > kLeastStretch * line.a && stretchSignificance (line) > kStretchDeviations
+           && scatterAbout (line) < kUnexplainedShare * scatterAbout (fit (0.0));
+}
+
+double StretchedSeries::stretchSignificance (const Fit& line) const noexcept
+{
+    const auto m = moments();
+    const double freedom = m.effective - 2.0;
+    if (used < kToldPartials || ! (freedom > 0.0) || ! (m.sxx > 0.0) || ! line.stretched())
+        return 0.0;
+    double residuals = 0.0;
+    for (int i = 0; i < used; ++i)
+    {
+        const auto& p = points[static_cast<size_t> (i)];
+        const double off = p.y - (line.a + line.b * p.x);
+        residuals += p.weight * off * off;
+    }
+    const double slopeVariance = residuals / freedom / m.sxx;
+    if (! (slopeVariance > 0.0))
+        return std::numeric_limits<double>::infinity(); // an exact stretch
+    return line.b / std::sqrt (slopeVariance);
+}
+
+double StretchedSeries::scatterAbout (const Fit& line) const noexcept
+{
+    double scatter = 0.0;
+    for (int i = 0; i < used; ++i)
+    {
+        const auto& p = points[static_cast<size_t> (i)];
+        const double off = std::sqrt (p.y) - std::sqrt (std::max (0.0, line.a + line.b * p.x));
+        scatter += p.weight * off * off;
+    }
+    return scatter;
+}
+
+double StretchedSeries::firstPartialVariance (const Fit& line) const noexcept
+{
+    const auto m = moments();
+    const double freedom = m.effective - 2.0;
+    if (! (freedom > 0.0))
+        return 0.0;
+    // The fit's value at n = 1: the mean's share and the slope's lever from the mean's n^2.
+    const double leverage = 1.0 / m.weights + (m.sxx > 0.0 ? (1.0 - m.meanX) * (1.0 - m.meanX) / m.sxx : 0.0);
+    return scatterAbout (line) / freedom * leverage;
+}
+
+//==============================================================================
 FundamentalEstimate estimateFundamental (const Partials& partials, const ShorterPeriods& shorter) noexcept
 {
     // Per harmonic number: its power (0 where it was not found) and its frequency.
@@ -142,6 +270,25 @@ FundamentalEstimate estimateFundamental (const Partials& partials, const Shorter
     const double effective = squaredWeights > 0.0 ? weights * weights / squaredWeights : 0.0;
     if (effective > 1.0 + 1.0e-9)
         estimate.variance = scatter / weights / (effective - 1.0);
+
+    // A stiff string's harmonics stretch: its first partial is the note, where their fit puts it.
+    StretchedSeries series;
+    for (int k = divisor; k <= harmonics; k += divisor)
+        if (found[k - 1] && power[k - 1] >= kHarmonicFloor * kHarmonicFloor * strongest)
+            series.add (k / divisor, frequency[k - 1],
+                        static_cast<double> (k / divisor) * (k / divisor) * power[k - 1]);
+    // Where the first partial is heard, the fit must meet it (noise at an onset can fake a
+    // stretch, never one that passes through the first partial).
+    const auto stretch = series.fit (kLargestStretch);
+    const double first = stretch.frequencyOf (1.0);
+    const bool firstHeard = found[divisor - 1] && power[divisor - 1] >= kHarmonicFloor * kHarmonicFloor * strongest;
+    if (series.tellsStretch (stretch)
+        && (! firstHeard || std::abs (std::log2 (frequency[divisor - 1] / first)) <= kFirstPartialOctaves))
+    {
+        estimate.stretch = estimate.frequency / first;
+        estimate.frequency = first;
+        estimate.variance = series.firstPartialVariance (stretch);
+    }
     return estimate;
 }
 

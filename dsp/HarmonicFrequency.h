@@ -10,9 +10,12 @@ namespace vey
 /** The fine frequency from a period's harmonics: pure functions of spectra and partials, with no
     audio and no transform of their own (FramePair takes the frames and measures the partials).
 
-    - findHarmonicPeak: harmonic k's peak is the strongest bin within a quarter of the harmonic
-      spacing of k times the spacing, and only where it is a peak: one at the edge of the bins
+    - findHarmonicPeak: a partial's peak is the strongest bin within a quarter of the harmonic
+      spacing of where it is expected, and only where it is a peak: one at the edge of the bins
       searched is another partial's skirt.
+    - StretchedSeries: where the next partial lies, from those found so far. A stiff string's
+      partial n sounds at n f sqrt(1 + B n^2), above n times the first (a piano's tenth partial
+      of C6 half a harmonic spacing above), so the harmonics are looked for along the stretch.
     - partialFrequency: a partial's frequency from its phase advance between two frames a quarter
       frame apart (instantaneous frequency by phase difference). For a stationary or exponentially
       decaying partial the window's own phase cancels between the frames: no interpolation bias.
@@ -20,10 +23,15 @@ namespace vey
       weights k^2 |X_k|^2 (the inverse of each estimate's variance); their weighted scatter about
       the mean, over the harmonics' effective number less one, is the mean's variance. It undoes a period two or three
       times too long (its harmonics off the divisor's multiples silent, and the shorter period
-      confirmed by the NSDF), and refuses a period none of whose first three harmonics sounds. */
+      confirmed by the NSDF), and refuses a period none of whose first three harmonics sounds.
+      Where the harmonics stretch, as a stiff string's do (their fit's B significant and above a
+      millionth), the estimate is the first partial, where the fit puts it: the frequency a
+      piano technician tunes, not the stretched harmonics' mean. */
 
 constexpr int kMaxHarmonics = 20;
-constexpr int kDivisors[] = { 2, 3 }; // multiples of the true period the estimate undoes
+constexpr int kDivisors[] = { 2, 3 };    // multiples of the true period the estimate undoes
+constexpr double kLargestStretch = 0.01; // B: a piano's shortest treble strings stretch no more
+constexpr double kHarmonicFloor = 0.01;  // of the strongest harmonic's magnitude (-40 dB): below, a leak
 
 /** One bin of a real FFT's spectrum: FFTW's single-precision complex, re then im. */
 using SpectrumBin = float[2];
@@ -36,9 +44,9 @@ struct HarmonicPeak
     bool found() const noexcept { return bin > 0; }
 };
 
-/** Harmonic `number`'s peak in `spectrum` (bins 0 .. highestBin + 1 readable), harmonics
-    `spacing` bins apart. */
-HarmonicPeak findHarmonicPeak (const SpectrumBin* spectrum, int highestBin, double spacing, int number) noexcept;
+/** The peak of a partial expected at bin `expected` in `spectrum` (bins 0 .. highestBin + 1
+    readable), harmonics `spacing` bins apart. */
+HarmonicPeak findHarmonicPeak (const SpectrumBin* spectrum, int highestBin, double spacing, double expected) noexcept;
 
 /** The frequency of the partial at `bin` of two frames `delay` (a quarter of `frameSize`) apart,
     from its bins in the newer frame and the earlier one; `binWidth` in Hz. */
@@ -68,6 +76,58 @@ struct Partials
     }
 };
 
+/** A series of partials fitted as a stiff string's, (f_n / n)^2 = a + b n^2 with b = a B, by
+    least squares weighted as the harmonics' mean is (n^2 |X_n|^2). */
+class StretchedSeries
+{
+public:
+    struct Fit
+    {
+        double a = 0.0, b = 0.0; // Hz^2; b 0 where no stretch is told (fewer than three partials)
+        bool stretched() const noexcept { return b > 0.0; }
+        /** Partial `number`'s frequency on the fit, Hz. */
+        double frequencyOf (double number) const noexcept;
+    };
+
+    void add (int number, double frequency, double weight) noexcept;
+    int count() const noexcept { return used; }
+
+    /** The weighted least-squares fit, its stretch held between none and `largestStretch` (B). */
+    Fit fit (double largestStretch) const noexcept;
+
+    /** Partial `number`'s expected frequency: on the fit where it tells a stretch, else
+        `number` times `fundamental`. */
+    double expected (int number, double fundamental, double largestStretch) const noexcept;
+
+    /** Whether the fit shows a stretch: B above a millionth, five standard errors beyond none,
+        and the fit leaving a twentieth of the partials' scatter about their mean. */
+    bool tellsStretch (const Fit& fit) const noexcept;
+
+    /** The fit's stretch b over its standard error, from the partials' scatter about it; 0
+        where it cannot be told (fewer than four partials). */
+    double stretchSignificance (const Fit& fit) const noexcept;
+
+    /** The variance (Hz^2) of the fit's first partial, from the partials' scatter about it. */
+    double firstPartialVariance (const Fit& fit) const noexcept;
+
+    /** The partials' weighted scatter about a fit, in Hz per partial number (squared). */
+    double scatterAbout (const Fit& fit) const noexcept;
+
+private:
+    struct Point
+    {
+        double x = 0.0, y = 0.0, weight = 0.0; // x = n^2, y = (f / n)^2
+    };
+    struct Moments
+    {
+        double weights = 0.0, effective = 0.0, meanX = 0.0, meanY = 0.0, sxx = 0.0, sxy = 0.0;
+    };
+    Moments moments() const noexcept;
+
+    std::array<Point, kMaxHarmonics> points {};
+    int used = 0;
+};
+
 /** For each of kDivisors: whether the NSDF shows the period divided by it. */
 using ShorterPeriods = std::array<bool, std::size (kDivisors)>;
 
@@ -76,6 +136,7 @@ struct FundamentalEstimate
     double frequency = 0.0; // Hz; 0: refused, none of the first three harmonics sounds
     int divisor = 1;        // the period searched was this many times the true one
     double variance = 0.0;  // Hz^2: of `frequency`, from the harmonics' scatter about it; 0: one harmonic
+    double stretch = 1.0;   // the harmonics' mean over `frequency`: above 1 where they stretch
 
     bool refused() const noexcept { return ! (frequency > 0.0); }
 };

@@ -63,6 +63,13 @@ bool NoteFollower::isMainsHum (double hz, double reference) noexcept
     return false;
 }
 
+bool NoteFollower::agreesWithPeriod (double fine, const HopObservation& seen) noexcept
+{
+    // A stiff string's period lies between its first partial and its stretched harmonics' mean.
+    const double off = cents (seen.coarse / fine);
+    return off >= -kFineAgreementCents && off <= cents (seen.fineStretch) + kFineAgreementCents;
+}
+
 bool NoteFollower::holds (double fine) const noexcept
 {
     return std::abs (cents (fine / lastFine)) <= kFineAgreementCents;
@@ -88,7 +95,7 @@ NoteFollower::Assessment NoteFollower::assess (const HopObservation& seen) const
         const bool agreed = seen.fineVariance > 0.0 && centsVariance (a.fine, seen) <= kAgreedCents * kAgreedCents;
         if (! (a.fine > 0.0))
             a.implausible = true;
-        else if (! (std::abs (cents (a.fine / coarse)) <= kFineAgreementCents) && ! (sameNote && agreed))
+        else if (! agreesWithPeriod (a.fine, seen) && ! (sameNote && agreed))
         {
             if (sameNote)
             {
@@ -167,6 +174,7 @@ FineReading NoteFollower::follow (const HopObservation& seen) noexcept
             }
             noteCoarse = coarse;
             lastFine = fine;
+            lastStretch = seen.fineStretch > 1.0 ? coarse / fine : 1.0;
 
             // Both frames within the note: smoothed by how sure each estimate is, and into the
             // slow mean that a glide to another note cannot drag along.

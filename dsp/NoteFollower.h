@@ -21,6 +21,7 @@ struct HopObservation
     bool fineMeasured = false;            // the fine step ran (on a closed period not above the range)
     double fine = 0.0;                    // Hz: its estimate, 0 where it refused the period; else `coarse`
     double fineVariance = 0.0;            // Hz^2: the estimate's, from its harmonics; 0 where one harmonic spoke
+    double fineStretch = 1.0;             // the harmonics' mean over `fine`: above 1 on a stiff string
     int frameLength = 0;                  // the fine step's frames
     double lag = 0.0;                     // samples: the period of `coarse`
     double latestPeriod = 0.0;            // samples: the latest samples' own period near `lag`; 0 where none shows
@@ -78,6 +79,10 @@ public:
     /** The last reading's fine frequency, where it was the note's; else 0. */
     double lastFineFrequency() const noexcept { return lastFine; }
 
+    /** The frequency of the last reading's period: a stiff string's lies above its fine
+        frequency, between it and the stretched harmonics' mean; 0 where the last was none. */
+    double lastPeriodFrequency() const noexcept { return lastFine * lastStretch; }
+
     /** Whether a fine estimate made at the last one's period still is that note. */
     bool holds (double fine) const noexcept;
 
@@ -97,6 +102,7 @@ private:
     };
     Assessment assess (const HopObservation& seen) const noexcept;
     static double centsVariance (double fine, const HopObservation& seen) noexcept;
+    static bool agreesWithPeriod (double fine, const HopObservation& seen) noexcept;
     static bool isMainsHum (double hz, double reference) noexcept;
     double smooth (double fine, double variance) noexcept;
 
@@ -114,6 +120,7 @@ private:
     NoteCentre centre;            // of the smoothed readings, in cents from `anchor`
     double anchor = 0.0;          // Hz: the note's first smoothed reading
     double lastFine = 0.0;        // the last reading's fine frequency, when it was the note's; else 0
+    double lastStretch = 1.0;     // a stiff string's period's frequency over its fine frequency; else 1
 };
 
 } // namespace vey

@@ -264,6 +264,33 @@ TEST (FinePitch, AQuietNoteReadsAsALoudOneAndHumAtANoteOfTheTuningIsThatNote)
     EXPECT_NEAR (readings.back().reading.frequency, 50.0, 0.01);
 }
 
+TEST (FinePitch, AStiffStringReadsItsFirstPartial)
+{
+    // A piano's partials stretch above k times the first (f_k = k f0 sqrt(1 + B k^2)): the
+    // reading is the first partial, as a piano technician tunes it, strong or 20 dB down, from
+    // a quarter of a second on; the harmonics' mean lies 4 to 120 cents above it.
+    struct Case
+    {
+        double hz, stretch, firstDb;
+    };
+    const Case cases[] = { { 27.5, 0.003, 0.0 },     { 65.41, 0.0004, -20.0 }, { 261.63, 0.001, 0.0 },
+                           { 261.63, 0.003, -20.0 }, { 1046.5, 0.002, 0.0 },   { 4186.0, 0.003, -20.0 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.hz) + " Hz, B = " + std::to_string (c.stretch) + ", first partial "
+                      + std::to_string (c.firstDb) + " dB");
+        vey::FinePitch analysis;
+        analysis.prepare (48000.0);
+        for (const auto& [seconds, reading] : readingsOf (
+                 analysis, vey::test::playing::stiffString (c.hz, c.stretch, 48000.0, 48000, c.firstDb), 48000.0))
+            if (seconds >= 0.25)
+            {
+                ASSERT_EQ (reading.state, State::pitch) << seconds << " s";
+                EXPECT_NEAR (fine::cents (reading.frequency, c.hz), 0.0, 0.05) << seconds << " s";
+            }
+    }
+}
+
 TEST (FinePitch, AVibratoKeepsItsSwingAndItsTimingAndShowsItsCentre)
 {
     // A4 swung 20 cents either way at 5.5 Hz: from the first second on, the readings swing at

@@ -125,6 +125,73 @@ TEST (HarmonicFrequency, TheHarmonicsScatterAboutTheirMeanIsItsVariance)
         EXPECT_NEAR (vey::estimateFundamental (c.partials, { false, false }).variance, c.variance, 1.0e-9) << c.what;
 }
 
+/** Partials 1 .. count of a stiff string whose first partial is `first`: f_k = k f0 sqrt(1 + B k^2),
+    at 1/k; `jitter` (relative) added to every other one. */
+Partials stiffPartials (double first, double stretch, int count, double jitter = 0.0)
+{
+    Partials partials;
+    const double f0 = first / std::sqrt (1.0 + stretch);
+    partials.coarse = first;
+    partials.sought = count;
+    for (int k = 1; k <= count; ++k)
+        partials.add (
+            { k, k * f0 * std::sqrt (1.0 + stretch * k * k) * (1.0 + (k % 2 == 0 ? jitter : -jitter)), 1.0 / (k * k) });
+    return partials;
+}
+
+TEST (HarmonicFrequency, StretchedHarmonicsGiveTheirFirstPartial)
+{
+    // The first partial where the harmonics stretch along a stiff string's curve; the weighted
+    // mean where they do not, or too little, or scatter rather than stretch, or too few tell.
+    struct Case
+    {
+        const char* what;
+        Partials partials;
+        bool stretched;
+    };
+    const Case cases[] = {
+        { "a piano's C4", stiffPartials (261.63, 0.0004, 12), true },
+        { "a stiff low string", stiffPartials (27.5, 0.003, 20), true },
+        { "a stiff string, noisy", stiffPartials (261.63, 0.001, 12, 1.0e-5), true },
+        { "a stretch of a tenth of a millionth", stiffPartials (261.63, 1.0e-7, 12), false },
+        { "harmonic", stiffPartials (261.63, 0.0, 12), false },
+        { "shrinking", stiffPartials (261.63, -0.0004, 12), false },
+        { "three partials", stiffPartials (261.63, 0.001, 3), false },
+        { "scatter about the mean, no stretch", stiffPartials (261.63, 0.0, 12, 1.0e-3), false },
+        { "a little stretch under much scatter", stiffPartials (261.63, 1.0e-5, 12, 1.0e-3), false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto estimate = vey::estimateFundamental (c.partials, { false, false });
+        double weighted = 0.0, weights = 0.0; // the harmonics' mean, weighted k^2 |X|^2
+        for (int i = 0; i < c.partials.count; ++i)
+        {
+            const auto& p = c.partials.found[static_cast<size_t> (i)];
+            weighted += p.number * p.number * p.power * p.frequency / p.number;
+            weights += p.number * p.number * p.power;
+        }
+        const double expected = c.stretched ? c.partials.found[0].frequency : weighted / weights;
+        EXPECT_NEAR (estimate.frequency, expected, (c.stretched ? 3.0e-5 : 1.0e-9) * expected);
+        EXPECT_NEAR (estimate.stretch, weighted / weights / estimate.frequency, 1.0e-12);
+        EXPECT_EQ (estimate.stretch > 1.0, c.stretched);
+    }
+
+    // Where the next partial is looked for: along the stretch once it is told, else at the
+    // period's multiples.
+    vey::StretchedSeries series;
+    const double f0 = 440.0 / std::sqrt (1.0 + 0.002);
+    for (int k = 1; k <= 5; ++k)
+        series.add (k, k * f0 * std::sqrt (1.0 + 0.002 * k * k), 1.0);
+    EXPECT_NEAR (series.expected (10, 440.0, vey::kLargestStretch), 10 * f0 * std::sqrt (1.2), 1.0e-6);
+    const auto held = series.fit (0.001);
+    EXPECT_DOUBLE_EQ (held.b, 0.001 * held.a) << "held at the largest stretch";
+    vey::StretchedSeries harmonic;
+    for (int k = 1; k <= 5; ++k)
+        harmonic.add (k, k * 440.0, 1.0);
+    EXPECT_DOUBLE_EQ (harmonic.expected (10, 441.0, vey::kLargestStretch), 4410.0);
+}
+
 //==============================================================================
 TEST (HarmonicFrequency, AHarmonicsPeakIsTakenOnlyWhereItIsAPeakWithinItsSearch)
 {
@@ -151,7 +218,7 @@ TEST (HarmonicFrequency, AHarmonicsPeakIsTakenOnlyWhereItIsAPeakWithinItsSearch)
         float spectrum[33][2] = {};
         for (const auto& [bin, magnitude] : c.bins)
             spectrum[bin][1] = magnitude; // the phase does not matter
-        const auto peak = vey::findHarmonicPeak (spectrum, 31, 8.0, 2);
+        const auto peak = vey::findHarmonicPeak (spectrum, 31, 8.0, 16.0);
         EXPECT_EQ (peak.bin, c.bin) << c.what;
         EXPECT_EQ (peak.found(), c.bin > 0) << c.what;
         if (peak.found())
@@ -164,7 +231,7 @@ TEST (HarmonicFrequency, AHarmonicsPeakIsTakenOnlyWhereItIsAPeakWithinItsSearch)
     float spectrum[33][2] = {};
     spectrum[30][0] = 0.5f;
     spectrum[31][0] = 1.0f;
-    EXPECT_FALSE (vey::findHarmonicPeak (spectrum, 31, 8.0, 4).found());
+    EXPECT_FALSE (vey::findHarmonicPeak (spectrum, 31, 8.0, 32.0).found());
 }
 
 TEST (HarmonicFrequency, APartialsPhaseAdvanceOverAQuarterFrameGivesItsFrequency)

@@ -423,6 +423,38 @@ TEST (NoteFollower, TheRangeEndsAtHalfASemitoneBeyondA0AndC8)
     }
 }
 
+TEST (NoteFollower, AStiffStringsPeriodLiesBetweenItsFirstPartialAndItsHarmonicsMean)
+{
+    // A4's first partial, its harmonics' mean 100 cents above (fineStretch), the period where
+    // the NSDF put it: anywhere from 20 cents below the first partial to 20 above the mean.
+    const auto stiff = [] (double periodCents, double stretchCents)
+    {
+        auto seen = note (shifted (kA4, periodCents), kA4);
+        seen.fineStretch = shifted (1.0, stretchCents);
+        return seen;
+    };
+    const SequenceCase cases[] = {
+        { "the period between", { stiff (60.0, 100.0), stiff (60.0, 100.0) }, { shows (kA4), shows (kA4) } },
+        { "at the mean, and 19 cents beyond",
+          { stiff (100.0, 100.0), stiff (119.0, 100.0) },
+          { shows (kA4), shows (kA4) } },
+        { "19 cents below the first partial", { stiff (-19.0, 100.0) }, { shows (kA4) } },
+        { "21 cents beyond the mean", { stiff (121.0, 100.0) }, { none } },
+        { "21 cents below the first partial", { stiff (-21.0, 100.0) }, { none } },
+        { "harmonic: 60 cents from the period is off the note", { stiff (60.0, 0.0) }, { none } },
+    };
+    for (const auto& c : cases)
+        run (c);
+
+    // The held note's period stays where the NSDF put it, beside its fine frequency.
+    NoteFollower follower (kHop);
+    follower.follow (stiff (60.0, 100.0));
+    EXPECT_NEAR (follower.lastPeriodFrequency(), shifted (kA4, 60.0), 1.0e-9);
+    follower.follow (note (kB4));
+    follower.follow (note (kB4));
+    EXPECT_DOUBLE_EQ (follower.lastPeriodFrequency(), kB4);
+}
+
 TEST (NoteFollower, TheHeldNoteIsItsLastFineReadingWithin20Cents)
 {
     NoteFollower follower (kHop);
