@@ -132,10 +132,8 @@ FramePair::Measured FramePair::measure (const SampleRing& ring, double period, s
     const int highestBin = size / 2 - 1;
     const double nyquist = 0.5 * sampleRate;
     partials.sought = std::min (kMaxHarmonics, static_cast<int> (kHighestPartialShare * nyquist / partials.coarse));
-    // Each harmonic looked for where the ones found so far put it, along a stiff string's stretch;
-    // a partial far below the strongest (a window's leak) does not steer the search.
+    // Each harmonic looked for where the ones found so far put it, along a stiff string's stretch.
     StretchedSeries series;
-    double strongest = 0.0;
     for (int k = 1; k <= partials.sought; ++k)
     {
         const double expected = series.expected (k, partials.coarse, kLargestStretch) / binWidth;
@@ -146,9 +144,7 @@ FramePair::Measured FramePair::measure (const SampleRing& ring, double period, s
                                 partialFrequency (newer[peak.bin], earlier[peak.bin], peak.bin, size, delay, binWidth),
                                 peak.power };
         partials.add (partial);
-        strongest = std::max (strongest, partial.power);
-        if (partial.power >= kHarmonicFloor * kHarmonicFloor * strongest)
-            series.add (k, partial.frequency, static_cast<double> (k) * k * partial.power);
+        series.add (k, partial.frequency, static_cast<double> (k) * k * partial.power);
     }
     return measured;
 }

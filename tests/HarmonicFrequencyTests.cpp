@@ -159,6 +159,7 @@ TEST (HarmonicFrequency, StretchedHarmonicsGiveTheirFirstPartial)
         { "three partials", stiffPartials (261.63, 0.001, 3), false },
         { "scatter about the mean, no stretch", stiffPartials (261.63, 0.0, 12, 1.0e-3), false },
         { "a little stretch under much scatter", stiffPartials (261.63, 1.0e-5, 12, 1.0e-3), false },
+        { "a stretch, told, that leaves a seventh of the scatter", stiffPartials (261.63, 1.0e-4, 12, 9.0e-4), false },
     };
     for (const auto& c : cases)
     {
@@ -190,6 +191,28 @@ TEST (HarmonicFrequency, StretchedHarmonicsGiveTheirFirstPartial)
     for (int k = 1; k <= 5; ++k)
         harmonic.add (k, k * 440.0, 1.0);
     EXPECT_DOUBLE_EQ (harmonic.expected (10, 441.0, vey::kLargestStretch), 4410.0);
+}
+
+TEST (HarmonicFrequency, AStretchsSignificanceIsItsSlopeOverItsStandardError)
+{
+    // (f_n / n)^2 = 10000 + 10 n^2 plus residuals 5, -8, 3, 0, which neither the mean nor the
+    // slope sees: the fit is exact, and its slope's standard error sqrt (98 / 2 / 129) (the
+    // residuals' squares over two degrees of freedom, over the spread of n^2 about its mean).
+    vey::StretchedSeries series;
+    const double residuals[] = { 5.0, -8.0, 3.0, 0.0 };
+    for (int n = 1; n <= 4; ++n)
+        series.add (n, n * std::sqrt (10000.0 + 10.0 * n * n + residuals[n - 1]), 1.0);
+    const auto fit = series.fit (vey::kLargestStretch);
+    EXPECT_NEAR (fit.a, 10000.0, 1.0e-9);
+    EXPECT_NEAR (fit.b, 10.0, 1.0e-9);
+    EXPECT_NEAR (series.stretchSignificance (fit), 10.0 / std::sqrt (98.0 / 2.0 / 129.0), 1.0e-9);
+
+    // Strings only stretch: a shrinking series is its mean, with no stretch.
+    vey::StretchedSeries shrinking;
+    for (int n = 1; n <= 4; ++n)
+        shrinking.add (n, n * std::sqrt (10000.0 - 10.0 * n * n), 1.0);
+    EXPECT_EQ (shrinking.fit (vey::kLargestStretch).b, 0.0);
+    EXPECT_NEAR (shrinking.fit (vey::kLargestStretch).a, 10000.0 - 10.0 * 7.5, 1.0e-9);
 }
 
 //==============================================================================
