@@ -160,6 +160,14 @@ TEST (HarmonicFrequency, StretchedHarmonicsGiveTheirFirstPartial)
         { "scatter about the mean, no stretch", stiffPartials (261.63, 0.0, 12, 1.0e-3), false },
         { "a little stretch under much scatter", stiffPartials (261.63, 1.0e-5, 12, 1.0e-3), false },
         { "a stretch, told, that leaves a seventh of the scatter", stiffPartials (261.63, 1.0e-4, 12, 9.0e-4), false },
+        { "a stretch that misses the first partial heard by 20 cents",
+          []
+          {
+              auto p = stiffPartials (261.63, 0.001, 12);
+              p.found[0] = { 1, 261.63 * std::pow (2.0, 20.0 / 1200.0), 1.0e-3 };
+              return p;
+          }(),
+          false },
     };
     for (const auto& c : cases)
     {
