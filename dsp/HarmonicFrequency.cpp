@@ -76,33 +76,32 @@ void StretchedSeries::add (int number, double frequency, double weight) noexcept
     if (used == kMaxHarmonics || number < 1 || ! (weight > 0.0))
         return;
     const double perNumber = frequency / number;
-    points[static_cast<size_t> (used++)] = { static_cast<double> (number) * number, perNumber * perNumber, weight };
+    const Point p { static_cast<double> (number) * number, perNumber * perNumber, weight };
+    points[static_cast<size_t> (used++)] = p;
+    // Running sums, y taken from the first partial's, so that a nearly harmonic series loses
+    // nothing to cancellation and each fit costs the same however many partials it holds.
+    if (used == 1)
+        origin = p.y;
+    const double y = p.y - origin;
+    sums.w += p.weight;
+    sums.ww += p.weight * p.weight;
+    sums.wx += p.weight * p.x;
+    sums.wy += p.weight * y;
+    sums.wxx += p.weight * p.x * p.x;
+    sums.wxy += p.weight * p.x * y;
 }
 
 StretchedSeries::Moments StretchedSeries::moments() const noexcept
 {
-    Moments m;
-    double squares = 0.0;
-    for (int i = 0; i < used; ++i)
-    {
-        const auto& p = points[static_cast<size_t> (i)];
-        m.weights += p.weight;
-        squares += p.weight * p.weight;
-        m.meanX += p.weight * p.x;
-        m.meanY += p.weight * p.y;
-    }
-    if (! (m.weights > 0.0))
+    if (! (sums.w > 0.0))
         return {};
-    m.meanX /= m.weights;
-    m.meanY /= m.weights;
-    m.effective = m.weights * m.weights / squares;
-    // About the weighted means, so that a nearly harmonic series loses nothing to cancellation.
-    for (int i = 0; i < used; ++i)
-    {
-        const auto& p = points[static_cast<size_t> (i)];
-        m.sxx += p.weight * (p.x - m.meanX) * (p.x - m.meanX);
-        m.sxy += p.weight * (p.x - m.meanX) * (p.y - m.meanY);
-    }
+    Moments m;
+    m.weights = sums.w;
+    m.effective = sums.w * sums.w / sums.ww;
+    m.meanX = sums.wx / sums.w;
+    m.meanY = origin + sums.wy / sums.w;
+    m.sxx = std::max (0.0, sums.wxx - sums.wx * sums.wx / sums.w);
+    m.sxy = sums.wxy - sums.wx * sums.wy / sums.w;
     return m;
 }
 

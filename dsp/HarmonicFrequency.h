@@ -124,8 +124,15 @@ private:
     };
     Moments moments() const noexcept;
 
+    struct Sums
+    {
+        double w = 0.0, ww = 0.0, wx = 0.0, wy = 0.0, wxx = 0.0, wxy = 0.0;
+    };
+
     std::array<Point, kMaxHarmonics> points {};
     int used = 0;
+    double origin = 0.0; // the first partial's y, that the sums' y are taken from
+    Sums sums;
 };
 
 /** For each of kDivisors: whether the NSDF shows the period divided by it. */
