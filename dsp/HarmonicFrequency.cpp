@@ -10,14 +10,16 @@ namespace vey
 namespace
 {
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kSearchShare = 0.25;      // a harmonic's peak is looked for this share of the spacing either side
-constexpr double kOffHarmonicShare = 0.01; // -20 dB: a candidate's harmonics a divisor leaves out
-constexpr int kLowHarmonics = 3;           // a note shows one of its first three harmonics
-constexpr int kFittedPartials = 3;         // the least that show a stretch to follow
-constexpr int kToldPartials = 4;           // the least that tell a stretch from scatter
-constexpr double kStretchDeviations = 5.0; // a stretch read where it is this many standard errors
-constexpr double kLeastStretch = 1.0e-6;   // B: below, the mean differs from the first partial by < 0.1 cent
-constexpr double kUnexplainedShare = 0.05; // a stretch explains the harmonics' scatter but this share
+constexpr double kSearchShare = 0.25;        // a harmonic's peak is looked for this share of the spacing either side
+constexpr double kOffHarmonicShare = 0.01;   // -20 dB: a candidate's harmonics a divisor leaves out
+constexpr int kLowHarmonics = 3;             // a note shows one of its first three harmonics
+constexpr double kLouderNote = 2.0;          // of two notes, one whose fundamental is 3 dB stronger is read
+constexpr double kCommonPeriodShare = 0.003; // harmonics scattered 5 cents about their mean: several notes
+constexpr int kFittedPartials = 3;           // the least that show a stretch to follow
+constexpr int kToldPartials = 4;             // the least that tell a stretch from scatter
+constexpr double kStretchDeviations = 5.0;   // a stretch read where it is this many standard errors
+constexpr double kLeastStretch = 1.0e-6;     // B: below, the mean differs from the first partial by < 0.1 cent
+constexpr double kUnexplainedShare = 0.05;   // a stretch explains the harmonics' scatter but this share
 constexpr double kFirstPartialOctaves = 5.0 / 1200.0; // a stretch's fit meets the first partial heard within 5 cents
 } // namespace
 
@@ -228,7 +230,31 @@ FundamentalEstimate estimateFundamental (const Partials& partials, const Shorter
             break;
         }
     }
+    // Two notes at once (two strings, a fifth or a third apart): the NSDF finds their common
+    // period, whose own fundamental is silent and whose harmonics are two series, multiples of
+    // each note's number. The louder note's own harmonics give it (its fundamental over 3 dB
+    // above the other's; else the lower), leaving out those the two share.
+    if (estimate.divisor == 1 && total > 0.0 && power[0] < kHarmonicFloor * kHarmonicFloor * strongest)
+        for (const auto& pair : kNotePairs)
+        {
+            if (harmonics < 2 * pair.upper)
+                continue;
+            double off = 0.0;
+            for (int k = 1; k <= harmonics; ++k)
+                if (k % pair.lower != 0 && k % pair.upper != 0)
+                    off += power[k - 1];
+            const double lowerFirst = power[pair.lower - 1], upperFirst = power[pair.upper - 1];
+            const double floor = kHarmonicFloor * kHarmonicFloor * strongest;
+            if (off < kOffHarmonicShare * total && lowerFirst >= floor && upperFirst >= floor)
+            {
+                const bool upperLouder = upperFirst > kLouderNote * lowerFirst;
+                estimate.divisor = upperLouder ? pair.upper : pair.lower;
+                estimate.otherNote = upperLouder ? pair.lower : pair.upper;
+                break;
+            }
+        }
     const int divisor = estimate.divisor;
+    const auto ownHarmonic = [&estimate] (int k) { return estimate.otherNote == 0 || k % estimate.otherNote != 0; };
 
     // A note has some of its lowest harmonics. A period that none of them shows is a common
     // multiple of two notes' periods, as while one note gives way to the next (a fifth or a
@@ -246,7 +272,7 @@ FundamentalEstimate estimateFundamental (const Partials& partials, const Shorter
     double weights = 0.0;
     for (int k = divisor; k <= harmonics; k += divisor)
     {
-        if (! found[k - 1] || power[k - 1] < kHarmonicFloor * kHarmonicFloor * strongest)
+        if (! found[k - 1] || power[k - 1] < kHarmonicFloor * kHarmonicFloor * strongest || ! ownHarmonic (k))
             continue;
         const int number = k / divisor;
         const double weight = static_cast<double> (number) * number * power[k - 1];
@@ -273,7 +299,7 @@ FundamentalEstimate estimateFundamental (const Partials& partials, const Shorter
     // A stiff string's harmonics stretch: its first partial is the note, where their fit puts it.
     StretchedSeries series;
     for (int k = divisor; k <= harmonics; k += divisor)
-        if (found[k - 1] && power[k - 1] >= kHarmonicFloor * kHarmonicFloor * strongest)
+        if (found[k - 1] && power[k - 1] >= kHarmonicFloor * kHarmonicFloor * strongest && ownHarmonic (k))
             series.add (k / divisor, frequency[k - 1],
                         static_cast<double> (k / divisor) * (k / divisor) * power[k - 1]);
     // Where the first partial is heard, the fit must meet it (noise at an onset can fake a
@@ -287,7 +313,16 @@ FundamentalEstimate estimateFundamental (const Partials& partials, const Shorter
         estimate.stretch = estimate.frequency / first;
         estimate.frequency = first;
         estimate.variance = series.firstPartialVariance (stretch);
+        return estimate;
     }
+
+    // A period undone to a silent fundamental under harmonics that do not agree is the common
+    // period of three or more notes (A0 undone to A1 under A2, C#3 and E3): no pitch, never a
+    // note nobody plays. A note whose fundamental is missing has harmonics that agree.
+    const bool fundamentalSilent = power[divisor - 1] < kHarmonicFloor * kHarmonicFloor * strongest;
+    if (fundamentalSilent && divisor > 1 && estimate.otherNote == 0 && weights > 0.0
+        && scatter / weights > kCommonPeriodShare * kCommonPeriodShare * estimate.frequency * estimate.frequency)
+        estimate.frequency = 0.0;
     return estimate;
 }
 

@@ -24,12 +24,24 @@ namespace vey
       the mean, over the harmonics' effective number less one, is the mean's variance. It undoes a period two or three
       times too long (its harmonics off the divisor's multiples silent, and the shorter period
       confirmed by the NSDF), and refuses a period none of whose first three harmonics sounds.
+      Two notes at once (a fifth, a fourth, a third or a sixth: kNotePairs) show as their common
+      period with a silent fundamental and two series of harmonics: the louder note is read
+      from its own harmonics. Three or more, as a period undone to a silent fundamental whose
+      harmonics disagree: refused.
       Where the harmonics stretch, as a stiff string's do (their fit's B significant and above a
       millionth), the estimate is the first partial, where the fit puts it: the frequency a
       piano technician tunes, not the stretched harmonics' mean. */
 
 constexpr int kMaxHarmonics = 20;
-constexpr int kDivisors[] = { 2, 3 };    // multiples of the true period the estimate undoes
+constexpr int kDivisors[] = { 2, 3 }; // multiples of the true period the estimate undoes
+
+/** Two notes at once as multiples of their common period's frequency: a fifth, a fourth, a
+    major and a minor third, a major and a minor sixth. */
+struct NotePair
+{
+    int lower, upper;
+};
+constexpr NotePair kNotePairs[] = { { 2, 3 }, { 3, 4 }, { 4, 5 }, { 5, 6 }, { 3, 5 }, { 5, 8 } };
 constexpr double kLargestStretch = 0.01; // B: a piano's shortest treble strings stretch no more
 constexpr double kHarmonicFloor = 0.01;  // of the strongest harmonic's magnitude (-40 dB): below, a leak
 
@@ -144,6 +156,7 @@ struct FundamentalEstimate
     int divisor = 1;        // the period searched was this many times the true one
     double variance = 0.0;  // Hz^2: of `frequency`, from the harmonics' scatter about it; 0: one harmonic
     double stretch = 1.0;   // the harmonics' mean over `frequency`: above 1 where they stretch
+    int otherNote = 0;      // where the period held two notes, the other's divisor; 0: one note
 
     bool refused() const noexcept { return ! (frequency > 0.0); }
 };

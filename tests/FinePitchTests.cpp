@@ -291,6 +291,49 @@ TEST (FinePitch, AStiffStringReadsItsFirstPartial)
     }
 }
 
+TEST (FinePitch, TwoStringsAtOnceShowAPlayedNoteAndThreeNeverAnother)
+{
+    // From a quarter of a second on: every reading one of the played notes, the louder one where
+    // one is 6 dB louder; three notes, a played one or none.
+    struct Case
+    {
+        const char* what;
+        std::vector<double> hz, gainsDb;
+        int louder; // the note every reading must show; -1: any played one
+    };
+    const Case cases[] = {
+        { "A2+E3, a fifth", { 110.0, 164.81 }, { 0.0, 0.0 }, -1 },
+        { "E2+A2, a fourth, the upper louder", { 82.41, 110.0 }, { -6.0, 0.0 }, 1 },
+        { "C3+E3, a third, the lower louder", { 130.81, 164.81 }, { 0.0, -6.0 }, 0 },
+        { "G3+B3, a third, the upper louder", { 196.0, 246.94 }, { -6.0, 0.0 }, 1 },
+        { "A2+C#3+E3", { 110.0, 138.59, 164.81 }, { 0.0, 0.0, 0.0 }, -1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        vey::FinePitch analysis;
+        analysis.prepare (48000.0);
+        int shown = 0;
+        for (const auto& [seconds, reading] :
+             readingsOf (analysis, vey::test::playing::chord (c.hz, c.gainsDb, 48000.0, 48000), 48000.0))
+        {
+            if (seconds < 0.25 || (c.hz.size() > 2 && reading.state == State::noPitch))
+                continue;
+            ASSERT_EQ (reading.state, State::pitch) << seconds << " s";
+            ++shown;
+            double nearest = 1.0e9;
+            for (size_t i = 0; i < c.hz.size(); ++i)
+                if (c.louder < 0 || static_cast<int> (i) == c.louder)
+                    nearest = std::min (nearest, std::abs (fine::cents (reading.frequency, c.hz[i])));
+            EXPECT_LT (nearest, 1.0) << seconds << " s: " << reading.frequency << " Hz";
+        }
+        if (c.hz.size() == 2)
+        {
+            EXPECT_GT (shown, 0);
+        }
+    }
+}
+
 TEST (FinePitch, AVibratoKeepsItsSwingAndItsTimingAndShowsItsCentre)
 {
     // A4 swung 20 cents either way at 5.5 Hz: from the first second on, the readings swing at

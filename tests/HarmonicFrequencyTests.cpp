@@ -83,7 +83,7 @@ TEST (HarmonicFrequency, PartialsGiveTheFundamentalOrARefusal)
           0.0,
           1 },
         { "one low harmonic just above the floor",
-          partialsOf (110.0, 10, { { 2, 220.0, 1.1e-4 }, { 4, 440.0, 1.0 }, { 5, 550.0, 1.0 } }),
+          partialsOf (110.0, 10, { { 2, 220.0, 1.1e-4 }, { 4, 440.0, 1.0 }, { 5, 550.0, 1.0 }, { 7, 770.0, 1.0 } }),
           { false, false },
           110.0,
           1 },
@@ -99,6 +99,69 @@ TEST (HarmonicFrequency, PartialsGiveTheFundamentalOrARefusal)
         {
             EXPECT_EQ (estimate.divisor, c.divisor) << c.what;
         }
+    }
+}
+
+/** Two harmonic notes at `lower` and `upper` times `common` Hz, their harmonics at 1/k times
+    `lowerGain` and `upperGain`, as the partials of their common period (a shared partial once,
+    the louder's); `shared` moves those they share by that many Hz. */
+Partials twoNotes (double common, int lower, int upper, double lowerGain, double upperGain, double shared = 0.0)
+{
+    Partials partials;
+    partials.coarse = common;
+    partials.sought = vey::kMaxHarmonics;
+    for (int k = 1; k <= vey::kMaxHarmonics; ++k)
+    {
+        const double fromLower = k % lower == 0 ? lowerGain * lower / k : 0.0;
+        const double fromUpper = k % upper == 0 ? upperGain * upper / k : 0.0;
+        if (fromLower > 0.0 || fromUpper > 0.0)
+        {
+            const double amplitude = std::max (fromLower, fromUpper);
+            partials.add (
+                { k, k * common + (fromLower > 0.0 && fromUpper > 0.0 ? shared : 0.0), amplitude * amplitude });
+        }
+    }
+    return partials;
+}
+
+TEST (HarmonicFrequency, TwoNotesAtOnceGiveTheLouderFromItsOwnHarmonics)
+{
+    struct Case
+    {
+        const char* what;
+        Partials partials;
+        vey::ShorterPeriods shorter;
+        double frequency; // 0: refused
+        int divisor, otherNote;
+    };
+    const Case cases[] = {
+        { "a fifth, equal", twoNotes (55.0, 2, 3, 1.0, 1.0), { false, false }, 110.0, 2, 3 },
+        { "a fifth, the upper 6 dB louder", twoNotes (55.0, 2, 3, 0.5, 1.0), { false, false }, 165.0, 3, 2 },
+        { "a fifth, the upper 2 dB louder: the lower", twoNotes (55.0, 2, 3, 0.8, 1.0), { false, false }, 110.0, 2, 3 },
+        { "a fourth", twoNotes (27.5, 3, 4, 1.0, 1.0), { false, false }, 82.5, 3, 4 },
+        { "a major third, the upper louder", twoNotes (32.7, 4, 5, 0.5, 1.0), { false, false }, 163.5, 5, 4 },
+        { "a minor third", twoNotes (20.0, 5, 6, 1.0, 1.0), { false, false }, 100.0, 5, 6 },
+        { "the harmonics they share left out", twoNotes (55.0, 2, 3, 1.0, 1.0, 3.0), { false, false }, 110.0, 2, 3 },
+        { "one note with every harmonic: no pair", twoNotes (110.0, 1, 2, 1.0, 1.0), { false, false }, 110.0, 1, 0 },
+        { "three notes: their common period undone to a silent fundamental, its harmonics apart",
+          []
+          {
+              auto p = twoNotes (27.5, 4, 6, 1.0, 1.0);
+              p.add ({ 10, 10 * 27.5 * 1.03, 0.04 }); // a third note's partial, taken as the tenth
+              return p;
+          }(),
+          { true, false },
+          0.0,
+          2,
+          0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto estimate = vey::estimateFundamental (c.partials, c.shorter);
+        EXPECT_NEAR (estimate.frequency, c.frequency, 1.0e-9 * c.frequency);
+        EXPECT_EQ (estimate.divisor, c.divisor);
+        EXPECT_EQ (estimate.otherNote, c.otherNote);
     }
 }
 
