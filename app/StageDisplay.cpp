@@ -19,6 +19,8 @@ constexpr float kLabelFillOfWidth = 0.045f;
 constexpr float kBarTop = 0.22f, kBarHeight = 0.24f, kTickLength = 0.6f, kLabelShare = 0.26f; // of the meter row
 constexpr float kNeedleWidthOfBar = 0.35f; // of the bar's height; three times that in tune
 constexpr float kLabelGap = 0.4f;          // of a label's height, between two labels
+constexpr float kCentreMarkGap = 0.1f;     // of the bar's height, between it and the centre's mark
+constexpr float kCentreMarkWidth = 0.8f;   // of the bar's height; the mark is as long as a tick
 
 float textWidth (const juce::Font& font, const juce::String& text)
 {
@@ -36,6 +38,17 @@ juce::Rectangle<float> StageDisplay::needle() const
     const auto width = bar.getHeight() * kNeedleWidthOfBar * (needleShape == view::NeedleShape::marked ? 3.0f : 1.0f);
     const auto overhang = bar.getHeight() * 0.3f;
     return { needleX - width * 0.5f, bar.getY() - overhang, width, bar.getHeight() + 2.0f * overhang };
+}
+
+juce::Path StageDisplay::centreMark() const
+{
+    const auto h = bar.getHeight();
+    const auto base = bar.getBottom() + h * kTickLength;
+    const auto halfWidth = h * kCentreMarkWidth * 0.5f;
+    juce::Path mark;
+    mark.addTriangle (centreX, bar.getBottom() + h * kCentreMarkGap, centreX + halfWidth, base, centreX - halfWidth,
+                      base);
+    return mark;
 }
 
 StageDisplay StageDisplay::describe (const view::Reading& reading, double reference, int width, int height,
@@ -111,6 +124,8 @@ StageDisplay StageDisplay::describe (const view::Reading& reading, double refere
         d.needleColour = palette.needleFor (d.values.band);
         d.needleShape = view::lookOf (d.values.band).shape;
         d.needleX = d.xForCents (d.values.cents);
+        d.hasCentre = d.values.hasCentre;
+        d.centreX = d.xForCents (d.values.centreCents);
         d.stateText = d.values.advice;
     }
     else if (context.absent)
@@ -159,6 +174,13 @@ void StageDisplay::paint (juce::Graphics& g, const ui::Theme& theme) const
     g.drawText ("flat", words.reduced (labelHeight * 0.3f, 0.0f), juce::Justification::centredRight, false);
     g.drawText ("sharp", words.withX (bar.getRight()).reduced (labelHeight * 0.3f, 0.0f),
                 juce::Justification::centredLeft, false);
+
+    if (hasCentre)
+    {
+        // Under the needle: where it stands still, the needle covers the mark's point.
+        g.setColour (palette.centre);
+        g.fillPath (centreMark());
+    }
 
     if (values.hasPitch)
     {

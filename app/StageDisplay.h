@@ -51,7 +51,9 @@ struct StageDisplay
     juce::Rectangle<int> bounds, header, noteRow, meterRow, readoutRow, stateRow;
     juce::Rectangle<float> bar;
     float noteFontHeight = 0.0f, textHeight = 0.0f, labelHeight = 0.0f;
-    float needleX = 0.0f; // the needle's centre
+    float needleX = 0.0f;   // the needle's centre
+    bool hasCentre = false; // the held note's centre is known: its mark is shown
+    float centreX = 0.0f;   // the centre mark's point
     std::vector<Tick> ticks;
 
     /** Where the cents put a mark on the bar: its centre at 0, its ends at the meter's span. */
@@ -59,6 +61,10 @@ struct StageDisplay
 
     /** The needle in its band's shape: a thin bar, or in tune a wide one under a mark. */
     juce::Rectangle<float> needle() const;
+
+    /** The held note's centre: a small triangle on the scale under the bar, pointing up at it
+        (the in-tune mark points down from above). */
+    juce::Path centreMark() const;
 
     void paint (juce::Graphics& g, const ui::Theme& theme) const;
 };

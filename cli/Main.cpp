@@ -87,23 +87,6 @@ bool tuneWithPlugin (TunerProcessor& processor, Input& input, const Options& opt
                         });
 }
 
-vey::view::Reading displayReadingOf (const vey::FinePitch::Reading& reading)
-{
-    using State = vey::view::Reading::State;
-    switch (reading.state)
-    {
-        case vey::FinePitch::State::pitch:
-            return { State::pitch, reading.frequency };
-        case vey::FinePitch::State::belowRange:
-            return { State::belowRange, reading.frequency };
-        case vey::FinePitch::State::aboveRange:
-            return { State::aboveRange, reading.frequency };
-        case vey::FinePitch::State::noPitch:
-            break;
-    }
-    return {};
-}
-
 /** Streams the input through the fine analysis, its channels mixed as the plug-in mixes them,
     noting the reading of every hop. */
 bool tuneFine (vey::FinePitch& fine, Input& input, const Options& options, Run& run, juce::String& error)
@@ -122,7 +105,7 @@ bool tuneFine (vey::FinePitch& fine, Input& input, const Options& options, Run& 
                                 fine.pushSample ((first[i] + second[i]) * 0.5f);
                                 if (fine.getReadingCount() == before)
                                     continue;
-                                const auto reading = displayReadingOf (fine.getReading());
+                                const auto reading = vey::view::Reading::fine (fine.getReading());
                                 run.readings.push_back ({ static_cast<double> (done + i + 1) / input.sampleRate,
                                                           reading, describeReading (reading, options) });
                                 run.tally.add (run.readings.back().display);

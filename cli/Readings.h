@@ -37,8 +37,8 @@ inline const char* stateName (view::Reading::State state)
 
 /** One reading as a JSON object: time, frequency, note (null without pitch), cents and text.
     The plug-in's reading gives the frequency it published and its whole cents, as its window
-    shows them; the fine analysis's gives both unrounded, and its state ("pitch", "none", or
-    "below" or "above" the notes it reads). */
+    shows them; the fine analysis's gives both unrounded, its state ("pitch", "none", or
+    "below" or "above" the notes it reads) and the held note's centre in Hz (null until known). */
 inline juce::var readingObject (double seconds, const view::Reading& reading, const view::ReadingModel& display,
                                 view::Analysis analysis)
 {
@@ -52,6 +52,7 @@ inline juce::var readingObject (double seconds, const view::Reading& reading, co
     {
         object->setProperty ("cents", display.exactCents);
         object->setProperty ("state", stateName (display.state));
+        object->setProperty ("centre", display.hasCentre ? juce::var (reading.centre) : juce::var());
     }
     object->setProperty ("text", display.readout);
     return juce::var (object);

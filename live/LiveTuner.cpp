@@ -60,23 +60,9 @@ bool LiveTuner::isInputPresent (int input) const noexcept
 
 view::Reading LiveTuner::getReading (int input) const noexcept
 {
-    using State = view::Reading::State;
     if (chosen == view::Analysis::plugin)
         return view::Reading::published (processor.getFrequency());
-
-    const auto reading = fine[static_cast<size_t> (input)]->getReading();
-    switch (reading.state)
-    {
-        case FinePitch::State::pitch:
-            return { State::pitch, reading.frequency };
-        case FinePitch::State::belowRange:
-            return { State::belowRange, reading.frequency };
-        case FinePitch::State::aboveRange:
-            return { State::aboveRange, reading.frequency };
-        case FinePitch::State::noPitch:
-            break;
-    }
-    return {};
+    return view::Reading::fine (fine[static_cast<size_t> (input)]->getReading());
 }
 
 bool LiveTuner::popAnalysis (Analysis& analysis) noexcept

@@ -1,6 +1,7 @@
 // vey-tuner end to end: generated audio files through the built tool, its text, JSON and PNG
 // output, and the bad input it must refuse with one clear line.
 #include "plugin/TunerDisplay.h"
+#include "tests/PlayingSignals.h"
 #include "tests/TestSignals.h"
 #include "tests/support/Subprocess.h"
 
@@ -183,6 +184,7 @@ TEST_F (CliTest, JsonCarriesTheSameReadings)
         EXPECT_EQ (r["note"].toString(), "A2");
         EXPECT_EQ (static_cast<int> (r["cents"]), static_cast<int> (display.cents));
         EXPECT_EQ (r["text"].toString(), display.readout);
+        EXPECT_FALSE (r.hasProperty ("centre")) << "the plug-in's readings as they were";
     }
     EXPECT_NEAR (static_cast<double> ((*readings)[0]["time"]), 2048.0 / 48000.0, 1e-12);
     EXPECT_EQ (document["summary"]["note"].toString(), "A2");
@@ -231,6 +233,7 @@ TEST_F (CliTest, TheFineReadingFollowsTheReferencePitch)
         ASSERT_NE (readings, nullptr);
         ASSERT_EQ (readings->size(), 46); // one a hop of 1024 samples, at its end
         EXPECT_NEAR (static_cast<double> ((*readings)[0]["time"]), 1024.0 / 48000.0, 1e-12);
+        EXPECT_TRUE ((*readings)[0]["centre"].isVoid()) << "no centre at the start";
         for (const auto& r : *readings)
         {
             if (static_cast<double> (r["time"]) < 0.1)
@@ -238,6 +241,12 @@ TEST_F (CliTest, TheFineReadingFollowsTheReferencePitch)
             EXPECT_EQ (r["note"].toString(), c.note);
             EXPECT_NEAR (static_cast<double> (r["cents"]), c.cents, 0.02) << "unrounded";
             EXPECT_NEAR (static_cast<double> (r["frequency"]), c.tone, c.tone * 0.0001);
+            // A held tone's centre is the tone, from half a second of its readings on (the lowest
+            // note's first come later).
+            if (static_cast<double> (r["time"]) >= 0.75)
+            {
+                EXPECT_NEAR (static_cast<double> (r["centre"]), c.tone, c.tone * 0.0001) << r["time"].toString();
+            }
         }
     }
 
@@ -259,6 +268,37 @@ TEST_F (CliTest, TheFineReadingFollowsTheReferencePitch)
         for (int x = 18; x < 442; ++x)
             teal += image.getPixelAt (x, y) == vey::ui::theme().teal ? 1 : 0;
     EXPECT_GT (teal, 200) << "the A2, in tune";
+}
+
+TEST_F (CliTest, AVibratosReadingsGiveTheCentreBeneathIt)
+{
+    // G3 swung 25 cents either way at 5 Hz: the readings swing, the centre holds still at G3
+    // from its first second on, and there is none at the start.
+    const double hz = 196.0, depth = 25.0;
+    const auto file =
+        writeWav ("vibrato.wav", { vey::test::playing::vibrato (hz, depth, 5.0, 48000.0, 2 * 48000) }, 48000, 24);
+    const auto result = run ("--json " + quoted (file));
+    ASSERT_EQ (result.exitCode, 0) << result.err.joinIntoString ("\n");
+    const auto document = juce::JSON::parse (result.out.joinIntoString ("\n"));
+    const auto* readings = document["readings"].getArray();
+    ASSERT_NE (readings, nullptr);
+    ASSERT_FALSE (readings->isEmpty());
+    EXPECT_TRUE (readings->getFirst()["centre"].isVoid());
+
+    int centres = 0;
+    double widest = 0.0;
+    for (const auto& r : *readings)
+    {
+        if (static_cast<double> (r["time"]) < 1.0)
+            continue;
+        ++centres;
+        ASSERT_TRUE (r["centre"].isDouble()) << r["time"].toString();
+        const auto centre = static_cast<double> (r["centre"]);
+        EXPECT_NEAR (vey::test::fine::cents (centre, hz), 0.0, 0.5) << r["time"].toString();
+        widest = std::max (widest, std::abs (vey::test::fine::cents (static_cast<double> (r["frequency"]), centre)));
+    }
+    EXPECT_GT (centres, 40);
+    EXPECT_GT (widest, 0.8 * depth) << "the readings swing about it";
 }
 
 TEST_F (CliTest, DemonstrationReadsTheAStringAndPaintsTheWindow)

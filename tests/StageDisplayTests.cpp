@@ -117,6 +117,65 @@ TEST (StageDisplay, TheScaleAndTheNeedleAreWhereTheCentsPutThem)
     EXPECT_NEAR (d.needle().getCentreX(), d.needleX, 1e-3);
 }
 
+TEST (StageDisplay, TheCentreIsMarkedUnderTheBarWhereItsCentsPutIt)
+{
+    // The mark's ink in the frame: under the bar at the centre's cents, following the centre
+    // whatever the needle does, at a laptop's size, full screen and in one of 64 tiles.
+    const auto palette = ReadingPalette::stage (theme());
+    const auto frameOf = [] (const StageDisplay& d)
+    {
+        juce::Image image (juce::Image::RGB, d.bounds.getWidth(), d.bounds.getHeight(), true,
+                           juce::SoftwareImageType());
+        juce::Graphics g (image);
+        d.paint (g, theme());
+        return image;
+    };
+    constexpr int kTolerance = 40; // the mark's edges are smoothed; a small one has few pixels whole
+    const std::pair<double, double> readings[] = {
+        { 15.0, -12.0 }, // a vibrato swung sharp of a flat centre
+        { 15.0, 8.0 },   // of a sharp one
+        { -30.0, 15.0 }, // swung flat
+        { 2.0, 2.0 },    // a held note in tune: the mark under the wide needle
+    };
+    for (const auto& [width, height] : { std::pair { 460, 340 }, std::pair { 1920, 1024 }, std::pair { 188, 139 } })
+        for (const auto& [cents, centre] : readings)
+        {
+            SCOPED_TRACE (std::to_string (width) + " x " + std::to_string (height) + ", the centre at "
+                          + std::to_string (centre));
+            auto reading = pitchAt (cents);
+            reading.centre = pitchAt (centre).frequency;
+            const auto d = StageDisplay::describe (reading, 440.0, width, height, theme());
+            const auto image = frameOf (d);
+            const auto ink = vey::test::columnsOf (image, d.bounds, palette.centre, kTolerance);
+            ASSERT_FALSE (ink.isEmpty());
+            const auto expected = d.bar.getCentreX() + static_cast<float> (centre / 50.0) * d.bar.getWidth() * 0.5f;
+            EXPECT_NEAR (static_cast<float> (ink.getStart() + ink.getEnd()) * 0.5f, expected, 1.5f);
+            EXPECT_LE (ink.getLength(), static_cast<int> (d.bar.getHeight()) + 1) << "a small mark";
+            const auto barBottom = static_cast<int> (std::ceil (d.bar.getBottom()));
+            EXPECT_EQ (vey::test::countPixels (image, d.bounds.withBottom (barBottom), palette.centre, kTolerance), 0)
+                << "under the bar";
+            EXPECT_EQ (vey::test::countPixels (image, d.meterRow.withTop (barBottom), palette.centre, kTolerance),
+                       vey::test::countPixels (image, d.bounds, palette.centre, kTolerance))
+                << "on the scale";
+            if (centre < 0.0)
+            {
+                vey::test::keepFrame (image, "stage-centre-" + juce::String (width) + "x" + juce::String (height));
+            }
+        }
+
+    // No mark without a centre, without a pitch to place it by, or for an absent input.
+    auto held = pitchAt (-3.0);
+    auto quiet = Reading { Reading::State::noPitch, 0.0, 440.0 };
+    vey::app::StageContext absent;
+    absent.absent = true;
+    auto gone = pitchAt (0.0);
+    gone.centre = 440.0;
+    for (const auto& d : { StageDisplay::describe (held, 440.0, 460, 340, theme()),
+                           StageDisplay::describe (quiet, 440.0, 460, 340, theme()),
+                           StageDisplay::describe (gone, 440.0, 460, 340, theme(), absent) })
+        EXPECT_EQ (vey::test::countPixels (frameOf (d), d.bounds, palette.centre, kTolerance), 0) << d.values.readout;
+}
+
 TEST (StageDisplay, TheStateIsSaidInWordsAndColours)
 {
     const auto palette = ReadingPalette::stage (theme());

@@ -87,6 +87,77 @@ TEST (ReadingModel, TheBandIsOfTheCentsAsShownAtTheAnalysisPrecision)
     }
 }
 
+TEST (ReadingModel, TheCentreIsMarkedFromTheNoteShownAsTheNeedleIs)
+{
+    struct Case
+    {
+        const char* what;
+        double cents, centre; // the reading's and its centre's, from A4 = 440 Hz (NaN: no centre)
+        bool hasCentre;
+        double shown; // the centre's cents from the note shown, at the fine analysis's tenths
+        float position;
+    };
+    const auto none = std::nan ("");
+    const Case cases[] = {
+        { "a held note: the mark under the needle", 3.0, 3.0, true, 3.0, 0.06f },
+        { "a vibrato swung sharp over a flat centre", 14.0, -8.04, true, -8.0, -0.16f },
+        { "swung flat over a sharp centre", -18.0, 6.06, true, 6.1, 0.122f },
+        { "swung into the next note: from A#4, not the centre's own A4", 60.0, 20.0, true, -80.0, -1.0f },
+        { "swung below the note under it: from G#4", -65.0, -30.0, true, 70.0, 1.0f },
+        { "none yet", 12.0, none, false, 0.0, 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto reading = pitchAt (c.cents);
+        reading.centre = std::isnan (c.centre) ? 0.0 : 440.0 * std::pow (2.0, c.centre / 1200.0);
+        const auto m = ReadingModel::describe (reading, 440.0, Analysis::fine);
+        EXPECT_EQ (m.hasCentre, c.hasCentre);
+        EXPECT_DOUBLE_EQ (m.centreCents, c.shown);
+        EXPECT_FLOAT_EQ (m.centrePosition, c.position);
+    }
+
+    // Beside another reference; never a centre of nothing, or without a pitch to place it by.
+    auto at415 = pitchAt (10.0, 415.0);
+    at415.centre = 415.0 * std::pow (2.0, -4.0 / 1200.0);
+    EXPECT_DOUBLE_EQ (ReadingModel::describe (at415, 415.0, Analysis::fine).centreCents, -4.0);
+    for (const auto centre : { -440.0, std::nan ("") })
+        EXPECT_FALSE (
+            ReadingModel::describe ({ Reading::State::pitch, 440.0, centre }, 440.0, Analysis::fine).hasCentre)
+            << centre;
+    for (const auto state : { Reading::State::noPitch, Reading::State::belowRange })
+    {
+        const auto m = ReadingModel::describe ({ state, 20.0, 20.0 }, 440.0, Analysis::fine);
+        EXPECT_FALSE (m.hasCentre);
+        EXPECT_EQ (m.centrePosition, 0.0f);
+    }
+}
+
+TEST (Reading, TheFineAnalysisKeepsItsStateFrequencyAndAPitchsCentre)
+{
+    using vey::FineState;
+    struct Case
+    {
+        vey::FineReading fine;
+        Reading shown;
+    };
+    const Case cases[] = {
+        { { 441.0, 0.9, FineState::pitch, 440.5 }, { Reading::State::pitch, 441.0, 440.5 } },
+        { { 441.0, 0.9, FineState::pitch, 0.0 }, { Reading::State::pitch, 441.0, 0.0 } }, // no centre yet
+        { { 20.0, 0.9, FineState::belowRange, 20.5 }, { Reading::State::belowRange, 20.0, 0.0 } },
+        { { 5000.0, 0.9, FineState::aboveRange, 0.0 }, { Reading::State::aboveRange, 5000.0, 0.0 } },
+        { { 441.0, 0.1, FineState::noPitch, 440.5 }, { Reading::State::noPitch, 0.0, 0.0 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.fine.frequency);
+        const auto shown = Reading::fine (c.fine);
+        EXPECT_EQ (shown.state, c.shown.state);
+        EXPECT_EQ (shown.frequency, c.shown.frequency);
+        EXPECT_EQ (shown.centre, c.shown.centre);
+    }
+}
+
 TEST (ReadingModel, NotesAreNamedWithSharpsAndOctavesFromC)
 {
     struct Case

@@ -16,6 +16,7 @@ struct ReadingPalette
     juce::Colour far;       // the needle beyond it
     juce::Colour note;      // the note out of tune, and the idle placeholder
     juce::Colour secondary; // the readout, the scale's labels and the state line
+    juce::Colour centre;    // the mark of the held note's centre on the meter (the app's alone)
 
     /** The needle's colour for a band. */
     juce::Colour needleFor (view::Band band) const;
@@ -23,12 +24,12 @@ struct ReadingPalette
     /** The note's colour: in tune, or not (no pitch is not). */
     juce::Colour noteFor (const view::ReadingModel& reading) const;
 
-    /** The plug-in's: teal, amber and red on the obsidian theme. */
+    /** The plug-in's: teal, amber and red on the obsidian theme (its window shows no centre). */
     static ReadingPalette plugin (const Theme& theme);
 
     /** The app's: sky blue, orange and rose, which stay apart under protanopia, deuteranopia and
         tritanopia (checked by simulation in the tests) and read as text on the background at
-        WCAG's 4.5:1. */
+        WCAG's 4.5:1; the centre's mark in yellow, apart from them all. */
     static ReadingPalette stage (const Theme& theme);
 };
 

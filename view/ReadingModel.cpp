@@ -2,6 +2,8 @@
 
 #include "dsp/Tuning.h"
 
+#include <cmath>
+
 namespace vey::view
 {
 
@@ -53,6 +55,14 @@ ReadingModel ReadingModel::describe (const Reading& reading, double reference, A
     m.noteText = noteName (place.noteNumber);
     m.band = bandOf (m.cents);
     m.position = positionOf (m.cents);
+    m.hasCentre = reading.centre > 0.0; // false for NaN
+    if (m.hasCentre)
+    {
+        // From the note shown, so that mark and needle share one scale (a vibrato across the
+        // semitone's edge names the other note: its centre lies beyond the meter's end).
+        m.centreCents = precision.round (place.cents + 1200.0 * std::log2 (reading.centre / reading.frequency));
+        m.centrePosition = positionOf (m.centreCents);
+    }
     m.readout = juce::String (reading.frequency, precision.hertzDigits) + " Hz   " + centsText (m.cents, precision);
     m.advice = m.band == Band::inTune ? lookOf (m.band).word : m.cents < 0.0 ? "flat: tune up" : "sharp: tune down";
     return m;

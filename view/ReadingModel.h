@@ -21,13 +21,16 @@ struct ReadingModel
 
     Reading::State state = Reading::State::noPitch;
     bool hasPitch = false;
-    juce::String noteText;    // "A4", "C#-1", or "--" without pitch
-    double cents = 0.0;       // as shown (whole cents, or tenths), -50 .. +50; 0 without pitch
-    double exactCents = 0.0;  // unrounded
-    Band band = Band::inTune; // of the cents as shown; meaningful with pitch only
-    float position = 0.0f;    // on the meter (positionOf); 0 without pitch
-    juce::String readout;     // "440.4 Hz   +1 cents", or the prompt without pitch
-    juce::String advice;      // "in tune", "flat: tune up" or "sharp: tune down"; empty without pitch
+    juce::String noteText;       // "A4", "C#-1", or "--" without pitch
+    double cents = 0.0;          // as shown (whole cents, or tenths), -50 .. +50; 0 without pitch
+    double exactCents = 0.0;     // unrounded
+    Band band = Band::inTune;    // of the cents as shown; meaningful with pitch only
+    float position = 0.0f;       // on the meter (positionOf); 0 without pitch
+    bool hasCentre = false;      // a pitch whose held note's centre is known
+    double centreCents = 0.0;    // the centre's, from the note shown, as shown; 0 without a centre
+    float centrePosition = 0.0f; // its mark's place on the meter, as the needle's; 0 without a centre
+    juce::String readout;        // "440.4 Hz   +1 cents", or the prompt without pitch
+    juce::String advice;         // "in tune", "flat: tune up" or "sharp: tune down"; empty without pitch
 };
 
 } // namespace vey::view

@@ -918,6 +918,10 @@ TEST_F (LiveApp, ShowsTheRememberedInputsAStringInTheInTuneColourAndTheServerSto
     EXPECT_GT (countPixels (frame, kStatusArea, t.textMuted, 40), 20) << "the input's name";
     EXPECT_EQ (countPixels (frame, kStatusArea, t.red, 40), 0);
     EXPECT_EQ (tone->waitForLine ("started b3", 0ms), -1) << "channel 1 was connected too";
+    // Held for a while, the string's centre is marked on the meter.
+    frame = waitForFrame ([&] (const juce::Image& image)
+                          { return countPixels (image, meterArea(), kPalette.centre, 40) > 5; });
+    EXPECT_GT (countPixels (frame, meterArea(), kPalette.centre, 40), 5) << "the centre's mark";
 
     stopServer();
     // Said as the device reports it, not as two silent seconds would show it.
@@ -1533,8 +1537,9 @@ TEST (LiveCallback, TheFineAnalysisReadsEveryHopOfTheMixedPairAndARestartShowsSi
     ASSERT_EQ (hop, 1024) << "the fine analysis's hop at 48 kHz";
 
     // The string on the second channel only, in blocks that straddle the hops: mixed in, it
-    // reads; every hop gives one reading, numbered in order.
-    const auto tone = vey::test::harmonicTone (110.0, 48000.0, 12 * hop);
+    // reads; every hop gives one reading, numbered in order. Held for most of a second, its
+    // centre is read too.
+    const auto tone = vey::test::harmonicTone (110.0, 48000.0, 40 * hop);
     const std::vector<float> silence (tone.size(), 0.0f);
     for (size_t done = 0; done < tone.size(); done += 300)
     {
@@ -1545,15 +1550,19 @@ TEST (LiveCallback, TheFineAnalysisReadsEveryHopOfTheMixedPairAndARestartShowsSi
     std::vector<vey::live::LiveTuner::Analysis> readings;
     for (vey::live::LiveTuner::Analysis r; tuner.popAnalysis (r);)
         readings.push_back (r);
-    ASSERT_EQ (readings.size(), 12u);
+    ASSERT_EQ (readings.size(), 40u);
     for (size_t i = 0; i < readings.size(); ++i)
         EXPECT_EQ (readings[i].analysis, static_cast<juce::int64> (i + 1));
     EXPECT_EQ (readings.back().reading.state, vey::view::Reading::State::pitch);
     EXPECT_NEAR (readings.back().reading.frequency, 110.0, 0.01);
+    EXPECT_EQ (readings.front().reading.centre, 0.0);
+    EXPECT_NEAR (readings.back().reading.centre, 110.0, 0.01);
     EXPECT_EQ (tuner.getReading().state, vey::view::Reading::State::pitch);
+    EXPECT_NEAR (tuner.getReading().centre, 110.0, 0.01);
 
     tuner.audioDeviceAboutToStart (&pair);
     EXPECT_EQ (tuner.getReading().state, vey::view::Reading::State::noPitch) << "the last run's reading, shown";
+    EXPECT_EQ (tuner.getReading().centre, 0.0);
     tuner.audioDeviceStopped();
 }
 
