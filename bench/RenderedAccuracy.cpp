@@ -10,11 +10,11 @@
 //
 // The truth is the note's own first partial, measured apart from the analysis under test: a
 // sample-based font tunes each sample on its own, so the MIDI number is not the pitch. Over the
-// steady part (from 0.3 s after the onset until the note stops sounding), a fine power spectrum
+// steady span (from 0.3 s after the onset until the note stops sounding), a fine power spectrum
 // (Blackman-Harris frames of 32 periods, 4096 to 32768 samples) finds the peak within a semitone of
 // the MIDI note's frequency; that bin's phase, followed through short frames (8 to 16 periods, a
 // sixteenth of a frame apart), counts the partial's whole turns, and its advance from a long frame
-// at the part's start to one at its end gives the mean frequency, with no interpolation bias. A
+// at the span's start to one at its end gives the mean frequency, with no interpolation bias. A
 // note is skipped, and named, when no clear partial stands there, or when the stronger of its
 // second and third partials, over its number, lies more than 10 cents from it (a sample's weak
 // first partial can be a resonance of its own, away from the series). The method is checked at
@@ -218,10 +218,10 @@ std::vector<double> followPartial (const std::vector<float>& samples, int from, 
     return followed;
 }
 
-/** A partial's mean frequency over [from, to), to a fraction of a turn over the whole part: the
+/** A partial's mean frequency over [from, to), to a fraction of a turn over the whole span: the
     whole advance of its bin's phase from a frame of `size` at the start to one at the end, its
     number of whole turns counted from `near` (the mean of followPartial()), which must lie within
-    half a turn over the part. Long frames at both ends, so that what a short frame would see of
+    half a turn over the span. Long frames at both ends, so that what a short frame would see of
     a sample's loop or its noise hardly moves the phases. */
 double meanFrequency (const std::vector<float>& samples, int from, int to, int size, double near)
 {
@@ -250,8 +250,8 @@ struct Truth
     const char* missing = nullptr;
 };
 
-/** The truth, from a note's own samples over its steady part, apart from the analysis under test.
-    A fine power spectrum of the part finds the peak within a semitone of the MIDI note's frequency,
+/** The truth, from a note's own samples over its steady span, apart from the analysis under test.
+    A fine power spectrum of the span finds the peak within a semitone of the MIDI note's frequency,
     which must stand clear; followPartial() in frames of eight to sixteen of its periods counts its
     turns and meanFrequency() gives its mean frequency. It is the first partial of the series if the stronger of the
    second and third, found and followed the same way, lies within kHarmonicsCents of its multiple (a sample's weak first
@@ -262,7 +262,7 @@ public:
     static constexpr double kHarmonicsCents = 10.0; // a stiff string's stretch up to B = 0.004
 
     /** The fine spectrum's frame: 32 periods of the note, a power of two from 4096 samples (a short
-        note's steady part holds one and a half) to 32768. */
+        note's steady span holds one and a half) to 32768. */
     static int spectrumFrameFor (double nominal) { return powerOfTwoOver (32.0 * kRate / nominal, 4096, 32768); }
 
     Truth measure (const std::vector<float>& samples, int from, int to, double nominal)
@@ -271,7 +271,7 @@ public:
         const int fine = spectrumFrameFor (nominal);
         if (to - from < fine + fine / 2) // meanFrequency()'s frames half a frame apart at least
         {
-            truth.missing = "too short a steady part";
+            truth.missing = "too short a steady span";
             return truth;
         }
         const auto power = spectrum.of (samples, from, to, fine);
@@ -365,7 +365,7 @@ int soundsUntil (const std::vector<float>& samples)
                                  : kLeadSamples + static_cast<int> (under - levels.begin()) * kLevelHop;
 }
 
-/** A note's steady part: from kSettled after the onset until it stops sounding. */
+/** A note's steady span: from kSettled after the onset until it stops sounding. */
 struct Steady
 {
     int from, to;
@@ -484,7 +484,7 @@ private:
 struct NoteResult
 {
     int readings = 0, right = 0;
-    std::vector<double> errors; // signed cents of the right readings in the steady part
+    std::vector<double> errors; // signed cents of the right readings in the steady span
     std::vector<double> moves;  // the sound's own first partial there, in cents from the truth
     double firstRightMs = kNever, firstWithinMs = kNever;
 };
