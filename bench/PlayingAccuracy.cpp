@@ -5,6 +5,7 @@
 //
 // Readings are taken hop by hop through the analysis's own facade, as the tool and the app take
 // them. "After" times are from the note's start.
+#include "bench/FineReadings.h"
 #include "dsp/FinePitch.h"
 #include "tests/PlayingSignals.h"
 
@@ -24,35 +25,10 @@ using State = vey::FinePitch::State;
 constexpr double kRate = 48000.0;
 constexpr double kSettled = 0.3; // seconds: a note's first readings are the onset's, not its steady state
 
-struct Reading
-{
-    double seconds; // the end of the hop it analysed
-    vey::FinePitch::Reading reading;
-};
+using Reading = vey::bench::TimedReading;
+using vey::bench::percentile;
 
-std::vector<Reading> readingsOf (const std::vector<float>& samples)
-{
-    vey::FinePitch analysis;
-    analysis.prepare (kRate);
-    const int hop = analysis.getHopSize();
-    std::vector<Reading> readings;
-    for (int start = 0; start + hop <= static_cast<int> (samples.size()); start += hop)
-    {
-        analysis.pushSamples (samples.data() + start, hop);
-        readings.push_back ({ (start + hop) / kRate, analysis.getReading() });
-    }
-    return readings;
-}
-
-double percentile (std::vector<double> values, double share)
-{
-    if (values.empty())
-        return std::nan ("");
-    const auto at = static_cast<size_t> (
-        std::min (share * static_cast<double> (values.size()), static_cast<double> (values.size() - 1)));
-    std::nth_element (values.begin(), values.begin() + static_cast<std::ptrdiff_t> (at), values.end());
-    return values[at];
-}
+std::vector<Reading> readingsOf (const std::vector<float>& samples) { return vey::bench::readingsOf (samples, kRate); }
 
 int count (double seconds) { return static_cast<int> (seconds * kRate); }
 

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# The fine analysis on instrument notes that FluidSynth renders from the General MIDI sound font
+# (bench/RenderedAccuracy.cpp): installs FluidSynth's headers and the font when they are missing,
+# builds the program in Release and runs it. Arguments go to the program: --notes prints every
+# note's row too; a path names another sound font.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+
+vey_install_packages libfluidsynth-dev fluid-soundfont-gm
+build="$VEY_ROOT/build/bench"
+vey_configure "$build" Release
+cmake --build "$build" --target vey_rendered_accuracy -j "$(vey_jobs)"
+"$build/bench/vey_rendered_accuracy" "$@"
