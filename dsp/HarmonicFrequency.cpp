@@ -91,6 +91,7 @@ void StretchedSeries::add (int number, double frequency, double weight) noexcept
     sums.wy += p.weight * y;
     sums.wxx += p.weight * p.x * p.x;
     sums.wxy += p.weight * p.x * y;
+    sums.wyy += p.weight * y * y;
 }
 
 StretchedSeries::Moments StretchedSeries::moments() const noexcept
@@ -119,14 +120,8 @@ StretchedSeries::Fit StretchedSeries::fit (double largestStretch) const noexcept
         return line;
 
     // Held at the largest stretch: y = a (1 + B x), a alone fitted.
-    double across = 0.0, along = 0.0;
-    for (int i = 0; i < used; ++i)
-    {
-        const auto& p = points[static_cast<size_t> (i)];
-        const double shape = 1.0 + largestStretch * p.x;
-        across += p.weight * p.y * shape;
-        along += p.weight * shape * shape;
-    }
+    const double across = sums.wy + origin * sums.w + largestStretch * (sums.wxy + origin * sums.wx);
+    const double along = sums.w + 2.0 * largestStretch * sums.wx + largestStretch * largestStretch * sums.wxx;
     const double a = across / along;
     return { a, largestStretch * a };
 }
@@ -141,8 +136,19 @@ bool StretchedSeries::tellsStretch (const Fit& line) const noexcept
 {
     // Large enough to matter, beyond the partials' scatter, and explaining most of it (a hum's
     // harmonics beside a note's pull its partials about, but not along a stretch).
-    return line.b > kLeastStretch * line.a && stretchSignificance (line) > kStretchDeviations
-           && scatterAbout (line) < kUnexplainedShare * scatterAbout (fit (0.0));
+    if (! (line.b > kLeastStretch * line.a) || ! (stretchSignificance (line) > kStretchDeviations))
+        return false;
+    const auto m = moments();
+    return residualsAbout (line) < kUnexplainedShare * residualsAbout ({ m.meanY, 0.0 });
+}
+
+double StretchedSeries::residualsAbout (const Fit& line) const noexcept
+{
+    // sum w (y - a - b x)^2 from the running sums, y and a taken from the origin.
+    const double a = line.a - origin, b = line.b;
+    const double squares =
+        sums.wyy - 2.0 * a * sums.wy - 2.0 * b * sums.wxy + a * a * sums.w + 2.0 * a * b * sums.wx + b * b * sums.wxx;
+    return std::max (0.0, squares);
 }
 
 double StretchedSeries::stretchSignificance (const Fit& line) const noexcept
@@ -151,14 +157,7 @@ double StretchedSeries::stretchSignificance (const Fit& line) const noexcept
     const double freedom = m.effective - 2.0;
     if (used < kToldPartials || ! (freedom > 0.0) || ! (m.sxx > 0.0) || ! line.stretched())
         return 0.0;
-    double residuals = 0.0;
-    for (int i = 0; i < used; ++i)
-    {
-        const auto& p = points[static_cast<size_t> (i)];
-        const double off = p.y - (line.a + line.b * p.x);
-        residuals += p.weight * off * off;
-    }
-    const double slopeVariance = residuals / freedom / m.sxx;
+    const double slopeVariance = residualsAbout (line) / freedom / m.sxx;
     if (! (slopeVariance > 0.0))
         return std::numeric_limits<double>::infinity(); // an exact stretch
     return line.b / std::sqrt (slopeVariance);

@@ -135,10 +135,11 @@ private:
         double weights = 0.0, effective = 0.0, meanX = 0.0, meanY = 0.0, sxx = 0.0, sxy = 0.0;
     };
     Moments moments() const noexcept;
+    double residualsAbout (const Fit& fit) const noexcept; // sum of w (y - on the fit)^2
 
     struct Sums
     {
-        double w = 0.0, ww = 0.0, wx = 0.0, wy = 0.0, wxx = 0.0, wxy = 0.0;
+        double w = 0.0, ww = 0.0, wx = 0.0, wy = 0.0, wxx = 0.0, wxy = 0.0, wyy = 0.0;
     };
 
     std::array<Point, kMaxHarmonics> points {};
