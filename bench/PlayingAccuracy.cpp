@@ -88,8 +88,9 @@ VibratoFit fitVibrato (const std::vector<Reading>& readings, double hz, double r
 
 void vibrato()
 {
-    header ("vibrato: the fitted swing within 10% of the truth, at most 30 ms late; the centre within 0.5 c after 1 s",
-            "note          truth c   rate Hz   swing c   of truth   lag ms   centre c (worst)   goal");
+    header ("vibrato: the fitted swing within 10% of the truth, at most 30 ms late; the centre within 0.5 c after 1 s;\n"
+            "every reading from 0.5 s a pitch (none missing at the swing's ends)",
+            "note          truth c   rate Hz   swing c   of truth   lag ms   centre c (worst)   pitch   goal");
     struct Case
     {
         const char* name;
@@ -105,13 +106,22 @@ void vibrato()
         const double share = fit.swing / c.depth;
         // The published centre, once a second of the note has passed: its worst error.
         double centreOff = 0.0;
+        int settled = 0, pitched = 0;
         for (const auto& r : readings)
+        {
             if (r.seconds >= 1.0)
                 centreOff = std::max (centreOff,
                                       r.reading.centre > 0.0 ? std::abs (fine::cents (r.reading.centre, c.hz)) : 1.0e9);
-        const bool met = std::abs (share - 1.0) <= 0.1 && fit.lagMs <= 30.0 && fit.lagMs >= -30.0 && centreOff <= 0.5;
-        std::printf ("%-12s %8.1f %9.1f %9.2f %9.0f%% %8.1f %10.3f   %s\n", c.name, c.depth, c.rateHz, fit.swing,
-                     100.0 * share, fit.lagMs, centreOff, met ? "met" : "missed");
+            if (r.seconds >= 0.5)
+            {
+                ++settled;
+                pitched += r.reading.state == State::pitch ? 1 : 0;
+            }
+        }
+        const bool met = std::abs (share - 1.0) <= 0.1 && fit.lagMs <= 30.0 && fit.lagMs >= -30.0 && centreOff <= 0.5
+                         && pitched == settled;
+        std::printf ("%-12s %8.1f %9.1f %9.2f %9.0f%% %8.1f %10.3f %17.0f%%   %s\n", c.name, c.depth, c.rateHz, fit.swing,
+                     100.0 * share, fit.lagMs, centreOff, 100.0 * pitched / std::max (1, settled), met ? "met" : "missed");
     }
 }
 
