@@ -64,4 +64,20 @@ BENCHMARK (FinePitchSecondOfNote)->Apply (rates);
 BENCHMARK (DetectorSecondOfNoise)->Apply (rates);
 BENCHMARK (FinePitchSecondOfNoise)->Apply (rates);
 
+/** prepare() at each rate, as a host's first call to it after the process's first (FFTW's
+    planner has its tables by then): the windows, the plans and the buffers. */
+void FinePitchPrepare (benchmark::State& state)
+{
+    const double rate = static_cast<double> (state.range (0));
+    vey::FinePitch warm;
+    warm.prepare (rate);
+    for (auto _ : state)
+    {
+        vey::FinePitch analysis;
+        analysis.prepare (rate);
+        benchmark::DoNotOptimize (analysis.getHopSize());
+    }
+}
+BENCHMARK (FinePitchPrepare)->Apply (rates);
+
 } // namespace
