@@ -15,15 +15,28 @@ bool LevelGate::isSound (const SampleRing::Runs& hop) noexcept
     double sums[kLanes] = {};
     double squareSums[kLanes] = {};
     int lane = 0;
+    const auto addOne = [&] (double sample)
+    {
+        sums[lane] += sample;
+        squareSums[lane] += sample * sample;
+        lane = (lane + 1) % kLanes;
+    };
     const auto add = [&] (const float* samples, int length)
     {
-        for (int i = 0; i < length; ++i)
-        {
-            const double sample = samples[i];
-            sums[lane] += sample;
-            squareSums[lane] += sample * sample;
-            lane = (lane + 1) % kLanes;
-        }
+        // Up to lane 0 one at a time, then whole rows of lanes (which the compiler runs on
+        // vectors), then the rest: each lane sums its samples in the same order.
+        int i = 0;
+        for (; i < length && lane != 0; ++i)
+            addOne (samples[i]);
+        for (; i + kLanes <= length; i += kLanes)
+            for (int l = 0; l < kLanes; ++l)
+            {
+                const double sample = samples[i + l];
+                sums[l] += sample;
+                squareSums[l] += sample * sample;
+            }
+        for (; i < length; ++i)
+            addOne (samples[i]);
     };
     add (hop.first, hop.firstLength);
     add (hop.second, hop.secondLength);
