@@ -647,10 +647,13 @@ TEST (FinePitch, PushingAfterPrepareNeitherAllocatesNorLocksNorCallsTheSystem)
     {
         vey::FinePitch analysis;
         analysis.prepare (rate);
-        // A low note, a high one, noise and silence: every step of the analysis runs.
+        // A low note, a high one, a stiff string, two strings at once, noise and silence: every
+        // step of the analysis runs.
         std::vector<float> samples = fine::tone (Kind::bass, 30.0, rate, static_cast<int> (0.4 * rate));
         for (const auto& part :
              { fine::tone (Kind::harmonic, 2000.0, rate, static_cast<int> (0.1 * rate)),
+               vey::test::playing::stiffString (261.63, 0.002, rate, static_cast<int> (0.3 * rate)),
+               vey::test::playing::chord ({ 110.0, 164.81 }, { 0.0, 0.0 }, rate, static_cast<int> (0.3 * rate)),
                sig::noise (0.3, static_cast<int> (0.1 * rate)), sig::constant (0.0f, static_cast<int> (0.1 * rate)) })
             samples.insert (samples.end(), part.begin(), part.end());
 
