@@ -122,9 +122,6 @@ public:
     /** The variance (Hz^2) of the fit's first partial, from the partials' scatter about it. */
     double firstPartialVariance (const Fit& fit) const noexcept;
 
-    /** The partials' weighted scatter about a fit, in Hz per partial number (squared). */
-    double scatterAbout (const Fit& fit) const noexcept;
-
 private:
     struct Point
     {
@@ -136,6 +133,7 @@ private:
     };
     Moments moments() const noexcept;
     double residualsAbout (const Fit& fit) const noexcept; // sum of w (y - on the fit)^2
+    double scatterAbout (const Fit& fit) const noexcept;   // the same in Hz per partial number
 
     struct Sums
     {
