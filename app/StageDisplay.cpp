@@ -148,7 +148,7 @@ StageDisplay StageDisplay::describe (const view::Reading& reading, double refere
         d.needleShape = view::lookOf (d.values.band).shape;
         d.needleX = d.xForCents (d.values.cents);
         d.centreX = d.xForCents (d.values.centreCents);
-        d.held = context.held && ! context.absent;
+        d.held = context.held; // an absent input has no pitch to hold
         if (d.held)
         {
             // The last note where it was, in its band's shape, dimmed: no longer what is heard,

@@ -346,6 +346,7 @@ TEST (ReadingHold, AGapWithoutPitchHoldsTheLastNoteForHalfASecondAndANoteReplace
             { 0.05, a4, gone, nullptr, live },
             { 0.1, none, present, nullptr, live },
             { 0.15, b4, present, &b4, live } } },
+        { "an input absent from the start", { { 0.0, none, gone, nullptr, live }, { 0.05, a4, present, &a4, live } } },
         { "nothing to hold before the first note",
           { { 0.0, none, present, nullptr, live }, { 1.0, none, present, nullptr, live } } },
     };
