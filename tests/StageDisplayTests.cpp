@@ -363,8 +363,9 @@ int differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle
 
 TEST (StageDisplay, EveryBandAndAHeldNoteShowWithoutColour)
 {
-    // Either side of each band's edge: the same note, the needle a hair apart. Without colour
-    // the words and the needle's shape still tell them apart, and a held note from one heard.
+    // Either side of each band's edge: the same note, the needle a hair apart (a pixel or two).
+    // Without colour the words and the needle's shape still tell them apart, and a held note
+    // from one heard.
     struct Case
     {
         const char* what;
@@ -389,7 +390,7 @@ TEST (StageDisplay, EveryBandAndAHeldNoteShowWithoutColour)
         EXPECT_GT (differingPixels (oneGrey, otherGrey, one.stateRow), 100) << "the words";
         if (! c.otherHeld)
         {
-            EXPECT_GT (differingPixels (oneGrey, otherGrey, one.meterRow), 50) << "the needle's shape and its mark";
+            EXPECT_GT (differingPixels (oneGrey, otherGrey, one.meterRow), 150) << "the needle's shape and its mark";
         }
         else
         {

@@ -934,8 +934,10 @@ TEST_F (LiveApp, ShowsTheRememberedInputsAStringInTheInTuneColourAndTheServerSto
     frame = waitForFrame ([&] (const juce::Image& image) { return countPixels (image, kStatusArea, t.red, 40) > 20; });
     keepFrame (frame, "live-app-stopped");
     EXPECT_GT (countPixels (frame, kStatusArea, t.red, 40), 20) << "the message, in red";
-    frame =
-        waitForFrame ([&] (const juce::Image& image) { return countPixels (image, noteArea(), kPalette.inTune) == 0; });
+    // The last note held for half a second at most, dimmed, then the idle display.
+    const auto idle = [&] (const juce::Image& image)
+    { return countPixels (image, noteArea(), kPalette.inTune) == 0 && countPixels (image, noteArea(), t.text) > 50; };
+    frame = waitForFrame (idle);
     EXPECT_EQ (countPixels (frame, noteArea(), kPalette.inTune), 0) << "the last reading, still shown";
     EXPECT_GT (countPixels (frame, noteArea(), t.text), 50) << "the idle placeholder";
     EXPECT_TRUE (app->isRunning());
@@ -1345,21 +1347,21 @@ TEST_F (LiveApp, HoldsTheLastNoteThroughANoteChangeAndGapsWithoutPitchNeverShowi
             window.find ("VEY TUNER");
             continue;
         }
-        started = started || showsA (frame) || showsB (frame);
+        const auto isA = showsA (frame), isB = showsB (frame);
+        started = started || isA || isB;
         if (! started)
             continue;
         ++frames;
         const auto isHeldNow = isHeld (frame);
         if (! showsANote (frame) && noNote++ == 0)
             keepFrame (frame, "live-app-no-note-in-a-gap");
-        if (isHeldNow && ! wasHeld)
+        if (isHeldNow && ! wasHeld && holds == 0)
             keepFrame (frame, "live-app-held");
         held += isHeldNow ? 1 : 0;
         holds += isHeldNow && ! wasHeld ? 1 : 0;
-        a += showsA (frame) ? 1 : 0;
-        b += showsB (frame) ? 1 : 0;
+        a += isA ? 1 : 0;
+        b += isB ? 1 : 0;
         wasHeld = isHeldNow;
-        std::this_thread::sleep_for (10ms);
     }
     std::cout << frames << " frames: " << a << " of the A in tune, " << b << " of the B far, " << held << " held in "
               << holds << " holds, " << noNote << " without a note" << std::endl;
