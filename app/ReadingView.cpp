@@ -14,6 +14,7 @@ ReadingView::ReadingView (const live::LiveTuner& tunerToShow, int inputToShow, j
     , title (std::move (titleToShow))
 {
     setOpaque (true);
+    takeReading();
     startTimer (kRefreshIntervalMs);
 }
 
@@ -25,14 +26,27 @@ void ReadingView::setReference (double newReference)
     repaint();
 }
 
+void ReadingView::takeReading()
+{
+    // One input alone is the device's: the status line says when it has nothing.
+    const auto absent = tuner.getNumInputs() > 1 && tuner.isRunning() && ! tuner.isInputPresent (input);
+    shown = hold.show (tuner.getReading (input), juce::Time::getMillisecondCounterHiRes() * 0.001, ! absent);
+}
+
+void ReadingView::timerCallback()
+{
+    takeReading();
+    repaint();
+}
+
 StageDisplay ReadingView::describe() const
 {
     StageContext context;
     context.title = title;
     context.analysis = tuner.getChosenAnalysis();
-    // One input alone is the device's: the status line says when it has nothing.
-    context.absent = tuner.getNumInputs() > 1 && tuner.isRunning() && ! tuner.isInputPresent (input);
-    return StageDisplay::describe (tuner.getReading (input), reference, getWidth(), getHeight(), ui::theme(), context);
+    context.absent = shown.absent;
+    context.held = shown.held;
+    return StageDisplay::describe (shown.reading, reference, getWidth(), getHeight(), ui::theme(), context);
 }
 
 void ReadingView::paint (juce::Graphics& g)

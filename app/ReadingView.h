@@ -3,6 +3,7 @@
 #include "app/StageDisplay.h"
 #include "dsp/Tuning.h"
 #include "live/LiveTuner.h"
+#include "view/ReadingHold.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -11,7 +12,8 @@ namespace vey::app
 
 /** The app's display of one of the live tuner's inputs: its latest reading at its analysis's
     precision and the player's reference pitch, laid out for the view's size (StageDisplay), 20
-    times a second. With several inputs, one whose channels are not there says so. */
+    times a second. Through a gap without pitch it holds the last note (view::ReadingHold). With
+    several inputs, one whose channels are not there says so. */
 class ReadingView final : public juce::Component, private juce::Timer
 {
 public:
@@ -28,12 +30,17 @@ public:
     void paint (juce::Graphics& g) override;
 
 private:
-    void timerCallback() override { repaint(); }
+    void timerCallback() override;
+
+    /** Takes the tuner's latest reading into the hold, at the time it is taken. */
+    void takeReading();
 
     const live::LiveTuner& tuner;
     const int input;
     const juce::String title;
     double reference = tuning::kConcertA;
+    view::ReadingHold hold;
+    view::ReadingHold::Shown shown; // what the next frames show, taken at the last tick
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReadingView)
 };

@@ -17,10 +17,11 @@ constexpr float kNoteFillOfRow = 0.92f, kNoteFillOfWidth = 0.3f;        // "C#-1
 constexpr float kTextFillOfRow = 0.6f, kTextFillOfWidth = 1.0f / 15.0f; // a readout's 24 characters fit
 constexpr float kLabelFillOfWidth = 0.045f;
 constexpr float kBarTop = 0.22f, kBarHeight = 0.24f, kTickLength = 0.6f, kLabelShare = 0.26f; // of the meter row
-constexpr float kNeedleWidthOfBar = 0.35f; // of the bar's height; three times that in tune
-constexpr float kLabelGap = 0.4f;          // of a label's height, between two labels
-constexpr float kCentreMarkGap = 0.1f;     // of the bar's height, between it and the centre's mark
-constexpr float kCentreMarkWidth = 0.8f;   // of the bar's height; the mark is as long as a tick
+constexpr float kNeedleWidthOfBar = 0.35f;              // of the bar's height; three times that in tune
+constexpr float kLabelGap = 0.4f;                       // of a label's height, between two labels
+constexpr float kCentreMarkGap = 0.1f;                  // of the bar's height, between it and the centre's mark
+constexpr float kCentreMarkWidth = 0.8f;                // of the bar's height; the mark is as long as a tick
+constexpr float kArrowGap = 0.25f, kArrowLength = 1.0f; // of the bar's height: far's arrow beside the needle
 
 float textWidth (const juce::Font& font, const juce::String& text)
 {
@@ -38,6 +39,29 @@ juce::Rectangle<float> StageDisplay::needle() const
     const auto width = bar.getHeight() * kNeedleWidthOfBar * (needleShape == view::NeedleShape::marked ? 3.0f : 1.0f);
     const auto overhang = bar.getHeight() * 0.3f;
     return { needleX - width * 0.5f, bar.getY() - overhang, width, bar.getHeight() + 2.0f * overhang };
+}
+
+juce::Path StageDisplay::needleMark() const
+{
+    juce::Path mark;
+    const auto h = bar.getHeight();
+    if (needleShape == view::NeedleShape::marked)
+    {
+        const auto size = h * 0.4f, top = needle().getY();
+        mark.addTriangle (needleX - size, top - size * 1.2f, needleX + size, top - size * 1.2f, needleX,
+                          top - size * 0.2f);
+    }
+    else if (needleShape == view::NeedleShape::pointing)
+    {
+        // Towards the centre: right of a flat needle (tune up), left of a sharp one; as high as
+        // the needle.
+        const auto towards = needleX < bar.getCentreX() ? 1.0f : -1.0f;
+        const auto shape = needle();
+        const auto base = needleX + towards * (shape.getWidth() * 0.5f + h * kArrowGap);
+        mark.addTriangle (base, shape.getY(), base, shape.getBottom(), base + towards * h * kArrowLength,
+                          bar.getCentreY());
+    }
+    return mark;
 }
 
 juce::Path StageDisplay::centreMark() const
@@ -116,17 +140,32 @@ StageDisplay StageDisplay::describe (const view::Reading& reading, double refere
 
     // What the reading says.
     d.noteColour = palette.note;
+    d.readoutColour = palette.note;
+    d.stateColour = palette.secondary;
     d.needleX = d.bar.getCentreX();
     if (d.values.hasPitch)
     {
-        d.inTune = d.values.band == view::Band::inTune;
-        d.noteColour = palette.noteFor (d.values);
-        d.needleColour = palette.needleFor (d.values.band);
         d.needleShape = view::lookOf (d.values.band).shape;
         d.needleX = d.xForCents (d.values.cents);
-        d.hasCentre = d.values.hasCentre;
         d.centreX = d.xForCents (d.values.centreCents);
-        d.stateText = d.values.advice;
+        d.held = context.held; // an absent input has no pitch to hold
+        if (d.held)
+        {
+            // The last note where it was, in its band's shape, dimmed: no longer what is heard,
+            // so no advice and no centre.
+            d.noteColour = d.needleColour = palette.held;
+            d.readoutColour = palette.secondary;
+            d.stateText = kHeldText;
+        }
+        else
+        {
+            d.inTune = d.values.band == view::Band::inTune;
+            d.noteColour = palette.noteFor (d.values);
+            d.needleColour = palette.needleFor (d.values.band);
+            d.hasCentre = d.values.hasCentre;
+            d.stateText = d.values.advice;
+            d.stateColour = d.inTune ? palette.inTune : palette.secondary;
+        }
     }
     else if (context.absent)
     {
@@ -184,25 +223,18 @@ void StageDisplay::paint (juce::Graphics& g, const ui::Theme& theme) const
 
     if (values.hasPitch)
     {
+        // Each band a shape of its own, not only a colour.
         const auto shape = needle();
         g.setColour (needleColour);
         g.fillRoundedRectangle (shape, shape.getWidth() * 0.3f);
-        if (needleShape == view::NeedleShape::marked)
-        {
-            // A mark pointing down at the wide needle: in tune is a shape, not only a colour.
-            const auto size = bar.getHeight() * 0.4f;
-            juce::Path mark;
-            mark.addTriangle (needleX - size, shape.getY() - size * 1.2f, needleX + size, shape.getY() - size * 1.2f,
-                              needleX, shape.getY() - size * 0.2f);
-            g.fillPath (mark);
-        }
+        g.fillPath (needleMark());
     }
 
-    g.setColour (palette.note);
+    g.setColour (readoutColour);
     g.setFont (ui::monoFont (textHeight, true));
     g.drawText (values.readout, readoutRow.toFloat(), juce::Justification::centred, true);
 
-    g.setColour (inTune ? palette.inTune : palette.secondary);
+    g.setColour (stateColour);
     g.setFont (ui::sansFont (textHeight, true));
     g.drawText (stateText, stateRow.toFloat(), juce::Justification::centred, true);
 }

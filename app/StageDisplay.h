@@ -14,18 +14,22 @@ struct StageContext
     juce::String title { "VEY TUNER" };             // in the header
     view::Analysis analysis = view::Analysis::fine; // its precision is the reading's
     bool absent = false;                            // its input's channels are not there: the idle display, saying so
+    bool held = false; // the reading is the last note, held through a gap without pitch (view::ReadingHold)
 };
 
 /** Everything one frame of the app's display shows, laid out in proportion to its size so that
     it reads across a room at full screen: the note (at least a third of the height), a meter
     with a labelled scale that says which way is flat, the readout with cents to a tenth and
-    hertz to a hundredth, a line that says in words what to do, and the reference pitch.
+    hertz to a hundredth, a line that says in words what to do, and the reference pitch. Each
+    band has its word and its needle's shape as well as its colour; a held note is dimmed and
+    says so.
 
     The reading's model (view/) laid out at any size, in the stage palette (ui/): pure arithmetic,
     so the tests can hold its layout's rules at any size; ReadingView paints exactly this. */
 struct StageDisplay
 {
     static constexpr const char* kAbsentText = "input not there";
+    static constexpr const char* kHeldText = "held"; // the state line of a held note
 
     static StageDisplay describe (const view::Reading& reading, double reference, int width, int height,
                                   const ui::Theme& theme, const StageContext& context = {});
@@ -42,10 +46,11 @@ struct StageDisplay
 
     view::ReadingModel values; // the note, the cents, the band and the texts
     juce::String title;
-    bool inTune = false;
-    juce::String stateText;     // the model's advice, or what is wrong
+    bool inTune = false;        // a note in tune, shown as it comes (not held)
+    bool held = false;          // the last note, held: dimmed, and said
+    juce::String stateText;     // the model's advice, "held", or what is wrong
     juce::String referenceText; // "A4 = 440 Hz"
-    juce::Colour noteColour, needleColour;
+    juce::Colour noteColour, needleColour, readoutColour, stateColour;
     view::NeedleShape needleShape = view::NeedleShape::plain;
 
     juce::Rectangle<int> bounds, header, noteRow, meterRow, readoutRow, stateRow;
@@ -61,6 +66,11 @@ struct StageDisplay
 
     /** The needle in its band's shape: a thin bar, or in tune a wide one under a mark. */
     juce::Rectangle<float> needle() const;
+
+    /** The mark its band's shape adds to the needle, in its colour: in tune, a triangle above it
+        pointing down at it; far, an arrow beside it on the centre's side, pointing the way to
+        tune; near, none. */
+    juce::Path needleMark() const;
 
     /** The held note's centre: a small triangle on the scale under the bar, pointing up at it
         (the in-tune mark points down from above). */

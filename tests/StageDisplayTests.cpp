@@ -1,5 +1,6 @@
 // The app's display for a room: its layout's rules at every size, the scale where the cents put
-// it, and in tune told apart without colour, and with colour under colour blindness.
+// it, every band and a held note told apart without colour, and with colour under colour
+// blindness.
 #include "app/StageDisplay.h"
 #include "app/TileGrid.h"
 #include "tests/support/Frames.h"
@@ -58,10 +59,13 @@ TEST (StageDisplay, EverySizeKeepsItsRowsApartInsideTheWindowAndTheNoteLarge)
         EXPECT_LE (d.noteFontHeight, static_cast<float> (d.noteRow.getHeight()));
         EXPECT_GE (d.noteFontHeight, std::min (0.3f * static_cast<float> (height), 0.28f * static_cast<float> (width)));
 
-        // The longest readout fits its row.
+        // The longest readout and the longest advice fit their rows.
         EXPECT_LE (
             juce::GlyphArrangement::getStringWidth (vey::ui::monoFont (d.textHeight, true), "4186.01 Hz   -49.9 cents"),
             static_cast<float> (d.readoutRow.getWidth()));
+        EXPECT_LE (
+            juce::GlyphArrangement::getStringWidth (vey::ui::sansFont (d.textHeight, true), "near: sharp, tune down"),
+            static_cast<float> (d.stateRow.getWidth()));
 
         // Every label on the scale inside the meter, none touching another; 0 and the ends
         // always labelled.
@@ -184,36 +188,50 @@ TEST (StageDisplay, TheStateIsSaidInWordsAndColours)
         Reading reading;
         const char* state;
         const char* note;
-        juce::Colour noteColour, needleColour;
+        juce::Colour noteColour, needleColour, readoutColour, stateColour;
         bool inTune;
         bool absent = false; // its input's channels are not there
+        bool held = false;   // the last note, held through a gap
     };
+    const auto p = palette;
     const Case cases[] = {
-        { pitchAt (0.0), "in tune", "A4", palette.inTune, palette.inTune, true },
-        { pitchAt (-5.0), "in tune", "A4", palette.inTune, palette.inTune, true },
-        { pitchAt (-5.2), "flat: tune up", "A4", palette.note, palette.near, false },
-        { pitchAt (12.0), "sharp: tune down", "A4", palette.note, palette.near, false },
-        { pitchAt (-20.0), "flat: tune up", "A4", palette.note, palette.near, false },
-        { pitchAt (-20.2), "flat: tune up", "A4", palette.note, palette.far, false },
-        { pitchAt (45.0), "sharp: tune down", "A4", palette.note, palette.far, false },
-        { { Reading::State::belowRange, 20.0 }, "", "--", palette.note, {}, false },
-        { { Reading::State::noPitch, 0.0 }, "", "--", palette.note, {}, false },
-        { pitchAt (0.0), "input not there", "--", palette.note, {}, false, true },
+        { pitchAt (0.0), "in tune", "A4", p.inTune, p.inTune, p.note, p.inTune, true },
+        { pitchAt (-5.0), "in tune", "A4", p.inTune, p.inTune, p.note, p.inTune, true },
+        { pitchAt (-5.2), "near: flat, tune up", "A4", p.note, p.near, p.note, p.secondary, false },
+        { pitchAt (12.0), "near: sharp, tune down", "A4", p.note, p.near, p.note, p.secondary, false },
+        { pitchAt (-20.0), "near: flat, tune up", "A4", p.note, p.near, p.note, p.secondary, false },
+        { pitchAt (-20.2), "far: flat, tune up", "A4", p.note, p.far, p.note, p.secondary, false },
+        { pitchAt (45.0), "far: sharp, tune down", "A4", p.note, p.far, p.note, p.secondary, false },
+        { { Reading::State::belowRange, 20.0 }, "", "--", p.note, {}, p.note, p.secondary, false },
+        { { Reading::State::noPitch, 0.0 }, "", "--", p.note, {}, p.note, p.secondary, false },
+        { pitchAt (0.0), "input not there", "--", p.note, {}, p.note, p.secondary, false, true },
+        // Held: the last note in its place, dimmed, whatever its band; said, with no advice.
+        { pitchAt (0.0), "held", "A4", p.held, p.held, p.secondary, p.secondary, false, false, true },
+        { pitchAt (-30.0), "held", "A4", p.held, p.held, p.secondary, p.secondary, false, false, true },
+        { pitchAt (0.0), "input not there", "--", p.note, {}, p.note, p.secondary, false, true, true },
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.reading.frequency);
+        SCOPED_TRACE (std::to_string (c.reading.frequency) + (c.held ? ", held" : "") + (c.absent ? ", absent" : ""));
         vey::app::StageContext context;
         context.absent = c.absent;
-        const auto d = StageDisplay::describe (c.reading, 440.0, 800, 600, theme(), context);
+        context.held = c.held;
+        auto reading = c.reading;
+        reading.centre = reading.frequency; // a centre known: marked only on a note heard now
+        const auto d = StageDisplay::describe (reading, 440.0, 800, 600, theme(), context);
         EXPECT_EQ (d.values.readout.isEmpty(), c.absent) << "an absent input has nothing to play";
         EXPECT_EQ (d.stateText, c.state);
         EXPECT_EQ (d.values.noteText, c.note);
         EXPECT_EQ (d.noteColour, c.noteColour);
+        EXPECT_EQ (d.readoutColour, c.readoutColour);
+        EXPECT_EQ (d.stateColour, c.stateColour);
         EXPECT_EQ (d.inTune, c.inTune);
+        EXPECT_EQ (d.held, c.held && ! c.absent);
+        EXPECT_EQ (d.hasCentre, d.values.hasPitch && ! c.held);
         if (d.values.hasPitch)
         {
             EXPECT_EQ (d.needleColour, c.needleColour);
+            EXPECT_EQ (d.needleShape, vey::view::lookOf (d.values.band).shape) << "a held needle keeps its shape";
         }
     }
     // The readout to a tenth of a cent and a hundredth of a hertz, for any reference.
@@ -224,6 +242,55 @@ TEST (StageDisplay, TheStateIsSaidInWordsAndColours)
     plugin.analysis = vey::view::Analysis::plugin;
     EXPECT_EQ (StageDisplay::describe (pitchAt (0.0, 442.0), 440.0, 800, 600, theme(), plugin).values.readout,
                "442.0 Hz   +8 cents");
+}
+
+TEST (StageDisplay, EachBandsNeedleHasItsOwnMarkFarsPointingTheWayToTune)
+{
+    struct Case
+    {
+        double cents;
+        vey::view::NeedleShape shape;
+        int towards; // where the mark is: above the needle (0), right of it (+1), left of it (-1); none: 2
+    };
+    using Shape = vey::view::NeedleShape;
+    const Case cases[] = {
+        { 0.0, Shape::marked, 0 },     { -4.0, Shape::marked, 0 },    { 12.0, Shape::plain, 2 },
+        { -20.0, Shape::plain, 2 },    { -20.2, Shape::pointing, 1 }, // flat: the arrow to the right, tune up
+        { 35.0, Shape::pointing, -1 },                                // sharp: to the left, tune down
+        { -49.0, Shape::pointing, 1 },                                // by the meter's end, inside the bar
+        { 49.0, Shape::pointing, -1 },
+    };
+    for (const auto& [width, height] : { std::pair { 460, 340 }, std::pair { 188, 139 } })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (std::to_string (c.cents) + " cents, " + std::to_string (width));
+            const auto d = StageDisplay::describe (pitchAt (c.cents), 440.0, width, height, theme());
+            EXPECT_EQ (d.needleShape, c.shape);
+            const auto mark = d.needleMark().getBounds();
+            const auto n = d.needle();
+            if (c.towards == 2)
+            {
+                EXPECT_TRUE (mark.isEmpty());
+                continue;
+            }
+            ASSERT_FALSE (mark.isEmpty());
+            EXPECT_TRUE (d.meterRow.toFloat().contains (mark));
+            if (c.towards == 0)
+            {
+                EXPECT_LE (mark.getBottom(), n.getY());
+                EXPECT_NEAR (mark.getCentreX(), d.needleX, 1e-3);
+                continue;
+            }
+            // Beside the needle, clear of it, as high as it, its point towards the centre.
+            EXPECT_TRUE (c.towards > 0 ? mark.getX() > n.getRight() : mark.getRight() < n.getX());
+            EXPECT_NEAR (mark.getY(), n.getY(), 1e-3);
+            EXPECT_NEAR (mark.getBottom(), n.getBottom(), 1e-3);
+            EXPECT_TRUE (d.bar.getHorizontalRange().contains (mark.getHorizontalRange()));
+            juce::Path path = d.needleMark();
+            const auto tip = c.towards > 0 ? mark.getRight() - 0.5f : mark.getX() + 0.5f;
+            EXPECT_TRUE (path.contains (tip, d.bar.getCentreY())) << "its point at the bar's middle";
+            EXPECT_FALSE (path.contains (tip, d.bar.getY() + d.bar.getHeight() * 0.2f));
+        }
 }
 
 TEST (TileGrid, TheDisplaysFillTheWindowApartInTheShapeThatKeepsThemLargest)
@@ -269,14 +336,17 @@ TEST (TileGrid, TheDisplaysFillTheWindowApartInTheShapeThatKeepsThemLargest)
     EXPECT_TRUE (vey::app::layOutTiles (0, { 0, 0, 100, 100 }, gap).empty());
 }
 
-/** The frame as a grey picture: what a reader who sees no colour sees. */
-juce::Image greyFrame (const StageDisplay& d)
+/** The frame as a grey picture: what a reader who sees no colour sees. The coloured one is kept
+    as `name` for a person to look at. */
+juce::Image greyFrame (const StageDisplay& d, const juce::String& name = {})
 {
     juce::Image image (juce::Image::RGB, d.bounds.getWidth(), d.bounds.getHeight(), true, juce::SoftwareImageType());
     {
         juce::Graphics g (image);
         d.paint (g, theme());
     }
+    if (name.isNotEmpty())
+        vey::test::keepFrame (image, name);
     image.desaturate();
     return image;
 }
@@ -291,23 +361,51 @@ int differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle
     return count;
 }
 
-TEST (StageDisplay, InTuneShowsWithoutColour)
+TEST (StageDisplay, EveryBandAndAHeldNoteShowWithoutColour)
 {
-    // 4.9 cents flat and 5.1 cents flat: the same note, the needle a hair apart. Without colour
-    // the words and the needle's shape still tell them apart.
+    // Either side of each band's edge: the same note, the needle a hair apart (a pixel or two).
+    // Without colour the words and the needle's shape still tell them apart, and a held note
+    // from one heard.
+    struct Case
+    {
+        const char* what;
+        double cents, otherCents;
+        bool otherHeld;
+    };
+    const Case cases[] = {
+        { "in tune and near", -4.9, -5.1, false },     { "near and far, flat", -19.9, -20.2, false },
+        { "near and far, sharp", 19.9, 20.2, false },  { "heard and held, in tune", 0.0, 0.0, true },
+        { "heard and held, far", -30.0, -30.0, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        vey::app::StageContext held;
+        held.held = c.otherHeld;
+        const auto one = StageDisplay::describe (pitchAt (c.cents), 440.0, 460, 340, theme());
+        const auto other = StageDisplay::describe (pitchAt (c.otherCents), 440.0, 460, 340, theme(), held);
+        const auto name = juce::String (c.what).replace (" ", "-").removeCharacters (",");
+        const auto oneGrey = greyFrame (one), otherGrey = greyFrame (other, "stage-" + name);
+        vey::test::keepFrame (otherGrey, "stage-grey-" + name);
+        EXPECT_GT (differingPixels (oneGrey, otherGrey, one.stateRow), 100) << "the words";
+        if (! c.otherHeld)
+        {
+            EXPECT_GT (differingPixels (oneGrey, otherGrey, one.meterRow), 150) << "the needle's shape and its mark";
+        }
+        else
+        {
+            EXPECT_GT (differingPixels (oneGrey, otherGrey, one.readoutRow), 100) << "the readout, dimmed";
+        }
+    }
     const auto in = StageDisplay::describe (pitchAt (-4.9), 440.0, 460, 340, theme());
     const auto out = StageDisplay::describe (pitchAt (-5.1), 440.0, 460, 340, theme());
-    const auto inGrey = greyFrame (in), outGrey = greyFrame (out);
-    vey::test::keepFrame (inGrey, "stage-in-tune-grey");
-    vey::test::keepFrame (outGrey, "stage-flat-grey");
-    EXPECT_GT (differingPixels (inGrey, outGrey, in.stateRow), 100) << "the words";
-    EXPECT_GT (differingPixels (inGrey, outGrey, in.meterRow), 50) << "the needle's shape and its mark";
     EXPECT_GE (in.needle().getWidth(), 3.0f * out.needle().getWidth() - 1e-3f) << "in tune, the needle is wide";
 }
 
 //==============================================================================
-// Colour blindness, simulated as Machado, Oliveira and Fernandes (2009) do at full severity, in
-// linear RGB; differences as CIE76 distances in Lab.
+// Colour blindness, simulated by the matrices of Machado, Oliveira and Fernandes, "A
+// Physiologically-based Model for Simulation of Color Vision Deficiency" (IEEE TVCG 15(6), 2009)
+// at severity 1.0, applied in linear RGB; differences as CIE76 distances in Lab (D65).
 using Matrix = std::array<std::array<double, 3>, 3>;
 
 const std::pair<const char*, Matrix> kVisions[] = {
@@ -363,22 +461,30 @@ double closestSeen (const std::vector<std::pair<juce::Colour, juce::Colour>>& pa
     return closest;
 }
 
-TEST (ReadingPalette, StaysApartUnderColourBlindnessAndReadsAsText)
+TEST (ReadingPalette, EveryTwoStatesStayApartUnderColourBlindnessAndReadAsText)
 {
+    // The states a reading is shown in: each band, the note out of tune (and the idle display),
+    // and a held note. Every two at least 40 apart under each vision.
+    constexpr double kLeastDistance = 40.0;
     const auto p = ReadingPalette::stage (theme());
-    const std::pair<const char*, std::pair<juce::Colour, juce::Colour>> pairs[] = {
-        { "in tune and the note out of tune", { p.inTune, p.note } },
-        { "in tune and near", { p.inTune, p.near } },
-        { "in tune and far", { p.inTune, p.far } },
-        { "near and far", { p.near, p.far } },
+    const std::pair<const char*, juce::Colour> states[] = {
+        { "in tune", p.inTune }, { "near", p.near }, { "far", p.far }, { "the note", p.note }, { "held", p.held },
     };
     std::vector<std::pair<juce::Colour, juce::Colour>> stage;
+    std::string closest;
     for (const auto& [vision, matrix] : kVisions)
-        for (const auto& [what, colours] : pairs)
-        {
-            EXPECT_GT (distanceSeen (colours.first, colours.second, matrix), 30.0) << what << ", " << vision;
-            stage.push_back (colours);
-        }
+    {
+        auto least = 1e9;
+        for (size_t i = 0; i < std::size (states); ++i)
+            for (size_t j = i + 1; j < std::size (states); ++j)
+            {
+                const auto distance = distanceSeen (states[i].second, states[j].second, matrix);
+                EXPECT_GE (distance, kLeastDistance) << states[i].first << " and " << states[j].first << ", " << vision;
+                least = std::min (least, distance);
+                stage.push_back ({ states[i].second, states[j].second });
+            }
+        closest += std::string (closest.empty() ? "" : ", ") + vision + " " + juce::String (least, 1).toStdString();
+    }
 
     // The plug-in's colours for the same states, which the app's replace: its teal comes close
     // to the note's text, and its red to its amber.
@@ -387,7 +493,8 @@ TEST (ReadingPalette, StaysApartUnderColourBlindnessAndReadsAsText)
         closestSeen ({ { t.teal, t.text }, { t.teal, t.accentLight }, { t.teal, t.red }, { t.accentLight, t.red } });
     EXPECT_LT (plugin, 30.0);
 
-    // Every colour that draws text, against the background: WCAG's 4.5:1 for text.
+    // Every colour that draws text, against the background: WCAG's 4.5:1 for text; the held
+    // note's, drawn only as the large note and the needle, its 3:1 for large text and graphics.
     auto lowest = 1e9;
     for (const auto colour : { p.inTune, p.near, p.far, p.note, p.secondary })
     {
@@ -395,8 +502,13 @@ TEST (ReadingPalette, StaysApartUnderColourBlindnessAndReadsAsText)
         EXPECT_GE (ratio, 4.5) << colour.toDisplayString (false);
         lowest = std::min (lowest, ratio);
     }
-    std::cout << "closest two states under colour blindness (CIE76): the app's " << closestSeen (stage)
-              << ", the plug-in's " << plugin << "; lowest text contrast " << lowest << ":1" << std::endl;
+    EXPECT_GE (contrastRatio (p.held, theme().background), 3.0);
+    // Dimmed: darker than any note heard, whatever the hue.
+    for (const auto heard : { p.inTune, p.note })
+        EXPECT_LT (seenAsLab (p.held, kVisions[0].second)[0], seenAsLab (heard, kVisions[0].second)[0] - 15.0);
+    std::cout << "closest two states under each vision (CIE76): " << closest << "; the app's closest "
+              << closestSeen (stage) << ", the plug-in's " << plugin << "; lowest text contrast " << lowest
+              << ":1, the held note's " << contrastRatio (p.held, theme().background) << ":1" << std::endl;
 }
 
 } // namespace

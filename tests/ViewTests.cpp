@@ -1,11 +1,15 @@
 // The display model: what a reading shows whatever draws it. Cents to band, word, needle and
-// place on the meter at the bands' edges; the note's name; the texts at each analysis's precision.
+// place on the meter at the bands' edges; the note's name; the texts at each analysis's precision;
+// the last note held through a gap without pitch.
 #include "dsp/Tuning.h"
+#include "view/ReadingHold.h"
 #include "view/ReadingModel.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -36,11 +40,11 @@ TEST (ReadingModel, CentsAtTheBandsEdgesGiveTheirBandWordNeedleAndPlace)
         { -5.0, Band::inTune, "in tune", NeedleShape::marked, -0.1f },
         { 5.1, Band::near, "near", NeedleShape::plain, 0.102f },
         { -20.0, Band::near, "near", NeedleShape::plain, -0.4f },
-        { 20.1, Band::far, "far", NeedleShape::plain, 0.402f },
-        { -50.0, Band::far, "far", NeedleShape::plain, -1.0f },
-        { 50.0, Band::far, "far", NeedleShape::plain, 1.0f },
-        { 70.0, Band::far, "far", NeedleShape::plain, 1.0f }, // the needle stops at the meter's end
-        { -70.0, Band::far, "far", NeedleShape::plain, -1.0f },
+        { 20.1, Band::far, "far", NeedleShape::pointing, 0.402f },
+        { -50.0, Band::far, "far", NeedleShape::pointing, -1.0f },
+        { 50.0, Band::far, "far", NeedleShape::pointing, 1.0f },
+        { 70.0, Band::far, "far", NeedleShape::pointing, 1.0f }, // the needle stops at the meter's end
+        { -70.0, Band::far, "far", NeedleShape::pointing, -1.0f },
     };
     for (const auto& c : cases)
     {
@@ -65,11 +69,12 @@ TEST (ReadingModel, TheBandIsOfTheCentsAsShownAtTheAnalysisPrecision)
     };
     const Case cases[] = {
         { 5.04, Analysis::fine, 5.0, Band::inTune, "in tune", "441.28 Hz   +5.0 cents" },
-        { -5.06, Analysis::fine, -5.1, Band::near, "flat: tune up", "438.72 Hz   -5.1 cents" },
+        { -5.06, Analysis::fine, -5.1, Band::near, "near: flat, tune up", "438.72 Hz   -5.1 cents" },
         { 5.4, Analysis::plugin, 5.0, Band::inTune, "in tune", "441.4 Hz   +5 cents" },
-        { -5.6, Analysis::plugin, -6.0, Band::near, "flat: tune up", "438.6 Hz   -6 cents" },
-        { 20.04, Analysis::fine, 20.0, Band::near, "sharp: tune down", "445.12 Hz   +20.0 cents" },
-        { 20.06, Analysis::fine, 20.1, Band::far, "sharp: tune down", "445.13 Hz   +20.1 cents" },
+        { -5.6, Analysis::plugin, -6.0, Band::near, "near: flat, tune up", "438.6 Hz   -6 cents" },
+        { 20.04, Analysis::fine, 20.0, Band::near, "near: sharp, tune down", "445.12 Hz   +20.0 cents" },
+        { 20.06, Analysis::fine, 20.1, Band::far, "far: sharp, tune down", "445.13 Hz   +20.1 cents" },
+        { -20.06, Analysis::fine, -20.1, Band::far, "far: flat, tune up", "434.93 Hz   -20.1 cents" },
         { -0.04, Analysis::fine, 0.0, Band::inTune, "in tune", "439.99 Hz   +0.0 cents" }, // never "-0.0"
     };
     for (const auto& c : cases)
@@ -264,6 +269,108 @@ TEST (Scale, MarksEveryBandsEdgeAndTheEndsLabelledFromTheCentreOut)
         EXPECT_EQ (marks[i].cents, expected[i].cents);
         EXPECT_EQ (marks[i].rank, expected[i].rank);
         EXPECT_EQ (marks[i].label, expected[i].label);
+    }
+}
+
+//==============================================================================
+// The hold: readings in, with their times, and what a display shows of each.
+struct Step
+{
+    double seconds;
+    Reading reading;
+    bool present;
+    // What is shown: a note (nullptr: the reading as the analysis read it), and whether it is held.
+    const Reading* note;
+    bool held;
+};
+
+const Reading a4 { Reading::State::pitch, 440.0, 440.5 }, b4 { Reading::State::pitch, 493.9 };
+const Reading none {}, below { Reading::State::belowRange, 20.0 };
+constexpr bool present = true, gone = false, live = false, held = true;
+
+struct HoldCase
+{
+    const char* what;
+    std::vector<Step> steps;
+};
+
+TEST (ReadingHold, AGapWithoutPitchHoldsTheLastNoteForHalfASecondAndANoteReplacesItAtOnce)
+{
+    const HoldCase cases[] = {
+        { "a gap of 100 ms holds",
+          { { 0.0, a4, present, &a4, live },
+            { 0.05, none, present, &a4, held },
+            { 0.15, none, present, &a4, held },
+            { 0.2, a4, present, &a4, live } } },
+        { "a gap of 300 ms holds, and the next note replaces the held one at once",
+          { { 0.0, a4, present, &a4, live },
+            { 0.05, none, present, &a4, held },
+            { 0.2, none, present, &a4, held },
+            { 0.35, none, present, &a4, held },
+            { 0.4, b4, present, &b4, live } } },
+        { "half a second without pitch shows no note, until one is played",
+          { { 0.25, a4, present, &a4, live },
+            { 0.5, none, present, &a4, held },
+            { 0.9375, none, present, &a4, held },
+            { 1.0, none, present, nullptr, live },
+            { 1.5, none, present, nullptr, live },
+            { 1.55, b4, present, &b4, live } } },
+        { "a note change without a gap",
+          { { 0.0, a4, present, &a4, live }, { 0.05, b4, present, &b4, live }, { 0.1, a4, present, &a4, live } } },
+        { "a note change through a gap: the old note held until the new one reads",
+          { { 0.0, a4, present, &a4, live },
+            { 0.05, none, present, &a4, held },
+            { 0.1, b4, present, &b4, live },
+            { 0.15, none, present, &b4, held },
+            { 0.2, b4, present, &b4, live } } },
+        { "the gap is timed from its first reading without pitch, however late that is taken",
+          { { 0.0, a4, present, &a4, live },
+            { 1.0, none, present, &a4, held },
+            { 1.4375, none, present, &a4, held },
+            { 1.5, none, present, nullptr, live } } },
+        { "each gap timed afresh",
+          { { 0.0, a4, present, &a4, live },
+            { 0.25, none, present, &a4, held },
+            { 0.5, a4, present, &a4, live },
+            { 0.625, none, present, &a4, held },
+            { 1.0625, none, present, &a4, held },
+            { 1.125, none, present, nullptr, live } } },
+        { "a pitch outside the range is held through as no pitch is, then shown",
+          { { 0.0, a4, present, &a4, live },
+            { 0.25, below, present, &a4, held },
+            { 0.75, below, present, nullptr, live } } },
+        { "a pitch of 0 Hz is no pitch",
+          { { 0.0, a4, present, &a4, live }, { 0.05, { Reading::State::pitch, 0.0 }, present, &a4, held } } },
+        { "an absent input is absent at once, and holds nothing for its return",
+          { { 0.0, a4, present, &a4, live },
+            { 0.05, a4, gone, nullptr, live },
+            { 0.1, none, present, nullptr, live },
+            { 0.15, b4, present, &b4, live } } },
+        { "an input absent from the start", { { 0.0, none, gone, nullptr, live }, { 0.05, a4, present, &a4, live } } },
+        { "nothing to hold before the first note",
+          { { 0.0, none, present, nullptr, live }, { 1.0, none, present, nullptr, live } } },
+    };
+    for (const auto& c : cases)
+    {
+        vey::view::ReadingHold hold;
+        for (const auto& step : c.steps)
+        {
+            SCOPED_TRACE (std::string (c.what) + ", at " + std::to_string (step.seconds) + " s");
+            const auto shown = hold.show (step.reading, step.seconds, step.present);
+            EXPECT_EQ (shown.absent, ! step.present);
+            EXPECT_EQ (shown.held, step.held);
+            if (step.note == nullptr)
+            {
+                EXPECT_EQ (shown.reading.state, step.present ? step.reading.state : Reading::State::noPitch);
+                EXPECT_EQ (shown.reading.frequency, step.present ? step.reading.frequency : 0.0);
+            }
+            else
+            {
+                EXPECT_EQ (shown.reading.state, Reading::State::pitch);
+                EXPECT_EQ (shown.reading.frequency, step.note->frequency);
+                EXPECT_EQ (shown.reading.centre, step.note->centre) << "a held note keeps its centre";
+            }
+        }
     }
 }
 

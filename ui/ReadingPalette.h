@@ -17,6 +17,7 @@ struct ReadingPalette
     juce::Colour note;      // the note out of tune, and the idle placeholder
     juce::Colour secondary; // the readout, the scale's labels and the state line
     juce::Colour centre;    // the mark of the held note's centre on the meter (the app's alone)
+    juce::Colour held;      // the last note and its needle, dimmed, held through a gap (the app's alone)
 
     /** The needle's colour for a band. */
     juce::Colour needleFor (view::Band band) const;
@@ -24,12 +25,15 @@ struct ReadingPalette
     /** The note's colour: in tune, or not (no pitch is not). */
     juce::Colour noteFor (const view::ReadingModel& reading) const;
 
-    /** The plug-in's: teal, amber and red on the obsidian theme (its window shows no centre). */
+    /** The plug-in's: teal, amber and red on the obsidian theme (its window shows no centre and
+        holds nothing). */
     static ReadingPalette plugin (const Theme& theme);
 
-    /** The app's: sky blue, orange and rose, which stay apart under protanopia, deuteranopia and
-        tritanopia (checked by simulation in the tests) and read as text on the background at
-        WCAG's 4.5:1; the centre's mark in yellow, apart from them all. */
+    /** The app's: azure, amber and brick red, and a dusky violet for a held note, which stay
+        apart from each other and from the note's text under protanopia, deuteranopia and
+        tritanopia (checked by simulation in the tests); the bands read as text on the
+        background at WCAG's 4.5:1, the held note (large text and the needle only) at 3:1. The
+        centre's mark in yellow. */
     static ReadingPalette stage (const Theme& theme);
 };
 

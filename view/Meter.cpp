@@ -27,7 +27,7 @@ BandLook lookOf (Band band)
         case Band::far:
             break;
     }
-    return { NeedleShape::plain, "far" };
+    return { NeedleShape::pointing, "far" };
 }
 
 float positionOf (double cents)

@@ -15,18 +15,19 @@ enum class Band
     far     // beyond the near band
 };
 
-/** The needle's shape for a band, so that in tune is not told by colour alone. */
+/** The needle's shape for a band, so that no band is told by colour alone. */
 enum class NeedleShape
 {
-    marked, // wide, with a mark pointing at it
-    plain   // a thin bar
+    marked,  // in tune: wide, with a mark pointing at it
+    plain,   // near: a thin bar
+    pointing // far: a thin bar with an arrow beside it, pointing the way to tune
 };
 
 /** What a band looks like beside its colour (the palettes in ui/ give the colour). */
 struct BandLook
 {
     NeedleShape shape;
-    const char* word; // "in tune", "near", "far"
+    const char* word; // "in tune", "near", "far": the advice begins with it
 };
 
 /** The band of cents as shown (rounded to the analysis's precision), either side of the note. */

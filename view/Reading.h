@@ -22,6 +22,9 @@ struct Reading
     double frequency = 0.0; // Hz, meaningful with a pitch only
     double centre = 0.0;    // Hz: the held note's centre, with a pitch only; 0: none (yet)
 
+    /** A note to show: a pitch at a frequency above 0 Hz (not NaN). */
+    bool hasPitch() const noexcept { return state == State::pitch && frequency > 0.0; }
+
     /** The plug-in's published frequency: a pitch, or 0 for none. */
     static Reading published (float frequency)
     {

@@ -39,7 +39,7 @@ juce::String promptFor (Reading::State state)
 ReadingModel ReadingModel::describe (const Reading& reading, double reference, Analysis analysis)
 {
     ReadingModel m;
-    m.hasPitch = reading.state == Reading::State::pitch && reading.frequency > 0.0; // false for NaN
+    m.hasPitch = reading.hasPitch();
     m.state = m.hasPitch || reading.state != Reading::State::pitch ? reading.state : Reading::State::noPitch;
     if (! m.hasPitch)
     {
@@ -64,7 +64,9 @@ ReadingModel ReadingModel::describe (const Reading& reading, double reference, A
         m.centrePosition = positionOf (m.centreCents);
     }
     m.readout = juce::String (reading.frequency, precision.hertzDigits) + " Hz   " + centsText (m.cents, precision);
-    m.advice = m.band == Band::inTune ? lookOf (m.band).word : m.cents < 0.0 ? "flat: tune up" : "sharp: tune down";
+    // The band's word first, so that near and far are told in words as well as in colour.
+    const juce::String word = lookOf (m.band).word;
+    m.advice = m.band == Band::inTune ? word : word + (m.cents < 0.0 ? ": flat, tune up" : ": sharp, tune down");
     return m;
 }
 

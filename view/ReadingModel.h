@@ -30,7 +30,7 @@ struct ReadingModel
     double centreCents = 0.0;    // the centre's, from the note shown, as shown; 0 without a centre
     float centrePosition = 0.0f; // its mark's place on the meter, as the needle's; 0 without a centre
     juce::String readout;        // "440.4 Hz   +1 cents", or the prompt without pitch
-    juce::String advice;         // "in tune", "flat: tune up" or "sharp: tune down"; empty without pitch
+    juce::String advice;         // "in tune", "near: flat, tune up", "far: sharp, tune down"...; empty without pitch
 };
 
 } // namespace vey::view

@@ -142,9 +142,13 @@ protected:
         }
     }
 
-    void startTone()
+    /** The tone client; with `steps`, its third output plays them (ToneClient.cpp). */
+    void startTone (const std::string& steps = {})
     {
-        tone = std::make_unique<Subprocess> (std::vector<std::string> { VEY_TONE_CLIENT, kToneClient });
+        std::vector<std::string> arguments { VEY_TONE_CLIENT, kToneClient };
+        if (! steps.empty())
+            arguments.push_back (steps);
+        tone = std::make_unique<Subprocess> (arguments);
         ASSERT_GE (tone->waitForLine ("ready", 10s), 0) << joined (tone->errorLines());
     }
 
@@ -930,8 +934,10 @@ TEST_F (LiveApp, ShowsTheRememberedInputsAStringInTheInTuneColourAndTheServerSto
     frame = waitForFrame ([&] (const juce::Image& image) { return countPixels (image, kStatusArea, t.red, 40) > 20; });
     keepFrame (frame, "live-app-stopped");
     EXPECT_GT (countPixels (frame, kStatusArea, t.red, 40), 20) << "the message, in red";
-    frame =
-        waitForFrame ([&] (const juce::Image& image) { return countPixels (image, noteArea(), kPalette.inTune) == 0; });
+    // The last note held for half a second at most, dimmed, then the idle display.
+    const auto idle = [&] (const juce::Image& image)
+    { return countPixels (image, noteArea(), kPalette.inTune) == 0 && countPixels (image, noteArea(), t.text) > 50; };
+    frame = waitForFrame (idle);
     EXPECT_EQ (countPixels (frame, noteArea(), kPalette.inTune), 0) << "the last reading, still shown";
     EXPECT_GT (countPixels (frame, noteArea(), t.text), 50) << "the idle placeholder";
     EXPECT_TRUE (app->isRunning());
@@ -1295,6 +1301,75 @@ TEST_F (LiveApp, TheDisplayFollowsTheWindowsSize)
     frame = waitForFrame ([&] (const juce::Image& image) { return image.getWidth() == 360; });
     EXPECT_EQ (frame.getWidth(), 360);
     EXPECT_EQ (frame.getHeight(), 300 + vey::app::LiveTunerView::kStatusHeight);
+    closeApp (*app);
+}
+
+TEST_F (LiveApp, HoldsTheLastNoteThroughANoteChangeAndGapsWithoutPitchNeverShowingNoNote)
+{
+    // The A string, the B string straight after it, silence for 100 ms, the A, 250 ms of
+    // silence, the B and 100 ms more, over and over: a player changing notes and an input
+    // dropping periods. The fine analysis reads no pitch for a reading at a change of note, and
+    // for about as long as each silence: gaps of up to about 260 ms, which the display holds
+    // through, dimmed, never showing "--" (the tool prints every reading as it is).
+    tone.reset();
+    ASSERT_NO_FATAL_FAILURE (startTone ("a2:700,b3:700,-:100,a2:700,-:250,b3:700,-:100"));
+    ASSERT_NO_FATAL_FAILURE (rememberToneClient ({ 3 }));
+    const auto app = startApp();
+    ASSERT_GE (app->waitForLine ("VEY TUNER: Input: vey-tone (JACK), channel 3, 48000" + kNbsp + "Hz", 15s), 0)
+        << joined (app->outputLines()) << joined (app->errorLines());
+    ASSERT_TRUE (window.find ("VEY TUNER"));
+
+    // A note's name stands tall in its row; "--" is a dash high.
+    const auto& t = vey::ui::theme();
+    const auto noteHeight = firstDisplay().noteFontHeight;
+    const auto showsANote = [&] (const juce::Image& image)
+    {
+        return static_cast<float> (vey::test::inkedRows (image, noteArea(), t.background, 40).getLength())
+               > 0.3f * noteHeight;
+    };
+    const auto isHeld = [] (const juce::Image& image)
+    { return countPixels (image, noteArea(), kPalette.held, 16) > 200; };
+    const auto showsA = [] (const juce::Image& image)
+    { return countPixels (image, noteArea(), kPalette.inTune, 16) > 200; };
+    const auto showsB = [] (const juce::Image& image)
+    { return countPixels (image, meterArea(), kPalette.far, 16) > 30; };
+
+    // Watched from the first note shown until a few holds have been seen, however long a loaded
+    // machine takes to show them.
+    int frames = 0, noNote = 0, held = 0, holds = 0, a = 0, b = 0;
+    bool started = false, wasHeld = false;
+    for (auto deadline = Subprocess::Clock::now() + 40s;
+         Subprocess::Clock::now() < deadline && ! (holds >= 6 && a > 0 && b > 0);)
+    {
+        const auto frame = window.capture();
+        if (! frame.isValid())
+        {
+            window.find ("VEY TUNER");
+            continue;
+        }
+        const auto isA = showsA (frame), isB = showsB (frame);
+        started = started || isA || isB;
+        if (! started)
+            continue;
+        ++frames;
+        const auto isHeldNow = isHeld (frame);
+        if (! showsANote (frame) && noNote++ == 0)
+            keepFrame (frame, "live-app-no-note-in-a-gap");
+        if (isHeldNow && ! wasHeld && holds == 0)
+            keepFrame (frame, "live-app-held");
+        held += isHeldNow ? 1 : 0;
+        holds += isHeldNow && ! wasHeld ? 1 : 0;
+        a += isA ? 1 : 0;
+        b += isB ? 1 : 0;
+        wasHeld = isHeldNow;
+    }
+    std::cout << frames << " frames: " << a << " of the A in tune, " << b << " of the B far, " << held << " held in "
+              << holds << " holds, " << noNote << " without a note" << std::endl;
+    EXPECT_TRUE (started) << "no note shown";
+    EXPECT_EQ (noNote, 0) << "\"--\" shown in a gap of at most 300 ms";
+    EXPECT_GE (holds, 3) << "the gaps' notes held, dimmed";
+    EXPECT_GT (a, 0);
+    EXPECT_GT (b, 0);
     closeApp (*app);
 }
 

@@ -3,6 +3,12 @@
 // something connects to it; the moment its tone starts is printed as "started <name> <ns>", on
 // the monotonic clock, so that a test can time the tuner's answer. It prints "ready" once its
 // ports exist and runs until SIGTERM or SIGINT, or until the server goes away.
+//
+//   vey_tone_client [NAME [STEPS]]      NAME: the client's, "vey-tone" by default
+//
+// With STEPS, a third output, "steps", plays them over and over once connected: a player
+// changing notes and an input dropping periods. STEPS is a list of tone and milliseconds, as
+// "a2:700,b3:700,-:100", where "-" is silence.
 #include "tests/TestSignals.h"
 
 #include <jack/jack.h>
@@ -11,6 +17,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -28,6 +36,48 @@ struct Tone
 
 Tone tones[] = { { "b3", 250.0, nullptr, {}, 0, {} }, { "a2", 110.0, nullptr, {}, 0, {} } };
 std::atomic<bool> quit { false };
+
+/** One of the steps' output: a tone's loop, or silence, for so many samples. */
+struct Step
+{
+    const Tone* tone; // nullptr: silence
+    jack_nframes_t frames;
+};
+
+struct Steps
+{
+    jack_port_t* port = nullptr; // none without STEPS
+    std::vector<Step> list;
+    size_t step = 0;
+    jack_nframes_t intoStep = 0;
+    size_t position = 0; // in the tone's loop, carried from step to step: a change without a click
+} steps;
+
+/** The steps of `text` ("a2:700,-:100") at `rate`; empty when any of them does not read. */
+std::vector<Step> parseSteps (const std::string& text, int rate)
+{
+    std::vector<Step> list;
+    size_t start = 0;
+    while (start < text.size())
+    {
+        const auto end = std::min (text.find (',', start), text.size());
+        const auto item = text.substr (start, end - start);
+        const auto colon = item.find (':');
+        if (colon == std::string::npos)
+            return {};
+        const auto name = item.substr (0, colon);
+        const auto milliseconds = std::atoi (item.c_str() + colon + 1);
+        const Tone* tone = nullptr;
+        for (const auto& candidate : tones)
+            if (name == candidate.name)
+                tone = &candidate;
+        if ((tone == nullptr && name != "-") || milliseconds <= 0)
+            return {};
+        list.push_back ({ tone, static_cast<jack_nframes_t> (static_cast<long long> (milliseconds) * rate / 1000) });
+        start = end + 1;
+    }
+    return list;
+}
 
 long long monotonicNanoseconds()
 {
@@ -48,6 +98,24 @@ int process (jack_nframes_t frames, void*)
             out[i] = playing ? tone.loop[tone.position] : 0.0f;
             if (playing)
                 tone.position = (tone.position + 1) % tone.loop.size();
+        }
+    }
+    if (steps.port != nullptr)
+    {
+        auto* out = static_cast<float*> (jack_port_get_buffer (steps.port, frames));
+        const bool playing = jack_port_connected (steps.port) > 0;
+        for (jack_nframes_t i = 0; i < frames; ++i)
+        {
+            const auto& step = steps.list[steps.step];
+            out[i] = playing && step.tone != nullptr ? step.tone->loop[steps.position] : 0.0f;
+            if (! playing)
+                continue;
+            steps.position = (steps.position + 1) % tones[0].loop.size(); // every loop is one second long
+            if (++steps.intoStep >= step.frames)
+            {
+                steps.intoStep = 0;
+                steps.step = (steps.step + 1) % steps.list.size();
+            }
         }
     }
     return 0;
@@ -76,6 +144,17 @@ int main (int argc, char** argv)
     {
         tone.loop = vey::test::harmonicTone (tone.hz, rate, rate);
         tone.port = jack_port_register (client, tone.name, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+    }
+    if (argc > 2)
+    {
+        steps.list = parseSteps (argv[2], rate);
+        if (steps.list.empty())
+        {
+            std::fprintf (stderr, "tone client: cannot read the steps \"%s\"\n", argv[2]);
+            jack_client_close (client);
+            return 2;
+        }
+        steps.port = jack_port_register (client, "steps", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
     }
     jack_set_process_callback (client, process, nullptr);
     jack_on_shutdown (client, onShutdown, nullptr);
