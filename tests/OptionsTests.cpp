@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <vector>
 
 namespace
@@ -81,14 +82,16 @@ INSTANTIATE_TEST_SUITE_P (
         OptionsCase { "AHexFloatReference", { "--a4", "0x1.b8p8" }, "--a4 takes a number from 400 to 480" },
         OptionsCase { "AnExponent", { "--a4", "4.4e2" }, "--a4 takes a number from 400 to 480" },
         OptionsCase { "APointWithoutAFraction", { "--a4", "440." }, "--a4 takes a number from 400 to 480" },
-        OptionsCase { "APointWithoutDigitsBeforeIt", { "--seconds", ".5" }, "--seconds takes a number from 0.05 to 600" },
+        OptionsCase {
+            "APointWithoutDigitsBeforeIt", { "--seconds", ".5" }, "--seconds takes a number from 0.05 to 600" },
         OptionsCase { "ALeadingSpace", { "--a4", " 440" }, "--a4 takes a number from 400 to 480" },
         OptionsCase { "ATrailingSpace", { "--a4", "440 " }, "--a4 takes a number from 400 to 480" },
         OptionsCase { "AHexBlockSize", { "--block-size", "0x200" }, "--block-size takes a number from 1 to 2048" },
         OptionsCase { "AWholeNumberWithAPoint", { "--block-size", "1.0" }, "--block-size takes a whole number" },
         OptionsCase { "AHexRate", { "--rate", "0x3e8" }, "--rate takes a number from 100 to 768000" },
         OptionsCase { "HexSeconds", { "--seconds", "0x1" }, "--seconds takes a number from 0.05 to 600" },
-        OptionsCase { "AChannelWithAnExponent", { "--live", "--channel", "1e0" }, "--channel takes one channel number" },
+        OptionsCase {
+            "AChannelWithAnExponent", { "--live", "--channel", "1e0" }, "--channel takes one channel number" },
         OptionsCase { "AChannelWithAPoint", { "--live", "--channel", "1,2.0" }, "--channel takes one channel number" },
         OptionsCase { "AChannelAfterASpace", { "--live", "--channel", "1, 2" }, "--channel takes one channel number" },
         OptionsCase { "SecondsFrom005",
@@ -126,11 +129,15 @@ INSTANTIATE_TEST_SUITE_P (
         OptionsCase { "EveryChannelOptionOneInput",
                       { "--live", "--channel", "2", "--channel", "1", "--channel", "3,4" },
                       nullptr,
-                      [] (const Options& o) { return o.inputs == Inputs { { 2 }, { 1 }, { 3, 4 } }; } },
+                      [] (const Options& o) {
+                          return o.inputs == Inputs { { 2 }, { 1 }, { 3, 4 } };
+                      } },
         OptionsCase { "OneInputForThePluginsAnalysis",
                       { "--live", "--analysis", "plugin", "--channel", "2,1" },
                       nullptr,
-                      [] (const Options& o) { return o.inputs == Inputs { { 2, 1 } }; } },
+                      [] (const Options& o) {
+                          return o.inputs == Inputs { { 2, 1 } };
+                      } },
         OptionsCase { "SeveralInputsForThePluginsAnalysis",
                       { "--live", "--channel", "1", "--channel", "2", "--analysis", "plugin" },
                       "--analysis plugin tunes one input (the plug-in is one instance); give --channel once" },
@@ -153,9 +160,8 @@ INSTANTIATE_TEST_SUITE_P (
         OptionsCase { "TheFineAnalysisAtConcertAByDefault",
                       {},
                       nullptr,
-                      [] (const Options& o) {
-                          return o.analysis == vey::view::Analysis::fine && juce::exactlyEqual (o.reference, 440.0);
-                      } },
+                      [] (const Options& o)
+                      { return o.analysis == vey::view::Analysis::fine && juce::exactlyEqual (o.reference, 440.0); } },
         OptionsCase { "ThePluginsAnalysis",
                       { "--analysis", "plugin" },
                       nullptr,
@@ -164,7 +170,8 @@ INSTANTIATE_TEST_SUITE_P (
                       { "--analysis", "plugin", "--analysis", "fine" },
                       nullptr,
                       [] (const Options& o) { return o.analysis == vey::view::Analysis::fine; } },
-        OptionsCase { "AnUnknownAnalysis", { "--analysis", "coarse" }, "--analysis takes fine or plugin, not \"coarse\"" },
+        OptionsCase {
+            "AnUnknownAnalysis", { "--analysis", "coarse" }, "--analysis takes fine or plugin, not \"coarse\"" },
         OptionsCase { "AReferenceOf400",
                       { "--a4", "400" },
                       nullptr,
@@ -226,6 +233,40 @@ TEST (Usage, TheRangesInTheHelpAndTheManualAreTheAnalyses)
     // Each number's range and default, from the options themselves.
     for (const auto* text : { "1 to 2048 (default 512)", "400 to 480 (default 440)", "0.05 to 600 (default 1)" })
         EXPECT_TRUE (help.contains (text)) << text;
+}
+
+/** The long options a text names, each as its own word at the start of a line (after `lead`). */
+std::set<juce::String> optionsNamedIn (const juce::String& text, const juce::String& lead)
+{
+    std::set<juce::String> names;
+    for (const auto& line : juce::StringArray::fromLines (text))
+        if (line.startsWith (lead + "--"))
+        {
+            const auto name = line.substring (lead.length()).upToFirstOccurrenceOf (" ", false, false);
+            names.insert (name.upToFirstOccurrenceOf (",", false, false).upToFirstOccurrenceOf ("`", false, false));
+        }
+    return names;
+}
+
+TEST (Usage, TheManualAndTheToolsPageNameTheOptionsHelpNames)
+{
+    // --help is written from the options' table: the manual page and the tool's page list the
+    // same options, each once, none missing and none the tool does not know.
+    const auto help = optionsNamedIn (vey::cli::usage(), "  ");
+    const auto manual =
+        optionsNamedIn (juce::File (VEY_MANUAL).loadFileAsString().replace (".BR ", ".B ").replace ("\\-", "-"), ".B ");
+    const auto page = optionsNamedIn (juce::File (VEY_TOOL_PAGE).loadFileAsString(), "| `");
+    ASSERT_GT (help.size(), 10u);
+    EXPECT_TRUE (help.count ("--live") == 1 && help.count ("--") == 1);
+    const auto listed = [] (const std::set<juce::String>& names)
+    {
+        juce::StringArray list;
+        for (const auto& name : names)
+            list.add (name);
+        return list.joinIntoString (" ");
+    };
+    EXPECT_EQ (listed (manual), listed (help)) << "the manual page";
+    EXPECT_EQ (listed (page), listed (help)) << "docs/tool.md";
 }
 
 } // namespace
