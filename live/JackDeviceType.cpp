@@ -1,6 +1,7 @@
 #include "live/JackDeviceType.h"
 
 #include "live/Interrupts.h"
+#include "live/JackHeartbeat.h"
 #include "live/JackLibrary.h"
 
 #include <atomic>
@@ -203,8 +204,8 @@ int JackDeviceType::countKeptDevices()
 void JackDeviceType::endProcessIfDevicesKept (int exitCode)
 {
     // An opening left waiting on a stalled server may hold the library's locks, which its static
-    // destructors would wait for.
-    if (countKeptDevices() > 0 || JackLibrary::wasLeftWaiting())
+    // destructors would wait for; so may the clients kept after their server went.
+    if (countKeptDevices() > 0 || JackHeartbeat::countKeptClients() > 0 || JackLibrary::wasLeftWaiting())
         endProcessNow (exitCode);
 }
 

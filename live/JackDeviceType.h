@@ -45,7 +45,8 @@ public:
 
     /** Ends the process with `exitCode` when a device was kept: it must outlive static
         destruction too, where the framework's leak checks would report it. So too when an
-        opening was left waiting on a stalled server (JackLibrary::wasLeftWaiting()). Call it
+        opening was left waiting on a stalled server (JackLibrary::wasLeftWaiting()), and when a
+        heartbeat's client was kept after its server went (JackHeartbeat). Call it
         last, once the program has closed everything else. */
     static void endProcessIfDevicesKept (int exitCode);
 

@@ -2,12 +2,32 @@
 
 #include "live/JackLibrary.h"
 
+#include <chrono>
+#include <vector>
+
 namespace vey::live
 {
 
 namespace
 {
 constexpr const char* kHeartbeatName = JUCE_JACK_CLIENT_NAME " heartbeat";
+
+// Long enough for a few periods of any server; a server that runs no cycle in it is stalled.
+constexpr auto kCycleWait = std::chrono::milliseconds (200);
+
+/** The states of the clients kept after their server went, where the library's late calls find
+    them. Never destroyed: those calls may come at any time, the program's exit included. */
+struct KeptStates
+{
+    std::mutex lock;
+    std::vector<const void*> states;
+};
+
+KeptStates& keptStates()
+{
+    static auto* const kept = new KeptStates();
+    return *kept;
+}
 } // namespace
 
 JackHeartbeat::JackHeartbeat()
@@ -20,14 +40,14 @@ JackHeartbeat::JackHeartbeat()
     auto* opened = jack.clientOpen (kHeartbeatName, JackNoStartServer, &status);
     if (opened == nullptr)
         return;
-    ownPrefix = juce::String (jack.getClientName (opened)) + ":";
-    client.store (opened); // before the callbacks that read it can run
-    jack.setProcessCallback (opened, onCycle, this);
-    jack.setPortConnectCallback (opened, onConnection, this);
-    jack.onShutdown (opened, onShutdown, this);
+    shared->ownPrefix = juce::String (jack.getClientName (opened)) + ":";
+    shared->client.store (opened); // before the callbacks that read it can run
+    jack.setProcessCallback (opened, onCycle, shared);
+    jack.setPortConnectCallback (opened, onConnection, shared);
+    jack.onShutdown (opened, onShutdown, shared);
     if (jack.activate (opened) != 0)
     {
-        client.store (nullptr);
+        shared->client.store (nullptr);
         jack.clientClose (opened);
         return;
     }
@@ -52,49 +72,81 @@ JackHeartbeat::JackHeartbeat()
 
 JackHeartbeat::~JackHeartbeat()
 {
+    auto* const opened = shared->client.load();
+    const auto closing = opened != nullptr && serverStillCycles();
     if (refresher.joinable())
     {
         bool stuck = false;
         {
             const std::lock_guard<std::mutex> held (refresh->lock);
             refresh->quitting = true;
-            stuck = refresh->busy && shutDown.load();
+            stuck = refresh->busy && ! closing;
         }
         refresh->asked.notify_one();
         if (stuck)
-        {
-            // Its server quit in the middle of a refresh, which may never return: the thread and
-            // the client are left to it.
-            refresher.detach();
-            return;
-        }
-        refresher.join();
+            refresher.detach(); // its server went in the middle of a refresh, which may never return
+        else
+            refresher.join();
     }
-    if (auto* opened = client.load())
-        JackLibrary::get().clientClose (static_cast<jack_client_t*> (opened));
+    if (opened == nullptr)
+    {
+        delete shared;
+        return;
+    }
+    if (! closing)
+    {
+        auto& kept = keptStates();
+        const std::lock_guard<std::mutex> held (kept.lock);
+        kept.states.push_back (shared);
+        return; // the client, and what its callbacks point at, are kept
+    }
+    JackLibrary::get().clientClose (static_cast<jack_client_t*> (opened));
+    delete shared;
 }
 
-int JackHeartbeat::onCycle (juce::uint32 numFrames, void* self)
+bool JackHeartbeat::serverStillCycles() const
 {
-    static_cast<JackHeartbeat*> (self)->frames.fetch_add (numFrames, std::memory_order_relaxed);
+    const auto start = getFrames();
+    const auto until = std::chrono::steady_clock::now() + kCycleWait;
+    while (! serverWentAway())
+    {
+        if (getFrames() != start)
+            return true;
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return false;
+}
+
+int JackHeartbeat::countKeptClients()
+{
+    auto& kept = keptStates();
+    const std::lock_guard<std::mutex> held (kept.lock);
+    return static_cast<int> (kept.states.size());
+}
+
+int JackHeartbeat::onCycle (juce::uint32 numFrames, void* state)
+{
+    static_cast<Shared*> (state)->frames.fetch_add (numFrames, std::memory_order_relaxed);
     return 0;
 }
 
-void JackHeartbeat::onShutdown (void* self) { static_cast<JackHeartbeat*> (self)->shutDown.store (true); }
+void JackHeartbeat::onShutdown (void* state) { static_cast<Shared*> (state)->shutDown.store (true); }
 
-void JackHeartbeat::onConnection (juce::uint32 a, juce::uint32 b, int, void* self)
+void JackHeartbeat::onConnection (juce::uint32 a, juce::uint32 b, int, void* state)
 {
     // On the client's notification thread. The refresh's own connection is not counted (its ports
     // are gone, or ours, by the time this comes).
-    auto& heartbeat = *static_cast<JackHeartbeat*> (self);
+    auto& shared = *static_cast<Shared*> (state);
     const auto& jack = JackLibrary::get();
     for (const auto id : { a, b })
     {
-        auto* port = jack.portById (static_cast<jack_client_t*> (heartbeat.client.load()), id);
-        if (port == nullptr || juce::String (jack.portName (port)).startsWith (heartbeat.ownPrefix))
+        auto* port = jack.portById (static_cast<jack_client_t*> (shared.client.load()), id);
+        if (port == nullptr || juce::String (jack.portName (port)).startsWith (shared.ownPrefix))
             return;
     }
-    heartbeat.connectionChanges.fetch_add (1);
+    shared.connectionChanges.fetch_add (1);
 }
 
 void JackHeartbeat::requestRefresh()

@@ -18,6 +18,12 @@ namespace vey::live
     connected) from a stalled server (no cycle at all). The server runs every active client's
     process callback each cycle, connected or not: this one only adds up the frames. Closing it,
     like any JACK client, waits for the server.
+
+    Its client is closed only while its server still runs. Closing a client cancels the library's
+    threads at any instruction, and once the server has gone they are busy reporting it (with the
+    C library's locale lock held): cancelled then, they would leave that lock held for good, and
+    the next text the program lays out would wait for it forever. A client whose server went away
+    or stopped cycling is kept, with what its callbacks point at, for the rest of the process.
 */
 class JackHeartbeat final
 {
@@ -26,16 +32,19 @@ public:
     JackHeartbeat();
     ~JackHeartbeat();
 
-    bool isOpen() const noexcept { return client.load() != nullptr; }
+    bool isOpen() const noexcept { return shared->client.load() != nullptr; }
 
     /** Frames the server has run since the client opened. */
-    juce::int64 getFrames() const noexcept { return frames.load (std::memory_order_relaxed); }
+    juce::int64 getFrames() const noexcept { return shared->frames.load (std::memory_order_relaxed); }
 
     /** Whether the server told the client it is shutting down (the server quit). */
-    bool serverWentAway() const noexcept { return shutDown.load(); }
+    bool serverWentAway() const noexcept { return shared->shutDown.load(); }
 
     /** Connections made or broken between other clients' ports since the client opened. */
-    juce::int64 getConnectionChanges() const noexcept { return connectionChanges.load(); }
+    juce::int64 getConnectionChanges() const noexcept { return shared->connectionChanges.load(); }
+
+    /** Heartbeats whose client was kept at their deletion, their server gone or stalled. */
+    static int countKeptClients();
 
     /** Has two ports of its own connected and disconnected again, on a thread of its own (it
         waits for the server): every client hears of a connection change, and the framework's
@@ -57,10 +66,19 @@ private:
         bool wanted = false, quitting = false, busy = false;
     };
 
-    std::atomic<void*> client { nullptr }; // a jack_client_t, through the library opened at run time
-    juce::String ownPrefix;                // "<its name>:", to tell its own ports
-    std::atomic<juce::int64> frames { 0 }, connectionChanges { 0 };
-    std::atomic<bool> shutDown { false };
+    /** What the library's callbacks read and write: deleted only with a closed client. */
+    struct Shared
+    {
+        std::atomic<void*> client { nullptr }; // a jack_client_t, through the library opened at run time
+        juce::String ownPrefix;                // "<its name>:", to tell its own ports
+        std::atomic<juce::int64> frames { 0 }, connectionChanges { 0 };
+        std::atomic<bool> shutDown { false };
+    };
+
+    /** Whether the server still cycles: its frames move within a few of its periods. */
+    bool serverStillCycles() const;
+
+    Shared* const shared = new Shared();
 
     std::shared_ptr<Refresher> refresh = std::make_shared<Refresher>();
     std::thread refresher;

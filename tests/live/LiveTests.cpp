@@ -8,6 +8,7 @@
 #include "app/TileGrid.h"
 #include "live/InputDevices.h"
 #include "live/InputWatchdog.h"
+#include "live/JackHeartbeat.h"
 #include "live/LiveTuner.h"
 #include "plugin/WindowSize.h"
 #include "tests/RealtimeGuard.h"
@@ -790,6 +791,41 @@ TEST_F (LiveTool, ListsEveryInput)
     auto tool = startTool ({ "--list-inputs" }, { "ALSA_CONFIG_PATH=/nonexistent/alsa.conf" }); // JACK's alone
     ASSERT_EQ (tool.waitForExit (15s), 0) << joined (tool.errorLines());
     EXPECT_EQ (joined (tool.outputLines()), "JACK: system\nJACK: vey-tone\n");
+}
+
+//==============================================================================
+using LiveHeartbeat = LiveTest;
+
+TEST_F (LiveHeartbeat, ClosesItsClientOnlyWhileItsServerStillCycles)
+{
+    // Closing a client cancels the library's threads wherever they are; once the server has gone
+    // they may be holding the C library's locks. Deleted with its server running, stopped or
+    // killed, the heartbeat closes its client only in the first case, and each deletion returns.
+    enum class Left { running, stalled, killed };
+    for (const auto left : { Left::running, Left::stalled, Left::killed })
+    {
+        SCOPED_TRACE (static_cast<int> (left));
+        if (server == nullptr)
+        {
+            startServer();
+            ASSERT_NE (server, nullptr);
+        }
+        auto heartbeat = std::make_unique<vey::live::JackHeartbeat>();
+        ASSERT_TRUE (heartbeat->isOpen());
+        for (auto until = Subprocess::Clock::now() + 10s; heartbeat->getFrames() == 0 && Subprocess::Clock::now() < until;)
+            std::this_thread::sleep_for (10ms);
+        ASSERT_GT (heartbeat->getFrames(), 0);
+
+        const auto keptBefore = vey::live::JackHeartbeat::countKeptClients();
+        std::optional<StalledServer> stall;
+        if (left == Left::stalled)
+            stall.emplace (*server);
+        if (left == Left::killed)
+            stopServer (true);
+        heartbeat.reset();
+        EXPECT_EQ (vey::live::JackHeartbeat::countKeptClients(), keptBefore + (left == Left::running ? 0 : 1));
+        stall.reset();
+    }
 }
 
 //==============================================================================
