@@ -2,6 +2,7 @@
 
 #include "app/AudioSettings.h"
 #include "app/SettingsFile.h"
+#include "app/WindowLayout.h"
 #include "live/InputStates.h"
 #include "live/Interrupts.h"
 #include "plugin/WindowSize.h"
@@ -67,7 +68,7 @@ LiveTunerView::LiveTunerView()
     settingsButton.onClick = [this] { showSettings(); };
     addAndMakeVisible (settingsButton);
 
-    setSize (kWindowWidth, kWindowHeight + kStatusHeight);
+    setSize (kWindowWidth, kWindowHeight + WindowLayout::kLeastStatusHeight);
 
     openRememberedInput();
     retune();
@@ -408,29 +409,33 @@ void LiveTunerView::paint (juce::Graphics& g)
     if (tiles.getNumTiles() > 1)
     {
         // Each display is titled by its input: the product's name goes above them all.
-        const auto bar = getLocalBounds().removeFromTop (kBarHeight).reduced (10, 0).toFloat();
+        const auto barHeight = WindowLayout::barHeight (getHeight());
+        const auto bar = getLocalBounds().removeFromTop (barHeight).reduced (10, 0).toFloat();
         g.setColour (ui::theme().accent);
-        g.setFont (ui::monoFont (static_cast<float> (kBarHeight) * 0.45f, true));
+        g.setFont (ui::monoFont (WindowLayout::controlTextHeight (getHeight()), true));
         g.drawText ("VEY TUNER", bar, juce::Justification::centredLeft, true);
     }
 }
 
 void LiveTunerView::resized()
 {
-    auto area = getLocalBounds();
-    auto strip = area.removeFromBottom (std::min (area.getHeight(), kStatusHeight)).reduced (8, 5);
+    // Every text in proportion to the window's height (WindowLayout).
+    auto area = getLocalBounds().withTrimmedBottom (WindowLayout::statusHeight (getHeight()));
     // One display holds the controls in its header, right of its title; several get a bar above.
-    auto controls = tiles.getNumTiles() > 1 ? area.removeFromTop (kBarHeight).reduced (6, 0) : juce::Rectangle<int>();
+    auto controls = tiles.getNumTiles() > 1 ? area.removeFromTop (WindowLayout::barHeight (getHeight())).reduced (6, 0)
+                                            : juce::Rectangle<int>();
     tiles.setBounds (area);
     if (controls.isEmpty() && tiles.getNumTiles() > 0)
         controls = tiles.getTile (0).describe().header + tiles.getPosition();
 
-    const auto knob = std::max (28, controls.getHeight());
-    reference.setBounds (controls.withLeft (controls.getRight() - 96 - knob).withSizeKeepingCentre (96 + knob, knob));
-    analysis.setBounds (juce::Rectangle<int> (reference.getX() - 88, controls.getY(), 84, controls.getHeight())
-                            .withSizeKeepingCentre (84, 24));
-    settingsButton.setBounds (strip.removeFromRight (130));
-    status.setBounds (strip.withTrimmedRight (6));
+    const auto placed = WindowLayout::placeControls (controls, getHeight());
+    reference.setTextBoxStyle (juce::Slider::TextBoxLeft, false, placed.textBoxWidth, placed.controlHeight);
+    reference.setBounds (placed.reference);
+    analysis.setBounds (placed.analysis);
+    const auto strip = WindowLayout::placeStrip (getWidth(), getHeight(), settingsButton.getButtonText());
+    settingsButton.setBounds (strip.settingsButton);
+    status.setFont (ui::sansFont (WindowLayout::controlTextHeight (getHeight()), false));
+    status.setBounds (strip.status);
 }
 
 } // namespace vey::app

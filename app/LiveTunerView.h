@@ -30,8 +30,6 @@ public:
     LiveTunerView();
     ~LiveTunerView() override;
 
-    static constexpr int kStatusHeight = 56; // three lines of status
-    static constexpr int kBarHeight = 36;    // above several displays: the title and the controls
     static constexpr int kSmallestWidth = 360, kSmallestHeight = 300; // the display, without the status
     static constexpr int kPollMilliseconds = 250;
     static constexpr int kTicksPerLook = 4; // a look for an input every second while there is none

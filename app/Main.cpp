@@ -1,11 +1,12 @@
 // VEY TUNER as a desktop program: the plug-in's tuner on a live audio input, without a host.
 #include "app/FullScreen.h"
 #include "app/LiveTunerView.h"
+#include "app/StageLookAndFeel.h"
+#include "app/WindowLayout.h"
 #include "app/WindowManagerHints.h"
 #include "live/Interrupts.h"
 #include "live/JackDeviceType.h"
 #include "ui/Theme.h"
-#include "ui/VeyLookAndFeel.h"
 
 #include <iostream>
 
@@ -22,8 +23,8 @@ public:
         setContentOwned (new LiveTunerView(), true);
         // Any size from a corner of the screen to the whole of it (F11), the display following.
         setResizable (true, false);
-        setResizeLimits (LiveTunerView::kSmallestWidth, LiveTunerView::kSmallestHeight + LiveTunerView::kStatusHeight,
-                         16384, 16384);
+        setResizeLimits (LiveTunerView::kSmallestWidth,
+                         LiveTunerView::kSmallestHeight + WindowLayout::kLeastStatusHeight, 16384, 16384);
         centreWithSize (getWidth(), getHeight());
         setVisible (true);
         sizeHints = std::make_unique<WindowManagerHints> (*this);
@@ -99,7 +100,7 @@ public:
     }
 
 private:
-    ui::VeyLookAndFeel lookAndFeel;
+    StageLookAndFeel lookAndFeel;
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<live::Interrupts> quitOnSignal;
 };

@@ -9,23 +9,39 @@ namespace vey::app
 
 namespace
 {
-// Shares of the height below the header: the note, the meter, the readout and the state line.
-constexpr float kNoteShare = 0.48f, kMeterShare = 0.24f, kReadoutShare = 0.14f;
-constexpr float kHeaderShare = 0.08f, kSmallestHeader = 28.0f;
-constexpr float kMarginShare = 0.03f;
-constexpr float kNoteFillOfRow = 0.92f, kNoteFillOfWidth = 0.3f;        // "C#-1" fits in the width
-constexpr float kTextFillOfRow = 0.6f, kTextFillOfWidth = 1.0f / 15.0f; // a readout's 24 characters fit
+// The layout, in shares of the height inside the margins: the header, the note's row, the meter
+// and the readout; the state line has the rest. The note's letter is inked over kNoteInk of that
+// height (its accidental and octave beside it at kSmallShare of its size), so that it stays over
+// a third of the window at every size the window is used at, tiles included.
+constexpr float kMarginShare = 0.02f, kHeaderShare = 0.065f, kSmallestHeader = 24.0f;
+constexpr float kNoteShare = 0.44f, kMeterShare = 0.17f, kReadoutShare = 0.18f;
+constexpr float kNoteInk = 0.40f, kSmallShare = 0.5f;
+constexpr float kNoteOfWidth = 0.52f;   // the widest name's share of the width ("D" over "-1")
+constexpr float kTextOfWidth = 0.92f;   // the readout's and the state's widest texts
+constexpr float kCentsInkOfRow = 0.68f; // the cents' digits, of the readout's row
+constexpr float kHertzShare = 0.6f;     // the frequency beside the cents, of their size
+constexpr float kStateOfRow = 0.75f, kStateOfCents = 0.6f;
+constexpr float kSmallestText = 12.0f; // the least any text is set at where there is room
 constexpr float kLabelFillOfWidth = 0.045f;
-constexpr float kBarTop = 0.22f, kBarHeight = 0.24f, kTickLength = 0.6f, kLabelShare = 0.26f; // of the meter row
+constexpr float kBarTop = 0.2f, kBarHeight = 0.25f, kTickLength = 0.6f, kLabelShare = 0.3f; // of the meter row
 constexpr float kNeedleWidthOfBar = 0.35f;              // of the bar's height; three times that in tune
 constexpr float kLabelGap = 0.4f;                       // of a label's height, between two labels
 constexpr float kCentreMarkGap = 0.1f;                  // of the bar's height, between it and the centre's mark
 constexpr float kCentreMarkWidth = 0.8f;                // of the bar's height; the mark is as long as a tick
 constexpr float kArrowGap = 0.25f, kArrowLength = 1.0f; // of the bar's height: far's arrow beside the needle
+constexpr float kNoteGap = 0.04f, kReadoutGap = 0.6f;   // of the font's height: between the parts of a text
 
 float textWidth (const juce::Font& font, const juce::String& text)
 {
     return juce::GlyphArrangement::getStringWidth (font, text);
+}
+
+/** Lays a line of text out from `x` on its baseline. */
+void drawLine (juce::Graphics& g, const juce::Font& font, const juce::String& text, float x, float baseline)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (font, text, x, baseline);
+    glyphs.draw (g);
 }
 } // namespace
 
@@ -89,19 +105,39 @@ StageDisplay StageDisplay::describe (const view::Reading& reading, double refere
     const auto margin =
         juce::roundToInt (static_cast<float> (std::min (d.bounds.getWidth(), d.bounds.getHeight())) * kMarginShare);
     auto area = d.bounds.reduced (margin);
-    d.header = area.removeFromTop (std::min (
-        area.getHeight(), juce::roundToInt (std::max (kSmallestHeader, static_cast<float> (height) * kHeaderShare))));
-    const auto rest = static_cast<float> (area.getHeight());
-    d.noteRow = area.removeFromTop (juce::roundToInt (rest * kNoteShare));
-    d.meterRow = area.removeFromTop (juce::roundToInt (rest * kMeterShare));
-    d.readoutRow = area.removeFromTop (juce::roundToInt (rest * kReadoutShare));
+    const auto inner = static_cast<float> (area.getHeight());
+    const auto rowWidth = static_cast<float> (area.getWidth());
+    d.header = area.removeFromTop (
+        std::min (area.getHeight(), juce::roundToInt (std::max (kSmallestHeader, inner * kHeaderShare))));
+    d.noteRow = area.removeFromTop (std::min (area.getHeight(), juce::roundToInt (inner * kNoteShare)));
+    d.meterRow = area.removeFromTop (std::min (area.getHeight(), juce::roundToInt (inner * kMeterShare)));
+    d.readoutRow = area.removeFromTop (std::min (area.getHeight(), juce::roundToInt (inner * kReadoutShare)));
     d.stateRow = area;
+    d.titleHeight = std::min (static_cast<float> (d.header.getHeight()),
+                              std::max (kSmallestText, static_cast<float> (d.header.getHeight()) * 0.5f));
 
-    d.noteFontHeight = std::min (static_cast<float> (d.noteRow.getHeight()) * kNoteFillOfRow,
-                                 static_cast<float> (d.noteRow.getWidth()) * kNoteFillOfWidth);
-    const auto rowWidth = static_cast<float> (d.noteRow.getWidth());
-    d.textHeight =
-        std::min (static_cast<float> (d.readoutRow.getHeight()) * kTextFillOfRow, rowWidth * kTextFillOfWidth);
+    // The note: its letter's ink a share of the height, the widest name within its share of the width.
+    const auto unitFont = ui::sansFont (100.0f, true);
+    const auto widestName =
+        (textWidth (unitFont, "D") + kSmallShare * std::max (textWidth (unitFont, "#"), textWidth (unitFont, "-1")))
+            / 100.0f
+        + kNoteGap;
+    d.noteFontHeight =
+        std::min (std::min (inner * kNoteInk, static_cast<float> (d.noteRow.getHeight())) / ui::capShare (false, true),
+                  static_cast<float> (d.bounds.getWidth()) * kNoteOfWidth / widestName);
+
+    // The readout: the cents, and the frequency smaller beside them.
+    const auto unitMono = ui::monoFont (100.0f, true);
+    const auto widestReadout =
+        (textWidth (unitMono, "-49.9 cents") + kHertzShare * textWidth (unitMono, "4186.01 Hz")) / 100.0f + kReadoutGap;
+    d.centsHeight =
+        std::min (static_cast<float> (d.readoutRow.getHeight()) * kCentsInkOfRow / ui::capShare (true, true),
+                  rowWidth * kTextOfWidth / widestReadout);
+    d.hertzHeight = d.centsHeight * kHertzShare;
+    d.readoutGap = d.centsHeight * kReadoutGap;
+    const auto widestState = textWidth (ui::sansFont (100.0f, true), "near: sharp, tune down") / 100.0f;
+    d.textHeight = std::min ({ static_cast<float> (d.stateRow.getHeight()) * kStateOfRow, d.centsHeight * kStateOfCents,
+                               rowWidth * kTextOfWidth / widestState });
     const auto meterHeight = static_cast<float> (d.meterRow.getHeight());
     d.labelHeight = std::min (meterHeight * kLabelShare, rowWidth * kLabelFillOfWidth);
 
@@ -180,14 +216,25 @@ void StageDisplay::paint (juce::Graphics& g, const ui::Theme& theme) const
     const auto palette = ui::ReadingPalette::stage (theme);
     g.fillAll (theme.background);
 
-    const auto headerHeight = static_cast<float> (header.getHeight());
     g.setColour (theme.accent);
-    g.setFont (ui::monoFont (headerHeight * 0.45f, true));
+    g.setFont (ui::monoFont (titleHeight, true));
     g.drawText (title, header.toFloat(), juce::Justification::centredLeft, true);
 
+    // The note's letter, its accidental raised beside it and its octave on its baseline.
     g.setColour (noteColour);
-    g.setFont (ui::sansFont (noteFontHeight, true));
-    g.drawText (values.noteText, noteRow.toFloat(), juce::Justification::centred, true);
+    const auto letterFont = ui::sansFont (noteFontHeight, true),
+               smallFont = ui::sansFont (noteFontHeight * kSmallShare, true);
+    const auto letterWidth = textWidth (letterFont, values.noteLetter);
+    const auto smallWidth =
+        std::max (textWidth (smallFont, values.noteAccidental), textWidth (smallFont, values.noteOctave));
+    const auto gap = smallWidth > 0.0f ? noteFontHeight * kNoteGap : 0.0f;
+    const auto letterX = static_cast<float> (noteRow.getCentreX()) - (letterWidth + gap + smallWidth) * 0.5f;
+    const auto capInk = noteFontHeight * ui::capShare (false, true);
+    const auto baseline = static_cast<float> (noteRow.getCentreY()) + capInk * 0.5f;
+    drawLine (g, letterFont, values.noteLetter, letterX, baseline);
+    const auto smallX = letterX + letterWidth + gap;
+    drawLine (g, smallFont, values.noteAccidental, smallX, baseline - capInk + capInk * kSmallShare);
+    drawLine (g, smallFont, values.noteOctave, smallX, baseline);
 
     // The meter: the bar, its marks and their labels, and which way is flat.
     g.setColour (theme.surfaceHigh);
@@ -231,8 +278,23 @@ void StageDisplay::paint (juce::Graphics& g, const ui::Theme& theme) const
     }
 
     g.setColour (readoutColour);
-    g.setFont (ui::monoFont (textHeight, true));
-    g.drawText (values.readout, readoutRow.toFloat(), juce::Justification::centred, true);
+    if (values.hasPitch)
+    {
+        // The cents, what a player reads, the larger; the frequency beside them on one baseline.
+        const auto hertzFont = ui::monoFont (hertzHeight, true), centsFont = ui::monoFont (centsHeight, true);
+        const auto hertzWidth = textWidth (hertzFont, values.frequencyText);
+        const auto space = readoutGap;
+        const auto left = static_cast<float> (readoutRow.getCentreX())
+                          - (hertzWidth + space + textWidth (centsFont, values.centsText)) * 0.5f;
+        const auto line = static_cast<float> (readoutRow.getCentreY()) + centsHeight * ui::capShare (true, true) * 0.5f;
+        drawLine (g, hertzFont, values.frequencyText, left, line);
+        drawLine (g, centsFont, values.centsText, left + hertzWidth + space, line);
+    }
+    else
+    {
+        g.setFont (ui::sansFont (textHeight, true));
+        g.drawText (values.readout, readoutRow.toFloat(), juce::Justification::centred, true);
+    }
 
     g.setColour (stateColour);
     g.setFont (ui::sansFont (textHeight, true));

@@ -55,7 +55,11 @@ struct StageDisplay
 
     juce::Rectangle<int> bounds, header, noteRow, meterRow, readoutRow, stateRow;
     juce::Rectangle<float> bar;
-    float noteFontHeight = 0.0f, textHeight = 0.0f, labelHeight = 0.0f;
+    float noteFontHeight = 0.0f;                  // the letter's; its accidental and octave at half that
+    float centsHeight = 0.0f, hertzHeight = 0.0f; // the readout's two parts
+    float readoutGap = 0.0f;                      // between them
+    float textHeight = 0.0f;                      // the state line's, and the prompt's without pitch
+    float titleHeight = 0.0f, labelHeight = 0.0f;
     float needleX = 0.0f;   // the needle's centre
     bool hasCentre = false; // the held note's centre is known: its mark is shown
     float centreX = 0.0f;   // the centre mark's point

@@ -28,10 +28,15 @@ Reading pitchAt (double cents, double reference = 440.0)
 }
 
 // From a corner of a laptop's screen to a 1920 by 1080 screen at full screen (less the status
-// strip), and a tall narrow one.
-const std::array<std::pair<int, int>, 6> kSizes {
-    { { 360, 300 }, { 460, 340 }, { 800, 600 }, { 1280, 720 }, { 1920, 1024 }, { 400, 900 } }
-};
+// strip), 4:3 to 21:9, and a tall narrow one.
+const std::array<std::pair<int, int>, 8> kSizes { { { 360, 300 },
+                                                    { 460, 340 },
+                                                    { 800, 600 },
+                                                    { 1280, 720 },
+                                                    { 1920, 1024 },
+                                                    { 1400, 600 },
+                                                    { 2520, 1024 },
+                                                    { 400, 900 } } };
 
 TEST (StageDisplay, EverySizeKeepsItsRowsApartInsideTheWindowAndTheNoteLarge)
 {
@@ -53,19 +58,31 @@ TEST (StageDisplay, EverySizeKeepsItsRowsApartInsideTheWindowAndTheNoteLarge)
         }
         EXPECT_TRUE (d.meterRow.toFloat().contains (d.bar));
 
-        // The note fills a large part of the height, and its widest name fits its row.
-        const auto font = vey::ui::sansFont (d.noteFontHeight, true);
-        EXPECT_LE (juce::GlyphArrangement::getStringWidth (font, "C#-1"), static_cast<float> (d.noteRow.getWidth()));
-        EXPECT_LE (d.noteFontHeight, static_cast<float> (d.noteRow.getHeight()));
-        EXPECT_GE (d.noteFontHeight, std::min (0.3f * static_cast<float> (height), 0.28f * static_cast<float> (width)));
+        // The note's letter inked over more than a third of the height wherever the width allows
+        // it (4:3 and wider), its widest name in about half the width, its ink inside its row.
+        const auto letterInk = d.noteFontHeight * vey::ui::capShare (false, true);
+        const auto unit = vey::ui::sansFont (d.noteFontHeight, true),
+                   small = vey::ui::sansFont (d.noteFontHeight * 0.5f, true);
+        const auto widestName =
+            juce::GlyphArrangement::getStringWidth (unit, "D") + juce::GlyphArrangement::getStringWidth (small, "-1");
+        EXPECT_LE (widestName, 0.56f * static_cast<float> (width));
+        EXPECT_LE (letterInk, static_cast<float> (d.noteRow.getHeight()));
+        if (width * 3 >= height * 4)
+        {
+            EXPECT_GE (letterInk, static_cast<float> (height) / 3.0f);
+        }
 
-        // The longest readout and the longest advice fit their rows.
-        EXPECT_LE (
-            juce::GlyphArrangement::getStringWidth (vey::ui::monoFont (d.textHeight, true), "4186.01 Hz   -49.9 cents"),
-            static_cast<float> (d.readoutRow.getWidth()));
+        // The longest readout and the longest advice fit their rows; no text under 12 px.
+        const auto hertz = vey::ui::monoFont (d.hertzHeight, true), cents = vey::ui::monoFont (d.centsHeight, true);
+        EXPECT_LE (juce::GlyphArrangement::getStringWidth (hertz, "4186.01 Hz")
+                       + juce::GlyphArrangement::getStringWidth (cents, " -49.9 cents"),
+                   static_cast<float> (d.readoutRow.getWidth()));
+        EXPECT_LE (d.centsHeight * vey::ui::capShare (true, true), static_cast<float> (d.readoutRow.getHeight()));
         EXPECT_LE (
             juce::GlyphArrangement::getStringWidth (vey::ui::sansFont (d.textHeight, true), "near: sharp, tune down"),
             static_cast<float> (d.stateRow.getWidth()));
+        for (const auto text : { d.titleHeight, d.labelHeight, d.textHeight, d.hertzHeight })
+            EXPECT_GE (text, 12.0f);
 
         // Every label on the scale inside the meter, none touching another; 0 and the ends
         // always labelled.
@@ -97,11 +114,6 @@ TEST (StageDisplay, EverySizeKeepsItsRowsApartInsideTheWindowAndTheNoteLarge)
         d.paint (g, theme());
         EXPECT_TRUE (vey::test::keepFrame (image, "stage-" + juce::String (width) + "x" + juce::String (height)));
     }
-
-    // At full screen on a 1920 by 1080 screen, the note is at least a third of its height.
-    const auto full = StageDisplay::describe (pitchAt (0.0), 440.0, 1920, 1024, theme());
-    EXPECT_GE (full.noteFontHeight, 1080.0f / 3.0f);
-    std::cout << "the note at full screen on 1920 x 1080: " << full.noteFontHeight << " px" << std::endl;
 }
 
 TEST (StageDisplay, TheScaleAndTheNeedleAreWhereTheCentsPutThem)

@@ -10,7 +10,7 @@ vey_start_display()
     local fifo
     fifo=$(mktemp -u)
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
     VEY_XVFB_PID=$!
     vey_on_exit 'kill "$VEY_XVFB_PID" 2>/dev/null'
     local number

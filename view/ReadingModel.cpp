@@ -19,7 +19,7 @@ juce::String noteName (int noteNumber)
     return juce::String (kNotes[index]) + juce::String (octave);
 }
 
-juce::String centsText (double cents, Precision precision)
+juce::String formatCents (double cents, Precision precision)
 {
     const auto number = precision.centsDigits == 0 ? juce::String (static_cast<int> (cents))
                                                    : juce::String (cents, precision.centsDigits);
@@ -43,7 +43,7 @@ ReadingModel ReadingModel::describe (const Reading& reading, double reference, A
     m.state = m.hasPitch || reading.state != Reading::State::pitch ? reading.state : Reading::State::noPitch;
     if (! m.hasPitch)
     {
-        m.noteText = "--";
+        m.noteText = m.noteLetter = "--";
         m.readout = promptFor (m.state);
         return m;
     }
@@ -53,6 +53,9 @@ ReadingModel ReadingModel::describe (const Reading& reading, double reference, A
     m.exactCents = place.cents;
     m.cents = precision.round (place.cents);
     m.noteText = noteName (place.noteNumber);
+    m.noteLetter = m.noteText.substring (0, 1);
+    m.noteAccidental = m.noteText.substring (1, 2) == "#" ? "#" : "";
+    m.noteOctave = m.noteText.substring (1 + m.noteAccidental.length());
     m.band = bandOf (m.cents);
     m.position = positionOf (m.cents);
     m.hasCentre = reading.centre > 0.0; // false for NaN
@@ -63,7 +66,9 @@ ReadingModel ReadingModel::describe (const Reading& reading, double reference, A
         m.centreCents = precision.round (place.cents + 1200.0 * std::log2 (reading.centre / reading.frequency));
         m.centrePosition = positionOf (m.centreCents);
     }
-    m.readout = juce::String (reading.frequency, precision.hertzDigits) + " Hz   " + centsText (m.cents, precision);
+    m.frequencyText = juce::String (reading.frequency, precision.hertzDigits) + " Hz";
+    m.centsText = formatCents (m.cents, precision);
+    m.readout = m.frequencyText + "   " + m.centsText;
     // The band's word first, so that near and far are told in words as well as in colour.
     const juce::String word = lookOf (m.band).word;
     m.advice = m.band == Band::inTune ? word : word + (m.cents < 0.0 ? ": flat, tune up" : ": sharp, tune down");

@@ -22,6 +22,9 @@ struct ReadingModel
     Reading::State state = Reading::State::noPitch;
     bool hasPitch = false;
     juce::String noteText;       // "A4", "C#-1", or "--" without pitch
+    juce::String noteLetter;     // "A", "C", or "--" without pitch
+    juce::String noteAccidental; // "#" or empty
+    juce::String noteOctave;     // "4", "-1", or empty without pitch
     double cents = 0.0;          // as shown (whole cents, or tenths), -50 .. +50; 0 without pitch
     double exactCents = 0.0;     // unrounded
     Band band = Band::inTune;    // of the cents as shown; meaningful with pitch only
@@ -30,6 +33,8 @@ struct ReadingModel
     double centreCents = 0.0;    // the centre's, from the note shown, as shown; 0 without a centre
     float centrePosition = 0.0f; // its mark's place on the meter, as the needle's; 0 without a centre
     juce::String readout;        // "440.4 Hz   +1 cents", or the prompt without pitch
+    juce::String frequencyText;  // "440.4 Hz"; empty without pitch
+    juce::String centsText;      // "+1 cents"; empty without pitch
     juce::String advice;         // "in tune", "near: flat, tune up", "far: sharp, tune down"...; empty without pitch
 };
 

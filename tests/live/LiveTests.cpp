@@ -6,6 +6,7 @@
 #include "app/SettingsFile.h"
 #include "app/StageDisplay.h"
 #include "app/TileGrid.h"
+#include "app/WindowLayout.h"
 #include "live/InputDevices.h"
 #include "live/InputWatchdog.h"
 #include "live/JackHeartbeat.h"
@@ -28,8 +29,8 @@
 #include <csignal>
 #include <functional>
 #include <optional>
-#include <thread>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -38,6 +39,7 @@ using namespace std::chrono_literals;
 using vey::test::columnsOf;
 using vey::test::countPixels;
 using vey::test::keepFrame;
+using vey::test::rowsOf;
 using vey::test::Subprocess;
 
 // The a2 output, as the tool prints it: the fine analysis's 110.00 Hz, or with the plug-in's
@@ -545,11 +547,11 @@ TEST_F (LiveTool, CtrlCOrSigtermAtAnyMomentEndsIt)
         std::chrono::milliseconds after; // from the moment it catches the signal
     };
     const Case cases[] = {
-        { SIGINT, Interrupt::inherited, 0ms },    { SIGINT, Interrupt::ignored, 0ms },
-        { SIGTERM, Interrupt::ignored, 0ms },     { SIGINT, Interrupt::ignored, 100ms },
-        { SIGINT, Interrupt::ignored, 200ms },    { SIGTERM, Interrupt::inherited, 300ms },
-        { SIGINT, Interrupt::ignored, 400ms },    { SIGINT, Interrupt::ignored, 600ms },
-        { SIGINT, Interrupt::inherited, 800ms },  { SIGINT, Interrupt::ignored, 1500ms },
+        { SIGINT, Interrupt::inherited, 0ms },   { SIGINT, Interrupt::ignored, 0ms },
+        { SIGTERM, Interrupt::ignored, 0ms },    { SIGINT, Interrupt::ignored, 100ms },
+        { SIGINT, Interrupt::ignored, 200ms },   { SIGTERM, Interrupt::inherited, 300ms },
+        { SIGINT, Interrupt::ignored, 400ms },   { SIGINT, Interrupt::ignored, 600ms },
+        { SIGINT, Interrupt::inherited, 800ms }, { SIGINT, Interrupt::ignored, 1500ms },
     };
     for (const auto& c : cases)
     {
@@ -801,7 +803,12 @@ TEST_F (LiveHeartbeat, ClosesItsClientOnlyWhileItsServerStillCycles)
     // Closing a client cancels the library's threads wherever they are; once the server has gone
     // they may be holding the C library's locks. Deleted with its server running, stopped or
     // killed, the heartbeat closes its client only in the first case, and each deletion returns.
-    enum class Left { running, stalled, killed };
+    enum class Left
+    {
+        running,
+        stalled,
+        killed
+    };
     for (const auto left : { Left::running, Left::stalled, Left::killed })
     {
         SCOPED_TRACE (static_cast<int> (left));
@@ -812,7 +819,8 @@ TEST_F (LiveHeartbeat, ClosesItsClientOnlyWhileItsServerStillCycles)
         }
         auto heartbeat = std::make_unique<vey::live::JackHeartbeat>();
         ASSERT_TRUE (heartbeat->isOpen());
-        for (auto until = Subprocess::Clock::now() + 10s; heartbeat->getFrames() == 0 && Subprocess::Clock::now() < until;)
+        for (auto until = Subprocess::Clock::now() + 10s;
+             heartbeat->getFrames() == 0 && Subprocess::Clock::now() < until;)
             std::this_thread::sleep_for (10ms);
         ASSERT_GT (heartbeat->getFrames(), 0);
 
@@ -922,7 +930,7 @@ juce::Rectangle<int> noteArea() { return firstDisplay().noteRow; }
 juce::Rectangle<int> meterArea() { return firstDisplay().meterRow; }
 const auto kPalette = vey::ui::ReadingPalette::stage (vey::ui::theme());
 const juce::Rectangle<int> kStatusArea { 0, vey::kWindowHeight, 322,
-                                         vey::app::LiveTunerView::kStatusHeight }; // left of the settings button
+                                         vey::app::WindowLayout::kLeastStatusHeight }; // left of the settings button
 
 void LiveApp::expectIdleWithTheReasonInRed (Subprocess& app, const char* frameName)
 {
@@ -952,7 +960,7 @@ TEST_F (LiveApp, ShowsTheRememberedInputsAStringInTheInTuneColourAndTheServerSto
     auto frame = waitForFrame ([&] (const juce::Image& image)
                                { return countPixels (image, noteArea(), kPalette.inTune) > 200; });
     EXPECT_EQ (frame.getWidth(), vey::kWindowWidth);
-    EXPECT_EQ (frame.getHeight(), vey::kWindowHeight + vey::app::LiveTunerView::kStatusHeight);
+    EXPECT_EQ (frame.getHeight(), vey::kWindowHeight + vey::app::WindowLayout::kLeastStatusHeight);
     keepFrame (frame, "live-app-a2");
     EXPECT_GT (countPixels (frame, noteArea(), kPalette.inTune), 200) << "A2, in tune";
     EXPECT_GT (countPixels (frame, kStatusArea, t.textMuted, 40), 20) << "the input's name";
@@ -1101,13 +1109,18 @@ TEST_F (LiveApp, TunesToTheRememberedReferencePitchWithTheRememberedAnalysis)
             EXPECT_EQ (countPixels (frame, noteArea(), kPalette.inTune), 0) << "A2 at 442 is not in tune";
             EXPECT_EQ (countPixels (frame, meterArea(), kPalette.inTune), 0);
         }
-        // The readout at the analysis's precision: the plug-in's "110.1 Hz   +1 cents" is four
-        // characters narrower than the fine "110.00 Hz   +0.0 cents".
-        const auto font = vey::ui::monoFont (firstDisplay().textHeight, true);
-        const auto widthOf = [&font] (const char* text) { return juce::GlyphArrangement::getStringWidth (font, text); };
-        const auto readout = columnsOf (frame, firstDisplay().readoutRow, kPalette.note).getLength();
-        EXPECT_NEAR (static_cast<float> (readout), widthOf (c.analysis == Method::plugin ? "110.1 Hz   +1 cents" : "110.00 Hz   -7.9 cents"),
-                     widthOf ("0"))
+        // The readout at the analysis's precision: the plug-in's "110.1 Hz" and "+1 cents" are
+        // four characters narrower than the fine "110.00 Hz" and "-7.9 cents".
+        const auto display = firstDisplay();
+        const auto hertz = vey::ui::monoFont (display.hertzHeight, true),
+                   cents = vey::ui::monoFont (display.centsHeight, true);
+        const auto widthOf = [] (const juce::Font& font, const char* text)
+        { return juce::GlyphArrangement::getStringWidth (font, text); };
+        const auto plugin = c.analysis == Method::plugin;
+        const auto expected = widthOf (hertz, plugin ? "110.1 Hz" : "110.00 Hz") + display.readoutGap
+                              + widthOf (cents, plugin ? "+1 cents" : "-7.9 cents");
+        const auto readout = columnsOf (frame, display.readoutRow, kPalette.note).getLength();
+        EXPECT_NEAR (static_cast<float> (readout), expected, widthOf (hertz, "0"))
             << "the readout is " << readout << " px wide";
         closeApp (*app);
     }
@@ -1123,8 +1136,8 @@ struct TileAreas
 };
 std::vector<TileAreas> tileAreas (int count)
 {
-    const juce::Rectangle<int> area (0, vey::app::LiveTunerView::kBarHeight, vey::kWindowWidth,
-                                     vey::kWindowHeight - vey::app::LiveTunerView::kBarHeight);
+    const juce::Rectangle<int> area (0, vey::app::WindowLayout::kLeastBarHeight, vey::kWindowWidth,
+                                     vey::kWindowHeight - vey::app::WindowLayout::kLeastBarHeight);
     std::vector<TileAreas> areas;
     for (const auto& tile : vey::app::layOutTiles (count, area, vey::app::InputTiles::kGap))
     {
@@ -1280,7 +1293,7 @@ TEST_F (LiveApp, SaysOnceWhatWentWrongWithItsSettingsAndKeepsWhatStillReads)
     }
 }
 
-TEST_F (LiveApp, TheDisplayFollowsTheWindowsSize)
+TEST_F (LiveApp, TheNoteIsInkedOverAThirdOfTheWindowAndEveryTextScalesWithIt)
 {
     ASSERT_NO_FATAL_FAILURE (rememberToneClient ({ 2 }));
     const auto app = startApp();
@@ -1288,55 +1301,77 @@ TEST_F (LiveApp, TheDisplayFollowsTheWindowsSize)
         << joined (app->outputLines()) << joined (app->errorLines());
     ASSERT_TRUE (window.find ("VEY TUNER"));
 
-    // Large, then as small as it goes: the A string's note where the layout puts it at each
-    // size, in tune, its area growing with the window.
-    const std::pair<int, int> sizes[] = { { 1200, 800 }, { 360, 300 } };
-    std::vector<int> notePixels;
+    // The A string in tune at each size, measured on the window's pixels: the note's ink (its
+    // letter's height; the octave beside it is smaller) over a third of the window's height from
+    // 800 by 600 up, 4:3 to 21:9, in about half its width; the analysis choice, the reference and
+    // the status line inked over 2% of it. Last, F11's full screen (the test display's 1920 by
+    // 1080) and Escape's return.
+    const auto& t = vey::ui::theme();
+    struct Size
+    {
+        int width, height;
+        bool fullScreen;
+    };
+    const Size sizes[] = { { 360, 356, false },  { 800, 600, false },  { 1200, 900, false },
+                           { 1400, 600, false }, { 1920, 823, false }, { 1920, 1080, true } };
     for (const auto& size : sizes)
     {
-        const auto width = size.first, height = size.second;
+        const auto width = size.width, height = size.height;
         SCOPED_TRACE (std::to_string (width) + " x " + std::to_string (height));
-        const auto display = vey::app::StageDisplay::describe ({}, 440.0, width, height, vey::ui::theme());
+        using vey::app::WindowLayout;
+        const auto display = vey::app::StageDisplay::describe (
+            {}, 440.0, width, height - WindowLayout::statusHeight (height), vey::ui::theme());
+        const auto controls = WindowLayout::placeControls (display.header, height);
+        const auto strip = WindowLayout::placeStrip (width, height, "Audio settings...");
+        if (size.fullScreen)
+            window.pressKey (XK_F11);
         const auto shown = [&] (const juce::Image& image)
         {
             // Asked again until it takes: a request made while the app still settles its first
-            // size may be undone by it.
-            if (image.getWidth() != width)
+            // size may be undone by it. Until the new size is painted whole, parts of the last
+            // picture remain: each part is looked for where this size puts it.
+            if (image.getWidth() != width || image.getHeight() != height)
             {
-                window.resize (width, height + vey::app::LiveTunerView::kStatusHeight);
+                if (! size.fullScreen)
+                    window.resize (width, height);
                 return false;
             }
             return countPixels (image, display.noteRow, kPalette.inTune) > 100
-                   && countPixels (image, display.stateRow, kPalette.inTune) > 20;
+                   && countPixels (image, display.stateRow, kPalette.inTune) > 20
+                   && countPixels (image, controls.analysis, t.text, 60) > 10
+                   && countPixels (image, controls.referenceText, t.text, 60) > 10;
         };
         const auto frame = waitForFrame (shown);
-        keepFrame (frame, "live-app-" + juce::String (width) + "x" + juce::String (height));
+        keepFrame (frame, size.fullScreen ? juce::String ("live-app-full-screen")
+                                          : "live-app-" + juce::String (width) + "x" + juce::String (height));
         ASSERT_TRUE (shown (frame)) << frame.getWidth() << " x " << frame.getHeight();
-        EXPECT_EQ (frame.getHeight(), height + vey::app::LiveTunerView::kStatusHeight);
-        notePixels.push_back (countPixels (frame, display.noteRow, kPalette.inTune));
-    }
-    EXPECT_GT (notePixels[0], 4 * notePixels[1]) << "the note grows with the window";
 
-    // F11 fills the screen (the test display's 1280 by 1024), Escape gives back the size before.
-    window.pressKey (XK_F11);
-    const auto full = vey::app::StageDisplay::describe ({}, 440.0, 1280, 1024 - vey::app::LiveTunerView::kStatusHeight,
-                                                        vey::ui::theme());
-    // The state line too: until the new size is painted, the old picture sits in the corner,
-    // its note inside the large note's row.
-    auto frame = waitForFrame (
-        [&] (const juce::Image& image)
+        const auto note = rowsOf (frame, display.noteRow, kPalette.inTune, 40);
+        const auto noteWidth = columnsOf (frame, display.noteRow, kPalette.inTune, 40);
+        const auto choice = rowsOf (frame, controls.analysis.reduced (2), t.text, 60);
+        const auto reference = rowsOf (frame, controls.referenceText, t.text, 60);
+        const auto status = rowsOf (frame, strip.status, t.textMuted, 40);
+        std::cout << width << " x " << height << ": the note " << note.getLength() << " px high, "
+                  << noteWidth.getLength() << " wide; the choice " << choice.getLength() << " px, the reference "
+                  << reference.getLength() << ", the status " << status.getLength() << std::endl;
+        if (width >= 800 && height >= 600)
         {
-            return image.getWidth() == 1280 && countPixels (image, full.noteRow, kPalette.inTune) > notePixels[0]
-                   && countPixels (image, full.stateRow, kPalette.inTune) > 20;
-        });
-    keepFrame (frame, "live-app-full-screen");
-    EXPECT_EQ (frame.getWidth(), 1280) << joined (app->errorLines());
-    EXPECT_EQ (frame.getHeight(), 1024);
-    EXPECT_GT (countPixels (frame, full.noteRow, kPalette.inTune), notePixels[0]) << "the note at its largest";
+            EXPECT_GE (note.getLength() * 3, height) << "the note's ink";
+            EXPECT_LE (noteWidth.getLength(), width * 56 / 100) << "the note's width";
+            for (const auto& [what, rows] :
+                 { std::pair { "the choice", choice }, std::pair { "the reference", reference },
+                   std::pair { "the status", status } })
+                EXPECT_GE (rows.getLength() * 50, height) << what;
+        }
+        else
+        {
+            EXPECT_GT (note.getLength() * 4, height) << "the note's ink";
+        }
+    }
     window.pressKey (XK_Escape);
-    frame = waitForFrame ([&] (const juce::Image& image) { return image.getWidth() == 360; });
-    EXPECT_EQ (frame.getWidth(), 360);
-    EXPECT_EQ (frame.getHeight(), 300 + vey::app::LiveTunerView::kStatusHeight);
+    const auto frame = waitForFrame ([&] (const juce::Image& image) { return image.getHeight() == 823; });
+    EXPECT_EQ (frame.getWidth(), 1920);
+    EXPECT_EQ (frame.getHeight(), 823) << "the size before";
     closeApp (*app);
 }
 
@@ -1414,7 +1449,7 @@ TEST_F (LiveApp, TellsTheWindowManagerItsSmallestSizeAndRefusesASmallerOne)
     const auto app = startApp();
     ASSERT_TRUE (window.find ("VEY TUNER")) << joined (app->errorLines());
     const std::pair smallest { vey::app::LiveTunerView::kSmallestWidth,
-                               vey::app::LiveTunerView::kSmallestHeight + vey::app::LiveTunerView::kStatusHeight };
+                               vey::app::LiveTunerView::kSmallestHeight + vey::app::WindowLayout::kLeastStatusHeight };
     const auto toldTheSmallest = [&]
     {
         for (auto deadline = Subprocess::Clock::now() + 15s; Subprocess::Clock::now() < deadline;

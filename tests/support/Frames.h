@@ -46,6 +46,22 @@ inline juce::Range<int> columnsOf (const juce::Image& image, juce::Rectangle<int
     return columns;
 }
 
+/** From the first row of `area` holding a pixel of `colour` to the last: the height of its ink. */
+inline juce::Range<int> rowsOf (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour,
+                                int tolerance = 0)
+{
+    juce::Range<int> rows;
+    area = area.getIntersection (image.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (isColour (image.getPixelAt (x, y), colour, tolerance))
+            {
+                rows = rows.isEmpty() ? juce::Range<int> (y, y + 1) : rows.withEnd (y + 1);
+                break;
+            }
+    return rows;
+}
+
 /** From the first row of `area` holding a pixel other than `background` (isColour) to the last:
     the height of whatever was drawn in it. Empty when there is none. */
 inline juce::Range<int> inkedRows (const juce::Image& image, juce::Rectangle<int> area, juce::Colour background,

@@ -1,0 +1,75 @@
+#include "app/WindowLayout.h"
+
+#include "app/StageLookAndFeel.h"
+#include "ui/Fonts.h"
+#include "ui/Theme.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vey::app
+{
+
+namespace
+{
+constexpr float kLeastCapitalShare = 0.022f; // a little over the 2% a reader across the room needs
+constexpr float kStatusLines = 2.3f, kStatusPadding = 10.0f, kBarOfText = 1.7f;
+} // namespace
+
+float WindowLayout::controlTextHeight (int windowHeight)
+{
+    return std::max (ui::theme().bodySize,
+                     static_cast<float> (windowHeight) * kLeastCapitalShare / ui::capShare (false, false));
+}
+
+int WindowLayout::statusHeight (int windowHeight)
+{
+    return std::max (kLeastStatusHeight,
+                     static_cast<int> (std::lround (controlTextHeight (windowHeight) * kStatusLines + kStatusPadding)));
+}
+
+int WindowLayout::barHeight (int windowHeight)
+{
+    return std::max (kLeastBarHeight, static_cast<int> (std::lround (controlTextHeight (windowHeight) * kBarOfText)));
+}
+
+namespace
+{
+int widthOf (const juce::String& words, float textHeight)
+{
+    return juce::roundToInt (juce::GlyphArrangement::getStringWidth (ui::sansFont (textHeight, false), words));
+}
+} // namespace
+
+WindowLayout::Controls WindowLayout::placeControls (juce::Rectangle<int> area, int windowHeight)
+{
+    // Each box in proportion to its text, the text to the window.
+    const auto text = controlTextHeight (windowHeight);
+    Controls c;
+    c.controlHeight = juce::roundToInt (text / StageLookAndFeel::kTextOfControl);
+    const auto knob =
+        std::max (28, std::min (area.getHeight(), juce::roundToInt (static_cast<float> (c.controlHeight) * 1.4f)));
+    c.textBoxWidth = widthOf ("A4 445 Hz", text) + c.controlHeight / 2;
+    c.reference = area.withLeft (area.getRight() - c.textBoxWidth - knob)
+                      .withSizeKeepingCentre (c.textBoxWidth + knob, std::max (knob, c.controlHeight));
+    c.referenceText = c.reference.withWidth (c.textBoxWidth).withSizeKeepingCentre (c.textBoxWidth, c.controlHeight);
+    const auto choice = widthOf ("Plug-in", text) + c.controlHeight * 3 / 2; // the text and the arrow
+    c.analysis =
+        juce::Rectangle<int> (c.reference.getX() - choice - c.controlHeight / 4, area.getY(), choice, area.getHeight())
+            .withSizeKeepingCentre (choice, c.controlHeight);
+    return c;
+}
+
+WindowLayout::Strip WindowLayout::placeStrip (int width, int height, const juce::String& buttonText)
+{
+    const auto control = juce::roundToInt (controlTextHeight (height) / StageLookAndFeel::kTextOfControl);
+    auto strip = juce::Rectangle<int> (0, 0, width, height)
+                     .removeFromBottom (std::min (height, statusHeight (height)))
+                     .reduced (8, 5);
+    Strip s;
+    s.settingsButton = strip.removeFromRight (widthOf (buttonText, controlTextHeight (height)) + control);
+    s.status = strip.withTrimmedRight (6);
+    return s;
+}
+
+} // namespace vey::app
