@@ -35,7 +35,7 @@ void InputTiles::paint (juce::Graphics& g) { g.fillAll (ui::theme().surface); }
 
 void InputTiles::resized()
 {
-    const auto places = layOutTiles (tiles.size(), getLocalBounds(), kGap);
+    const auto places = layOutTiles (tiles.size(), getLocalBounds(), kTileGap);
     for (int index = 0; index < tiles.size(); ++index)
         tiles.getUnchecked (index)->setBounds (places[static_cast<size_t> (index)]);
 }

@@ -10,8 +10,6 @@ namespace vey::app
 class InputTiles final : public juce::Component
 {
 public:
-    static constexpr int kGap = 4; // between two tiles, in the background's colour
-
     explicit InputTiles (const live::LiveTuner& tunerToShow);
 
     /** A display per input of the tuner as it is now, each under its title (one per input). */

@@ -420,12 +420,11 @@ void LiveTunerView::paint (juce::Graphics& g)
 void LiveTunerView::resized()
 {
     // Every text in proportion to the window's height (WindowLayout).
-    auto area = getLocalBounds().withTrimmedBottom (WindowLayout::statusHeight (getHeight()));
+    const auto count = tiles.getNumTiles();
+    tiles.setBounds (WindowLayout::tilesArea (count, getWidth(), getHeight()));
     // One display holds the controls in its header, right of its title; several get a bar above.
-    auto controls = tiles.getNumTiles() > 1 ? area.removeFromTop (WindowLayout::barHeight (getHeight())).reduced (6, 0)
-                                            : juce::Rectangle<int>();
-    tiles.setBounds (area);
-    if (controls.isEmpty() && tiles.getNumTiles() > 0)
+    auto controls = getLocalBounds().removeFromTop (WindowLayout::barHeight (getHeight())).reduced (6, 0);
+    if (count == 1)
         controls = tiles.getTile (0).describe().header + tiles.getPosition();
 
     const auto placed = WindowLayout::placeControls (controls, getHeight());

@@ -74,7 +74,8 @@ private:
     juce::TextButton settingsButton { "Audio settings..." };
     juce::Component::SafePointer<juce::DialogWindow> settingsWindow; // while the settings are open
     juce::String startError;                                         // why no input could be opened at the start
-    juce::String missingInput;    // the remembered input, when the start had to take another
+    juce::String missingInput; // the remembered input, when the start had to take another
+
     juce::String droppedChannels; // the remembered channels that input does not have, said once
     bool showingProblem = false;
 

@@ -1,5 +1,6 @@
 #include "app/StageDisplay.h"
 
+#include "dsp/Tuning.h"
 #include "ui/Fonts.h"
 
 #include <cmath>
@@ -14,7 +15,7 @@ namespace
 // height (its accidental and octave beside it at kSmallShare of its size), so that it stays over
 // a third of the window at every size the window is used at, tiles included.
 constexpr float kMarginShare = 0.02f, kHeaderShare = 0.065f, kSmallestHeader = 24.0f;
-constexpr float kNoteShare = 0.44f, kMeterShare = 0.17f, kReadoutShare = 0.18f;
+constexpr float kNoteShare = 0.43f, kMeterShare = 0.18f, kReadoutShare = 0.18f;
 constexpr float kNoteInk = 0.40f, kSmallShare = 0.5f;
 constexpr float kNoteOfWidth = 0.52f;   // the widest name's share of the width ("D" over "-1")
 constexpr float kTextOfWidth = 0.92f;   // the readout's and the state's widest texts
@@ -23,7 +24,7 @@ constexpr float kHertzShare = 0.6f;     // the frequency beside the cents, of th
 constexpr float kStateOfRow = 0.75f, kStateOfCents = 0.6f;
 constexpr float kSmallestText = 12.0f; // the least any text is set at where there is room
 constexpr float kLabelFillOfWidth = 0.045f;
-constexpr float kBarTop = 0.2f, kBarHeight = 0.25f, kTickLength = 0.6f, kLabelShare = 0.3f; // of the meter row
+constexpr float kBarTop = 0.2f, kBarHeight = 0.25f, kTickLength = 0.6f, kLabelShare = 0.32f; // of the meter row
 constexpr float kNeedleWidthOfBar = 0.35f;              // of the bar's height; three times that in tune
 constexpr float kLabelGap = 0.4f;                       // of a label's height, between two labels
 constexpr float kCentreMarkGap = 0.1f;                  // of the bar's height, between it and the centre's mark
@@ -140,6 +141,10 @@ StageDisplay StageDisplay::describe (const view::Reading& reading, double refere
                                rowWidth * kTextOfWidth / widestState });
     const auto meterHeight = static_cast<float> (d.meterRow.getHeight());
     d.labelHeight = std::min (meterHeight * kLabelShare, rowWidth * kLabelFillOfWidth);
+    // A display too small to read still lays out, in one-pixel text.
+    for (auto* text :
+         { &d.noteFontHeight, &d.centsHeight, &d.hertzHeight, &d.textHeight, &d.titleHeight, &d.labelHeight })
+        *text = std::max (1.0f, *text);
 
     // The bar leaves room at its ends for the words that say which way is flat and sharp.
     const auto wordFont = ui::sansFont (d.labelHeight, false);

@@ -7,6 +7,8 @@
 namespace vey::app
 {
 
+constexpr int kTileGap = 4; // between two displays, in the background's colour
+
 /** Where `count` displays go in `area`, `gap` apart: rows filled left to right, with as many
     columns as make the tiles closest to the single display's proportions (the note's size
     follows the smaller of a tile's height and width). One tile is the whole area. */

@@ -1,6 +1,7 @@
 #include "app/WindowLayout.h"
 
 #include "app/StageLookAndFeel.h"
+#include "app/TileGrid.h"
 #include "ui/Fonts.h"
 #include "ui/Theme.h"
 
@@ -70,6 +71,20 @@ WindowLayout::Strip WindowLayout::placeStrip (int width, int height, const juce:
     s.settingsButton = strip.removeFromRight (widthOf (buttonText, controlTextHeight (height)) + control);
     s.status = strip.withTrimmedRight (6);
     return s;
+}
+
+juce::Rectangle<int> WindowLayout::tilesArea (int tiles, int width, int height)
+{
+    auto area = juce::Rectangle<int> (0, 0, width, height).withTrimmedBottom (statusHeight (height));
+    if (tiles > 1)
+        area.removeFromTop (barHeight (height));
+    return area;
+}
+
+std::vector<juce::Rectangle<int>> WindowLayout::placeTiles (int tiles, int width, int height)
+{
+    const auto area = tilesArea (tiles, width, height);
+    return layOutTiles (tiles, area.withZeroOrigin(), kTileGap);
 }
 
 } // namespace vey::app

@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <vector>
+
 namespace vey::app
 {
 
@@ -38,6 +40,13 @@ struct WindowLayout
         juce::Rectangle<int> status, settingsButton;
     };
     static Strip placeStrip (int width, int height, const juce::String& buttonText);
+
+    /** Where `tiles` displays go in a window of this size: above the status strip, below the bar
+        when there are several. */
+    static juce::Rectangle<int> tilesArea (int tiles, int width, int height);
+
+    /** Each display's place in that area (layOutTiles). */
+    static std::vector<juce::Rectangle<int>> placeTiles (int tiles, int width, int height);
 };
 
 } // namespace vey::app

@@ -1136,11 +1136,13 @@ struct TileAreas
 };
 std::vector<TileAreas> tileAreas (int count)
 {
-    const juce::Rectangle<int> area (0, vey::app::WindowLayout::kLeastBarHeight, vey::kWindowWidth,
-                                     vey::kWindowHeight - vey::app::WindowLayout::kLeastBarHeight);
+    using vey::app::WindowLayout;
+    const auto windowHeight = vey::kWindowHeight + WindowLayout::kLeastStatusHeight;
+    const auto area = WindowLayout::tilesArea (count, vey::kWindowWidth, windowHeight);
     std::vector<TileAreas> areas;
-    for (const auto& tile : vey::app::layOutTiles (count, area, vey::app::InputTiles::kGap))
+    for (auto tile : WindowLayout::placeTiles (count, vey::kWindowWidth, windowHeight))
     {
+        tile += area.getPosition();
         const auto d =
             vey::app::StageDisplay::describe ({}, 440.0, tile.getWidth(), tile.getHeight(), vey::ui::theme());
         areas.push_back (
