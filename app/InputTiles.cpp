@@ -1,5 +1,6 @@
 #include "app/InputTiles.h"
 
+#include "app/StageDisplay.h"
 #include "app/TileGrid.h"
 
 namespace vey::app
@@ -35,7 +36,7 @@ void InputTiles::paint (juce::Graphics& g) { g.fillAll (ui::theme().surface); }
 
 void InputTiles::resized()
 {
-    const auto places = layOutTiles (tiles.size(), getLocalBounds(), kTileGap);
+    const auto places = layOutTiles (tiles.size(), getLocalBounds(), kTileGap, StageDisplay::legibility);
     for (int index = 0; index < tiles.size(); ++index)
         tiles.getUnchecked (index)->setBounds (places[static_cast<size_t> (index)]);
 }

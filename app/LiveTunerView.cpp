@@ -146,6 +146,7 @@ void LiveTunerView::retune()
     devices.removeAudioCallback (&tuner);
     tuner.reconfigure (analysisFor (analysis.getSelectedId()), inputs);
     tiles.showInputs (titles);
+    growToLegibleTiles();
     devices.addAudioCallback (&tuner);
     resized();
     repaint();
@@ -381,10 +382,41 @@ void LiveTunerView::updateStatus()
     }
 }
 
+void LiveTunerView::growToLegibleTiles()
+{
+    const auto needed = WindowLayout::legibleSize (tiles.getNumTiles(), getWidth(), getHeight());
+    if (needed.x <= getWidth() && needed.y <= getHeight())
+        return;
+    // Where the screen has room; beyond it, the status line says the size they need.
+    auto most = needed;
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds()))
+        most = { std::min (needed.x, display->userArea.getWidth()),
+                 std::min (needed.y, display->userArea.getHeight()) };
+    setSize (std::max (getWidth(), most.x), std::max (getHeight(), most.y));
+}
+
+juce::String LiveTunerView::tileSizeNote()
+{
+    const juce::Rectangle<int> asked (tiles.getNumTiles(), 0, getWidth(), getHeight());
+    if (asked != noteAskedFor)
+    {
+        noteAskedFor = asked;
+        const auto needed = WindowLayout::legibleSize (tiles.getNumTiles(), getWidth(), getHeight());
+        lastTileSizeNote = needed.x <= getWidth() && needed.y <= getHeight()
+                               ? juce::String()
+                               : "The " + juce::String (tiles.getNumTiles()) + " displays need a window of at least "
+                                     + juce::String (needed.x) + " by " + juce::String (needed.y) + " to be read";
+    }
+    return lastTileSizeNote;
+}
+
 void LiveTunerView::setStatus (const juce::String& input, bool isProblem)
 {
-    // What the settings have to say goes after the input's state.
+    // The displays' size first, where a long line's end would be cut off; what the settings have
+    // to say after the input's state.
     auto text = input;
+    if (const auto note = tileSizeNote(); note.isNotEmpty())
+        text = note + ". " + text;
     for (const auto& note : { droppedChannels, settings.getProblem() })
         if (note.isNotEmpty())
         {

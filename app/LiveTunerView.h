@@ -53,6 +53,10 @@ private:
 
     /** Gives the tuner the inputs and the analysis chosen now, and a display to each input. */
     void retune();
+    /** With several displays, the window grown to where each reads, as far as the screen allows. */
+    void growToLegibleTiles();
+    /** What the window's size leaves unread: the size the displays need, said; empty when they read. */
+    juce::String tileSizeNote();
     std::vector<juce::Array<int>> chosenInputs() const;
     juce::String describeChannel (int channel) const;
 
@@ -74,7 +78,9 @@ private:
     juce::TextButton settingsButton { "Audio settings..." };
     juce::Component::SafePointer<juce::DialogWindow> settingsWindow; // while the settings are open
     juce::String startError;                                         // why no input could be opened at the start
-    juce::String missingInput; // the remembered input, when the start had to take another
+    juce::String missingInput;         // the remembered input, when the start had to take another
+    juce::Rectangle<int> noteAskedFor; // the tiles (as x), width and height tileSizeNote() last worked out
+    juce::String lastTileSizeNote;
 
     juce::String droppedChannels; // the remembered channels that input does not have, said once
     bool showingProblem = false;

@@ -46,6 +46,21 @@ void drawLine (juce::Graphics& g, const juce::Font& font, const juce::String& te
 }
 } // namespace
 
+float StageDisplay::noteInk() const { return noteFontHeight * ui::capShare (false, true); }
+
+float StageDisplay::centsInk() const { return centsHeight * ui::capShare (true, true); }
+
+float StageDisplay::smallestText() const { return std::min ({ titleHeight, labelHeight, textHeight, hertzHeight }); }
+
+float StageDisplay::legibility (int width, int height)
+{
+    constexpr int kLeast = 24; // smaller than any display reads at
+    if (width < kLeast || height < kLeast)
+        return 0.0f;
+    const auto d = describe ({}, tuning::kConcertA, width, height, ui::theme());
+    return std::min (d.centsInk(), d.noteInk() / 3.0f);
+}
+
 float StageDisplay::xForCents (double cents) const
 {
     return bar.getCentreX() + view::positionOf (cents) * bar.getWidth() * 0.5f;

@@ -65,6 +65,18 @@ struct StageDisplay
     float centreX = 0.0f;   // the centre mark's point
     std::vector<Tick> ticks;
 
+    /** The note's letter's ink height, and the cents' digits'. */
+    float noteInk() const;
+    float centsInk() const;
+
+    /** The least height any of its texts is set at (the title, the scale's labels, the state
+        line and the frequency): under 12 px a display is too small to read. */
+    float smallestText() const;
+
+    /** How well a display of this size reads, to choose a grid of them by: its cents' ink, or a
+        third of its note's where that is less. */
+    static float legibility (int width, int height);
+
     /** Where the cents put a mark on the bar: its centre at 0, its ends at the meter's span. */
     float xForCents (double cents) const;
 

@@ -1,5 +1,6 @@
 #include "app/WindowLayout.h"
 
+#include "app/StageDisplay.h"
 #include "app/StageLookAndFeel.h"
 #include "app/TileGrid.h"
 #include "ui/Fonts.h"
@@ -84,7 +85,26 @@ juce::Rectangle<int> WindowLayout::tilesArea (int tiles, int width, int height)
 std::vector<juce::Rectangle<int>> WindowLayout::placeTiles (int tiles, int width, int height)
 {
     const auto area = tilesArea (tiles, width, height);
-    return layOutTiles (tiles, area.withZeroOrigin(), kTileGap);
+    return layOutTiles (tiles, area.withZeroOrigin(), kTileGap, StageDisplay::legibility);
+}
+
+juce::Point<int> WindowLayout::legibleSize (int tiles, int width, int height)
+{
+    constexpr float kLeastText = 12.0f, kStep = 1.05f, kLargest = 8.0f;
+    for (float scale = 1.0f; scale < kLargest; scale *= kStep)
+    {
+        const auto w = juce::roundToInt (static_cast<float> (width) * scale);
+        const auto h = juce::roundToInt (static_cast<float> (height) * scale);
+        const auto places = placeTiles (tiles, w, h);
+        if (places.empty())
+            return { width, height };
+        const auto tile =
+            StageDisplay::describe ({}, 440.0, places.front().getWidth(), places.front().getHeight(), ui::theme());
+        if (tile.smallestText() >= kLeastText)
+            return { w, h };
+    }
+    return { juce::roundToInt (static_cast<float> (width) * kLargest),
+             juce::roundToInt (static_cast<float> (height) * kLargest) };
 }
 
 } // namespace vey::app

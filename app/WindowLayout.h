@@ -45,8 +45,12 @@ struct WindowLayout
         when there are several. */
     static juce::Rectangle<int> tilesArea (int tiles, int width, int height);
 
-    /** Each display's place in that area (layOutTiles). */
+    /** Each display's place in that area, in the grid that reads best (StageDisplay::legibility). */
     static std::vector<juce::Rectangle<int>> placeTiles (int tiles, int width, int height);
+
+    /** The least window, in this one's proportions, where each of `tiles` displays reads: none of
+        its texts under 12 px. This size when it already does. */
+    static juce::Point<int> legibleSize (int tiles, int width, int height);
 };
 
 } // namespace vey::app

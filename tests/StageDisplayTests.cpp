@@ -3,6 +3,7 @@
 // blindness.
 #include "app/StageDisplay.h"
 #include "app/TileGrid.h"
+#include "app/WindowLayout.h"
 #include "tests/support/Frames.h"
 #include "ui/Fonts.h"
 
@@ -346,6 +347,46 @@ TEST (TileGrid, TheDisplaysFillTheWindowApartInTheShapeThatKeepsThemLargest)
         EXPECT_GE (tiles[0].getHeight() * c.rows + gap * (c.rows - 1), c.height - c.rows);
     }
     EXPECT_TRUE (vey::app::layOutTiles (0, { 0, 0, 100, 100 }, gap).empty());
+}
+
+TEST (TileGrid, SixteenDisplaysReadAtFullScreenAndASmallerWindowKnowsTheSizeTheyNeed)
+{
+    using vey::app::WindowLayout;
+    const auto describeTile = [] (juce::Rectangle<int> tile)
+    { return StageDisplay::describe (pitchAt (-8.3), 440.0, tile.getWidth(), tile.getHeight(), theme()); };
+
+    // At full screen on 1920 by 1080, each of 16 displays' note inked over a third of its
+    // height, its cents over 24 px, no text under 12 (the shape alone would pick six columns,
+    // too narrow for the cents).
+    const auto places = WindowLayout::placeTiles (16, 1920, 1080);
+    ASSERT_EQ (places.size(), 16u);
+    const auto tile = describeTile (places.front());
+    EXPECT_GE (tile.noteInk() * 3.0f, static_cast<float> (places.front().getHeight()));
+    EXPECT_GE (tile.centsInk(), 24.0f);
+    EXPECT_GE (tile.smallestText(), 12.0f);
+    EXPECT_EQ (WindowLayout::legibleSize (16, 1920, 1080), juce::Point<int> (1920, 1080));
+
+    // In the first window's size they do not read: the size they need does, a step smaller not.
+    const auto needed = WindowLayout::legibleSize (16, 460, 396);
+    EXPECT_GT (needed.x, 460);
+    EXPECT_GE (describeTile (WindowLayout::placeTiles (16, needed.x, needed.y).front()).smallestText(), 12.0f);
+    const auto smaller = WindowLayout::placeTiles (16, needed.x * 19 / 20, needed.y * 19 / 20).front();
+    EXPECT_LT (describeTile (smaller).smallestText(), 12.0f);
+    EXPECT_EQ (WindowLayout::legibleSize (1, 460, 396), juce::Point<int> (460, 396));
+
+    juce::Image image (juce::Image::RGB, 1920, 1080, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (image);
+        for (const auto& place : places)
+        {
+            juce::Graphics::ScopedSaveState state (g);
+            const auto at = place + WindowLayout::tilesArea (16, 1920, 1080).getPosition();
+            g.reduceClipRegion (at);
+            g.setOrigin (at.getPosition());
+            describeTile (place).paint (g, theme());
+        }
+    }
+    EXPECT_TRUE (vey::test::keepFrame (image, "stage-16-tiles"));
 }
 
 /** The frame as a grey picture: what a reader who sees no colour sees. The coloured one is kept

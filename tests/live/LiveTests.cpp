@@ -1128,25 +1128,31 @@ TEST_F (LiveApp, TunesToTheRememberedReferencePitchWithTheRememberedAnalysis)
     EXPECT_EQ (vey::app::Settings().getAnalysis(), Method::plugin);
 }
 
-/** Where the window at its first size shows each of `count` displays: their note, meter and
+/** The size the window takes for `count` displays: its first, grown until each reads. */
+juce::Point<int> windowFor (int count)
+{
+    using vey::app::WindowLayout;
+    return WindowLayout::legibleSize (count, vey::kWindowWidth, vey::kWindowHeight + WindowLayout::kLeastStatusHeight);
+}
+
+/** Where a window of this size shows each of `count` displays: their note, meter, readout and
     state rows. */
 struct TileAreas
 {
-    juce::Rectangle<int> note, meter, state;
+    juce::Rectangle<int> tile, note, meter, readout, state;
 };
-std::vector<TileAreas> tileAreas (int count)
+std::vector<TileAreas> tileAreas (int count, juce::Point<int> size)
 {
     using vey::app::WindowLayout;
-    const auto windowHeight = vey::kWindowHeight + WindowLayout::kLeastStatusHeight;
-    const auto area = WindowLayout::tilesArea (count, vey::kWindowWidth, windowHeight);
+    const auto area = WindowLayout::tilesArea (count, size.x, size.y);
     std::vector<TileAreas> areas;
-    for (auto tile : WindowLayout::placeTiles (count, vey::kWindowWidth, windowHeight))
+    for (auto tile : WindowLayout::placeTiles (count, size.x, size.y))
     {
         tile += area.getPosition();
         const auto d =
             vey::app::StageDisplay::describe ({}, 440.0, tile.getWidth(), tile.getHeight(), vey::ui::theme());
-        areas.push_back (
-            { d.noteRow + tile.getPosition(), d.meterRow + tile.getPosition(), d.stateRow + tile.getPosition() });
+        const auto at = tile.getPosition();
+        areas.push_back ({ tile, d.noteRow + at, d.meterRow + at, d.readoutRow + at, d.stateRow + at });
     }
     return areas;
 }
@@ -1154,21 +1160,26 @@ std::vector<TileAreas> tileAreas (int count)
 TEST_F (LiveApp, EachChannelOnItsOwnReadsItsOwnToneAndOneThatGoesIsShownAbsent)
 {
     ASSERT_NO_FATAL_FAILURE (rememberToneClient ({ 1, 2 }));
-    const auto tiles = tileAreas (2);
+    // The window grows from its first size to where both displays read.
+    const auto size = windowFor (2);
+    const auto tiles = tileAreas (2, size);
     const auto& t = vey::ui::theme();
 
     // Channel 1 plays the B string 21 cents sharp: its needle in the far colour, nothing in
     // tune. Channel 2 plays the A string, in tune.
     const auto bothRead = [&] (const juce::Image& image)
     {
-        return countPixels (image, tiles[0].meter, kPalette.far) > 30
+        return image.getWidth() == size.x && image.getHeight() == size.y
+               && countPixels (image, tiles[0].meter, kPalette.far) > 30
                && countPixels (image, tiles[0].note, kPalette.inTune) == 0
                && countPixels (image, tiles[1].note, kPalette.inTune) > 100;
     };
     // Channel 1 gone: its display idle and saying so, channel 2 still read.
     const auto firstAbsent = [&] (const juce::Image& image)
     {
-        return countPixels (image, tiles[0].meter, kPalette.far) == 0 && countPixels (image, tiles[0].note, t.text) > 20
+        return image.getWidth() == size.x && image.getHeight() == size.y
+               && countPixels (image, tiles[0].meter, kPalette.far) == 0
+               && countPixels (image, tiles[0].note, t.text) > 20
                && countPixels (image, tiles[0].state, kPalette.secondary) > 20
                && countPixels (image, tiles[1].note, kPalette.inTune) > 100;
     };
@@ -1223,6 +1234,76 @@ TEST_F (LiveApp, EachChannelOnItsOwnReadsItsOwnToneAndOneThatGoesIsShownAbsent)
         EXPECT_TRUE (firstAbsent (frame));
         closeApp (*app);
     }
+}
+
+TEST_F (LiveApp, SixteenInputsGrowTheWindowUntilEachReadsAndAtFullScreenEachNoteFillsAThirdOfItsTile)
+{
+    // A stage box: the tone client's 16 copies of the A string, each on its own.
+    tone.reset();
+    ASSERT_NO_FATAL_FAILURE (startTone ("copies:16"));
+    juce::Array<int> channels;
+    for (int channel = 3; channel <= 18; ++channel)
+        channels.add (channel);
+    ASSERT_NO_FATAL_FAILURE (rememberToneClient (channels));
+    ASSERT_TRUE (vey::app::Settings().setEachChannelOnItsOwn (true));
+    const auto app = startApp();
+    ASSERT_GE (app->waitForLine ("each on its own with the fine analysis.", 15s), 0)
+        << joined (app->outputLines()) << joined (app->errorLines());
+    ASSERT_TRUE (window.find ("VEY TUNER"));
+
+    const auto everyTileInTune =
+        [] (const juce::Image& image, const std::vector<TileAreas>& tiles, juce::Point<int> size)
+    {
+        if (image.getWidth() != size.x || image.getHeight() != size.y)
+            return false;
+        // Painted whole at this size: no corner left black, as the server leaves what the last
+        // picture did not cover.
+        const juce::Rectangle<int> corner (0, 0, 8, 8);
+        for (const auto& at : { corner, corner.withPosition (size.x - 8, size.y - 8) })
+            if (countPixels (image, at, juce::Colours::black) > 0)
+                return false;
+        for (const auto& tile : tiles)
+            if (countPixels (image, tile.note, kPalette.inTune) < 50)
+                return false;
+        return true;
+    };
+    // Its first size is too small for 16: the window grows to where each reads.
+    const auto grown = windowFor (16);
+    auto tiles = tileAreas (16, grown);
+    auto frame = waitForFrame ([&] (const juce::Image& image) { return everyTileInTune (image, tiles, grown); });
+    keepFrame (frame, "live-app-16-inputs");
+    ASSERT_TRUE (everyTileInTune (frame, tiles, grown)) << frame.getWidth() << " x " << frame.getHeight();
+
+    // At full screen on 1920 by 1080, each tile's note inked over a third of its height and its
+    // cents over 24 px.
+    window.pressKey (XK_F11);
+    const juce::Point<int> screen { 1920, 1080 };
+    tiles = tileAreas (16, screen);
+    frame = waitForFrame ([&] (const juce::Image& image) { return everyTileInTune (image, tiles, screen); });
+    keepFrame (frame, "live-app-16-inputs-full-screen");
+    ASSERT_TRUE (everyTileInTune (frame, tiles, screen));
+    for (size_t index = 0; index < tiles.size(); ++index)
+    {
+        const auto note = rowsOf (frame, tiles[index].note, kPalette.inTune, 40).getLength();
+        const auto cents = rowsOf (frame, tiles[index].readout, kPalette.note, 40).getLength();
+        if (index == 0)
+            std::cout << "16 tiles of " << tiles[0].tile.getWidth() << " x " << tiles[0].tile.getHeight()
+                      << ": the note " << note << " px high, the cents " << cents << std::endl;
+        EXPECT_GE (note * 3, tiles[index].tile.getHeight()) << index;
+        EXPECT_GE (cents, 24) << index;
+    }
+
+    // A window too small for them says which size they need.
+    window.pressKey (XK_Escape);
+    frame = waitForFrame ([&] (const juce::Image& image) { return image.getHeight() == grown.y; });
+    window.resize (800, 600);
+    const auto needed = vey::app::WindowLayout::legibleSize (16, 800, 600);
+    EXPECT_GE (app->waitForLine ("The 16 displays need a window of at least " + std::to_string (needed.x) + " by "
+                                     + std::to_string (needed.y) + " to be read",
+                                 10s),
+               0)
+        << joined (app->outputLines());
+    closeApp (*app);
 }
 
 TEST_F (LiveApp, SaysOnceWhatWentWrongWithItsSettingsAndKeepsWhatStillReads)
@@ -1285,11 +1366,14 @@ TEST_F (LiveApp, SaysOnceWhatWentWrongWithItsSettingsAndKeepsWhatStillReads)
         {
             EXPECT_LT (app->outputLines()[static_cast<size_t> (said)].text.size(), 300u);
         }
-        // In red, as every problem is said, whatever the input's state.
+        // In red, as every problem is said, whatever the input's state (and the window's size:
+        // 64 channels grow it).
         const auto& t = vey::ui::theme();
-        const auto frame =
-            waitForFrame ([&] (const juce::Image& image) { return countPixels (image, kStatusArea, t.red, 40) > 20; });
-        EXPECT_GT (countPixels (frame, kStatusArea, t.red, 40), 20) << "the settings' line, in red";
+        const auto statusOf = [] (const juce::Image& image)
+        { return vey::app::WindowLayout::placeStrip (image.getWidth(), image.getHeight(), "Audio settings...").status; };
+        const auto frame = waitForFrame ([&] (const juce::Image& image)
+                                         { return countPixels (image, statusOf (image), t.red, 40) > 20; });
+        EXPECT_GT (countPixels (frame, statusOf (frame), t.red, 40), 20) << "the settings' line, in red";
         closeApp (*app);
         EXPECT_TRUE (strayErrors (*app, "VEY TUNER:").empty()) << joined (app->errorLines());
     }

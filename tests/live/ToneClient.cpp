@@ -8,7 +8,8 @@
 //
 // With STEPS, a third output, "steps", plays them over and over once connected: a player
 // changing notes and an input dropping periods. STEPS is a list of tone and milliseconds, as
-// "a2:700,b3:700,-:100", where "-" is silence.
+// "a2:700,b3:700,-:100", where "-" is silence. STEPS "copies:N" instead adds N outputs, "copy1"
+// to "copyN", each playing the A string: a stage box's many inputs.
 #include "tests/TestSignals.h"
 
 #include <jack/jack.h>
@@ -36,6 +37,15 @@ struct Tone
 
 Tone tones[] = { { "b3", 250.0, nullptr, {}, 0, {} }, { "a2", 110.0, nullptr, {}, 0, {} } };
 std::atomic<bool> quit { false };
+
+/** The A string's copies, each playing from its own start. */
+struct Copy
+{
+    std::string name;
+    jack_port_t* port = nullptr;
+    size_t position = 0;
+};
+std::vector<Copy> copies;
 
 /** One of the steps' output: a tone's loop, or silence, for so many samples. */
 struct Step
@@ -100,6 +110,18 @@ int process (jack_nframes_t frames, void*)
                 tone.position = (tone.position + 1) % tone.loop.size();
         }
     }
+    for (auto& copy : copies)
+    {
+        auto* out = static_cast<float*> (jack_port_get_buffer (copy.port, frames));
+        const bool playing = jack_port_connected (copy.port) > 0;
+        const auto& loop = tones[1].loop;
+        for (jack_nframes_t i = 0; i < frames; ++i)
+        {
+            out[i] = playing ? loop[copy.position] : 0.0f;
+            if (playing)
+                copy.position = (copy.position + 1) % loop.size();
+        }
+    }
     if (steps.port != nullptr)
     {
         auto* out = static_cast<float*> (jack_port_get_buffer (steps.port, frames));
@@ -145,7 +167,25 @@ int main (int argc, char** argv)
         tone.loop = vey::test::harmonicTone (tone.hz, rate, rate);
         tone.port = jack_port_register (client, tone.name, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
     }
-    if (argc > 2)
+    const std::string copiesAsked = argc > 2 ? argv[2] : "";
+    if (copiesAsked.rfind ("copies:", 0) == 0)
+    {
+        const auto count = std::atoi (copiesAsked.c_str() + 7);
+        if (count <= 0 || count > 64)
+        {
+            std::fprintf (stderr, "tone client: cannot make \"%s\"\n", argv[2]);
+            jack_client_close (client);
+            return 2;
+        }
+        copies.resize (static_cast<size_t> (count));
+        for (size_t i = 0; i < copies.size(); ++i)
+        {
+            copies[i].name = "copy" + std::to_string (i + 1);
+            copies[i].port =
+                jack_port_register (client, copies[i].name.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        }
+    }
+    else if (argc > 2)
     {
         steps.list = parseSteps (argv[2], rate);
         if (steps.list.empty())
