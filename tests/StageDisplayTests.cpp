@@ -355,16 +355,22 @@ TEST (TileGrid, SixteenDisplaysReadAtFullScreenAndASmallerWindowKnowsTheSizeThey
     const auto describeTile = [] (juce::Rectangle<int> tile)
     { return StageDisplay::describe (pitchAt (-8.3), 440.0, tile.getWidth(), tile.getHeight(), theme()); };
 
-    // At full screen on 1920 by 1080, each of 16 displays' note inked over a third of its
-    // height, its cents over 24 px, no text under 12 (the shape alone would pick six columns,
-    // too narrow for the cents).
+    // At full screen on 1920 by 1080, each of 9 to 16 displays' note inked over a third of its
+    // height, its cents over 24 px, no text under 12 (by their shape alone, 16 would take six
+    // columns, too narrow for the cents; by the note alone, 14 would take five). Fewer are
+    // larger, their notes held to the width.
+    for (int count = 9; count <= 16; ++count)
+    {
+        SCOPED_TRACE (count);
+        const auto places = WindowLayout::placeTiles (count, 1920, 1080);
+        ASSERT_EQ (places.size(), static_cast<size_t> (count));
+        const auto tile = describeTile (places.front());
+        EXPECT_GE (tile.noteInk() * 3.0f, static_cast<float> (places.front().getHeight()));
+        EXPECT_GE (tile.centsInk(), 24.0f);
+        EXPECT_GE (tile.smallestText(), 12.0f);
+        EXPECT_EQ (WindowLayout::legibleSize (count, 1920, 1080), juce::Point<int> (1920, 1080));
+    }
     const auto places = WindowLayout::placeTiles (16, 1920, 1080);
-    ASSERT_EQ (places.size(), 16u);
-    const auto tile = describeTile (places.front());
-    EXPECT_GE (tile.noteInk() * 3.0f, static_cast<float> (places.front().getHeight()));
-    EXPECT_GE (tile.centsInk(), 24.0f);
-    EXPECT_GE (tile.smallestText(), 12.0f);
-    EXPECT_EQ (WindowLayout::legibleSize (16, 1920, 1080), juce::Point<int> (1920, 1080));
 
     // In the first window's size they do not read: the size they need does, a step smaller not.
     const auto needed = WindowLayout::legibleSize (16, 460, 396);
