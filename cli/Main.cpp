@@ -218,7 +218,8 @@ int main (int argc, char** argv)
     const auto options = parseOptions (arguments, error);
     // Only the live run handles them: it ends at once until its run starts, then with its
     // summary. Anything else acts on them as the program would without its own handler.
-    if (options && options->live && ! options->help && ! options->version && ! options->listInputs)
+    if (options && options->live && ! options->help && ! options->version && ! options->listInputs
+        && ! options->listTemperaments)
         vey::live::endAtOnceOnInterrupt (0);
     else
         vey::live::releaseInterrupts();
@@ -228,6 +229,13 @@ int main (int argc, char** argv)
         return say (usage().toStdString());
     if (options->version)
         return say ("vey-tuner " VEY_TUNER_VERSION "\n");
+    if (options->listTemperaments)
+    {
+        std::string list;
+        for (const auto& table : vey::tuning::kTemperaments)
+            list += juce::String (table.name).paddedRight (' ', 15).toStdString() + table.description + "\n";
+        return say (list);
+    }
     if (options->listInputs)
     {
         const auto code = listInputs();

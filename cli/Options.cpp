@@ -88,6 +88,7 @@ enum Mode : unsigned
 enum class Section
 {
     reading,
+    tuning,
     fileOrDemonstration,
     live,
     information
@@ -145,9 +146,72 @@ const OptionRow kOptions[] = {
     { "--a4", nullptr, "HZ", Section::reading, kAnyRun, "A4 in Hz, the fine analysis's reference",
       NumberValue { tuning::kLowestReference, tuning::kHighestReference, false,
                     [] (const Options& o) { return o.reference; }, [] (Options& o, double v) { o.reference = v; } } },
+    { "--temperament", nullptr, "NAME", Section::tuning, kAnyRun,
+      "equal (the default), just, pythagorean, meantone, werckmeister3,\n"
+      "kirnberger3, vallotti or young2 (see --list-temperaments): A4 stays\n"
+      "at --a4, the other notes move around it; the cents are the tempered note's",
+      std::nullopt,
+      [] (Options& o, const std::string& value, juce::String& error)
+      {
+          if (const auto temperament = tuning::temperamentNamed (value))
+          {
+              o.temperament = *temperament;
+              return true;
+          }
+          error = "--temperament takes one of --list-temperaments' names, not \"" + printableFileName (value) + "\"";
+          return false;
+      } },
+    { "--tonic", nullptr, "NOTE", Section::tuning, kAnyRun,
+      "the temperament's tonic: C (the default), C#, Db, D ... Bb, B", std::nullopt,
+      [] (Options& o, const std::string& value, juce::String& error)
+      {
+          if (const auto tonic =
+                  view::pitchClassNamed (juce::String::fromUTF8 (value.data(), static_cast<int> (value.size()))))
+          {
+              o.tonic = *tonic;
+              return true;
+          }
+          error = "--tonic takes a note without its octave, as C, F# or Bb, not \"" + printableFileName (value) + "\"";
+          return false;
+      } },
+    { "--names", nullptr, "NAME", Section::tuning, kAnyRun,
+      "how notes are named: english (the default, sharps), english-flats,\n"
+      "german (H for B, B for B-flat, Cis, Es) or solfege (Do Re Mi, La4)",
+      std::nullopt,
+      [] (Options& o, const std::string& value, juce::String& error)
+      {
+          if (const auto names =
+                  view::noteNamesNamed (juce::String::fromUTF8 (value.data(), static_cast<int> (value.size()))))
+          {
+              o.names = *names;
+              return true;
+          }
+          error = "--names takes english, english-flats, german or solfege, not \"" + printableFileName (value) + "\"";
+          return false;
+      } },
+    { "--transpose", nullptr, "NOTE", Section::tuning, kAnyRun,
+      "a transposing instrument, by the note its written C sounds as: Bb,\n"
+      "Eb, F, A, G or D; the note shown is the written one, the cents and\n"
+      "the target the sounding note's",
+      std::nullopt,
+      [] (Options& o, const std::string& value, juce::String& error)
+      {
+          const auto name = juce::String::fromUTF8 (value.data(), static_cast<int> (value.size()));
+          if (const auto semitones = view::transpositionNamed (name))
+          {
+              o.transpose = *semitones;
+              o.transposeName = name;
+              return true;
+          }
+          error = "--transpose takes an instrument's note without its octave, as Bb or Eb, not \""
+                  + printableFileName (value) + "\"";
+          return false;
+      } },
+    { "--list-temperaments", nullptr, nullptr, Section::tuning, kAnyRun, "print the temperaments and exit",
+      std::nullopt, [] (Options& o, const std::string&, juce::String&) { return o.listTemperaments = true; } },
     { "--json", nullptr, nullptr, Section::reading, kAnyRun,
-      "print JSON: one document for a file; live, one object per reading\nand one for the summary",
-      std::nullopt, [] (Options& o, const std::string&, juce::String&) { return o.json = true; } },
+      "print JSON: one document for a file; live, one object per reading\nand one for the summary", std::nullopt,
+      [] (Options& o, const std::string&, juce::String&) { return o.json = true; } },
     { "--block-size", nullptr, "N", Section::fileOrDemonstration, kFile | kDemonstration,
       "samples per block handed to the tuner",
       NumberValue { 1, kMaxBlockSize, true, [] (const Options& o) { return static_cast<double> (o.blockSize); },
@@ -175,8 +239,8 @@ const OptionRow kOptions[] = {
       } },
     { "--live", nullptr, nullptr, Section::live, kLive, "tune the audio input", std::nullopt,
       [] (Options& o, const std::string&, juce::String&) { return o.live = true; } },
-    { "--device", nullptr, "NAME", Section::live, kLive, "the input to use, as --list-inputs names it (default: the first)",
-      std::nullopt,
+    { "--device", nullptr, "NAME", Section::live, kLive,
+      "the input to use, as --list-inputs names it (default: the first)", std::nullopt,
       [] (Options& o, const std::string& value, juce::String& error)
       {
           const auto name = juce::String::fromUTF8 (value.data(), static_cast<int> (value.size()));
@@ -232,7 +296,9 @@ juce::String joinNames (const juce::StringArray& names, const char* lastJoin)
 {
     juce::String text;
     for (int i = 0; i < names.size(); ++i)
-        text << (i == 0 ? "" : i == names.size() - 1 ? juce::String (" ") + lastJoin + " " : juce::String (", "))
+        text << (i == 0                  ? ""
+                 : i == names.size() - 1 ? juce::String (" ") + lastJoin + " "
+                                         : juce::String (", "))
              << names[i];
     return text;
 }
@@ -265,7 +331,8 @@ bool checkTogether (const Options& options, bool haveInput, const std::map<const
 
     if (run != kLive && misplaced ([] (const OptionRow& row) { return row.modes == kLive; }))
     {
-        const auto names = optionNames ([] (const OptionRow& row) { return row.modes == kLive && row.valueName != nullptr; });
+        const auto names =
+            optionNames ([] (const OptionRow& row) { return row.modes == kLive && row.valueName != nullptr; });
         error = joinNames (names, "and") + " choose the live input; add --live";
         return false;
     }
@@ -286,6 +353,14 @@ bool checkTogether (const Options& options, bool haveInput, const std::map<const
         error = "--a4 is the fine analysis's reference; --analysis plugin reads at A4 = 440 Hz, as the plug-in does";
         return false;
     }
+    for (const auto* tuningOption : { "--temperament", "--tonic", "--names", "--transpose" })
+        if (options.analysis == view::Analysis::plugin && given.count (findOption (tuningOption)) > 0)
+        {
+            error = juce::String (tuningOption)
+                    + " is the fine analysis's; --analysis plugin reads English notes in equal temperament, as the "
+                      "plug-in does";
+            return false;
+        }
     for (const auto& [row, times] : given)
         if (options.analysis == view::Analysis::plugin && row->repeats && times > 1)
         {
@@ -308,7 +383,7 @@ std::optional<Options> parseOptions (const std::vector<std::string>& raw, juce::
 
     Options options;
     bool haveInput = false;
-    bool optionsEnded = false; // after "--", every argument is a file name
+    bool optionsEnded = false;             // after "--", every argument is a file name
     std::map<const OptionRow*, int> given; // how many times each was given
 
     for (int i = 0; i < arguments.size(); ++i)
@@ -349,8 +424,8 @@ std::optional<Options> parseOptions (const std::vector<std::string>& raw, juce::
         {
             if (times > repeats->most)
             {
-                error = argument + " at most " + juce::String (repeats->most) + " times (one " + repeats->each
-                        + " each)";
+                error =
+                    argument + " at most " + juce::String (repeats->most) + " times (one " + repeats->each + " each)";
                 return std::nullopt;
             }
             if (times == 1)
@@ -403,7 +478,7 @@ juce::String usage()
     juce::String text;
     text << "usage: vey-tuner [options] [--] [FILE]\n"
             "       vey-tuner --live [--device NAME] [--channel N[,M]]... [--analysis NAME] [--a4 HZ] [--json]\n"
-            "       vey-tuner --list-inputs | --help | --version\n"
+            "       vey-tuner --list-inputs | --list-temperaments | --help | --version\n"
             "\n"
             "Tunes an audio file and prints its pitch as the tuner reads it: by default the fine\n"
             "analysis, one reading per hop (about 21 ms); with --analysis plugin, exactly what the\n"
@@ -414,6 +489,7 @@ juce::String usage()
 
     const std::pair<Section, const char*> headings[] = {
         { Section::reading, "The reading, for a file, the demonstration or live:" },
+        { Section::tuning, "The tuning, with the fine analysis:" },
         { Section::fileOrDemonstration, "A file or the demonstration:" },
         { Section::live, "Live, from an audio input (JACK when its server runs, else ALSA), one reading per\n"
                          "analysis until Ctrl-C, then the note shown most. On JACK the tuner is the client\n"
@@ -434,14 +510,20 @@ juce::String usage()
                 help << ", " << numberText (number->lowest) << " to " << numberText (number->highest) << " (default "
                      << numberText (number->get (defaults)) << ")";
             if (const auto& repeats = row.repeats)
-                help << ";\n" << juce::String::repeatedString (" ", 19) << "given again, one more " << repeats->each
+                help << ";\n"
+                     << juce::String::repeatedString (" ", 19) << "given again, one more " << repeats->each
                      << " (up to " << repeats->most << ", the fine analysis)";
-            const auto names = juce::String (row.name) + (row.shortName != nullptr ? juce::String (", ") + row.shortName : "")
+            const auto names = juce::String (row.name)
+                               + (row.shortName != nullptr ? juce::String (", ") + row.shortName : "")
                                + (row.valueName != nullptr ? juce::String (" ") + row.valueName : "");
-            text << "  " << names.paddedRight (' ', 17) << help << "\n";
+            // A name too long for its column has its help on the next line.
+            const auto column = names.length() < 16 ? names.paddedRight (' ', 17)
+                                                    : names + "\n" + juce::String::repeatedString (" ", 19);
+            text << "  " << column << help << "\n";
         }
         if (section == Section::fileOrDemonstration)
-            text << "  " << juce::String ("--").paddedRight (' ', 17) << "end of the options: what follows is the file's name\n";
+            text << "  " << juce::String ("--").paddedRight (' ', 17)
+                 << "end of the options: what follows is the file's name\n";
     }
 
     const auto window = static_cast<double> (PitchDetector::kWindowSize);
@@ -457,7 +539,8 @@ juce::String usage()
             "whole number of samples, so the frequency steps by the rate over the period (110.1 Hz,\n"
             "then 110.3 Hz at 48 kHz). Above "
          << numberText (PitchDetector::kLowestFrequency * window) << " Hz the lowest pitch rises to the rate over "
-         << numberText (window - 1) << "\n"
+         << numberText (window - 1)
+         << "\n"
             "(93.8 Hz at 192 kHz). The strongest repetition wins, with no octave correction: a\n"
             "pure low sine may read the top of the range, a tone above it a lower octave.\n"
             "\n"

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "dsp/Tuning.h"
+#include "dsp/Temperament.h"
 #include "view/Analysis.h"
+#include "view/NoteNames.h"
 
 #include <juce_core/juce_core.h>
 
@@ -17,9 +18,15 @@ struct Options
 {
     view::Analysis analysis = view::Analysis::fine;
     double reference = tuning::kConcertA; // A4, Hz
-    std::string input;                    // the file's name as given, in bytes; empty: the built-in demonstration
-    int blockSize = 512;                  // samples per block, as a host would hand them
-    double demoRate = 48000.0;            // the demonstration's sample rate; a file keeps its own
+    tuning::Temperament temperament = tuning::Temperament::equal;
+    int tonic = 0; // the temperament's, a pitch class: C = 0
+    view::NoteNames names = view::NoteNames::english;
+    int transpose = 0;          // semitones from the sounding note up to the written one
+    juce::String transposeName; // as given ("Bb"); empty: concert pitch
+    bool listTemperaments = false;
+    std::string input;         // the file's name as given, in bytes; empty: the built-in demonstration
+    int blockSize = 512;       // samples per block, as a host would hand them
+    double demoRate = 48000.0; // the demonstration's sample rate; a file keeps its own
     double demoSeconds = 1.0;
     bool json = false;
     std::string png; // the picture's name as given; empty: no picture
@@ -29,7 +36,7 @@ struct Options
     // Live input
     bool live = false;
     bool listInputs = false;
-    juce::String device;             // empty: the default input
+    juce::String device; // empty: the default input
     // The inputs to tune, each one channel or two to mix (1-based); several are tuned side by side.
     std::vector<juce::Array<int>> inputs { { 1 } };
 };

@@ -6,10 +6,20 @@
 namespace vey::cli
 {
 
-/** What the tuner shows for a reading, at the options' reference and analysis. */
+/** The options' tuning: the reference, the temperament on its tonic, the names, the transposition. */
+inline view::TuningChoice tuningOf (const Options& options)
+{
+    view::TuningChoice choice;
+    choice.tuning = { options.reference, options.temperament, options.tonic };
+    choice.names = options.names;
+    choice.transpose = options.transpose;
+    return choice;
+}
+
+/** What the tuner shows for a reading, in the options' tuning and analysis. */
 inline view::ReadingModel describeReading (const view::Reading& reading, const Options& options)
 {
-    return view::ReadingModel::describe (reading, options.reference, options.analysis);
+    return view::ReadingModel::describe (reading, tuningOf (options), options.analysis);
 }
 
 /** One reading as a printed line: "   0.043 s   A2   110.1 Hz   +1 cents". */
@@ -35,7 +45,8 @@ inline const char* stateName (view::Reading::State state)
     return "none";
 }
 
-/** One reading as a JSON object: time, frequency, note (null without pitch), cents and text.
+/** One reading as a JSON object: time, frequency, note (null without pitch), target (the note's
+    frequency in the tuning, at concert pitch; null without pitch), cents and text.
     The plug-in's reading gives the frequency it published and its whole cents, as its window
     shows them; the fine analysis's gives both unrounded, its state ("pitch", "none", or
     "below" or "above" the notes it reads) and the held note's centre in Hz (null until known). */
@@ -46,6 +57,7 @@ inline juce::var readingObject (double seconds, const view::Reading& reading, co
     object->setProperty ("time", seconds);
     object->setProperty ("frequency", display.state == view::Reading::State::noPitch ? 0.0 : reading.frequency);
     object->setProperty ("note", display.hasPitch ? juce::var (display.noteText) : juce::var());
+    object->setProperty ("target", display.hasPitch ? juce::var (display.target) : juce::var());
     if (analysis == view::Analysis::plugin)
         object->setProperty ("cents", static_cast<int> (display.cents));
     else
@@ -63,7 +75,13 @@ inline juce::String analysisName (const Options& options)
 {
     if (options.analysis == view::Analysis::plugin)
         return "the plug-in's analysis (A4 = " + juce::String (tuning::kConcertA) + " Hz)";
-    return "the fine analysis (A4 = " + juce::String (options.reference) + " Hz)";
+    auto text = "the fine analysis (A4 = " + juce::String (options.reference) + " Hz";
+    if (options.temperament != tuning::Temperament::equal)
+        text << ", " << tuning::tableOf (options.temperament).name << " on "
+             << view::noteNameParts (options.tonic).base + view::noteNameParts (options.tonic).accidental;
+    if (options.transposeName.isNotEmpty())
+        text << ", written for " << options.transposeName;
+    return text + ")";
 }
 
 /** The analysis and the reference, for a JSON document or a live run's header. */
@@ -71,6 +89,11 @@ inline void describeAnalysis (juce::DynamicObject& object, const Options& option
 {
     object.setProperty ("analysis", view::nameOf (options.analysis));
     object.setProperty ("reference", options.reference);
+    object.setProperty ("temperament", tuning::tableOf (options.temperament).name);
+    const auto tonic = view::noteNameParts (options.tonic);
+    object.setProperty ("tonic", tonic.base + tonic.accidental);
+    object.setProperty ("names", view::nameOf (options.names));
+    object.setProperty ("transpose", options.transposeName.isEmpty() ? juce::var() : juce::var (options.transposeName));
 }
 
 } // namespace vey::cli

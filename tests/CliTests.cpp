@@ -270,6 +270,79 @@ TEST_F (CliTest, TheFineReadingFollowsTheReferencePitch)
     EXPECT_GT (teal, 200) << "the A2, in tune";
 }
 
+TEST_F (CliTest, TheFineReadingIsAgainstTheChosenTuningAndNamesItsNoteAsChosen)
+{
+    const auto equal = [] (int note) { return 440.0 * std::pow (2.0, (note - 69) / 12.0); };
+    struct Case
+    {
+        const char* arguments;
+        double tone;
+        const char* note;
+        double cents, target;
+        const char *temperament, *tonic, *names, *transpose; // the document's; nullptr: null
+    };
+    const Case cases[] = {
+        // On C, Werckmeister III's E lies 1.955 c above the equal E: an equal E reads flat of it.
+        { "--temperament werckmeister3", equal (64), "E4", -1.955, equal (64) * std::pow (2.0, 1.955 / 1200.0),
+          "werckmeister3", "C", "english", nullptr },
+        // Just on A: its major third is 5/4 of A4, 13.686 c below the equal C#.
+        { "--temperament just --tonic A", equal (73), "C#5", 13.686, 550.0, "just", "A", "english", nullptr },
+        { "--names german", equal (58), "B3", 0.0, equal (58), "equal", "C", "german", nullptr },
+        { "--names solfege", 440.0, "La4", 0.0, 440.0, "equal", "C", "solfege", nullptr },
+        // A concert B-flat 3 is a B-flat clarinet's C4; the target stays the sounding note.
+        { "--transpose Bb", equal (58), "C4", 0.0, equal (58), "equal", "C", "english", "Bb" },
+        { "--transpose Eb --names english-flats", equal (63), "C5", 0.0, equal (63), "equal", "C", "english-flats",
+          "Eb" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.arguments);
+        const auto file = writeWav ("tone.wav", { sig::harmonicTone (c.tone, 48000.0, 24000) }, 48000, 24);
+        const auto result = run (juce::String (c.arguments) + " --json " + quoted (file));
+        ASSERT_EQ (result.exitCode, 0) << result.err.joinIntoString ("\n");
+        const auto document = juce::JSON::parse (result.out.joinIntoString ("\n"));
+        EXPECT_EQ (document["temperament"].toString(), c.temperament);
+        EXPECT_EQ (document["tonic"].toString(), c.tonic);
+        EXPECT_EQ (document["names"].toString(), c.names);
+        if (c.transpose == nullptr)
+        {
+            EXPECT_TRUE (document["transpose"].isVoid());
+        }
+        else
+        {
+            EXPECT_EQ (document["transpose"].toString(), c.transpose);
+        }
+        EXPECT_EQ (document["summary"]["note"].toString(), juce::String (juce::CharPointer_UTF8 (c.note)));
+        const auto* readings = document["readings"].getArray();
+        ASSERT_NE (readings, nullptr);
+        int checked = 0;
+        for (const auto& r : *readings)
+        {
+            if (static_cast<double> (r["time"]) < 0.1)
+                continue;
+            EXPECT_EQ (r["note"].toString(), juce::String (juce::CharPointer_UTF8 (c.note)));
+            EXPECT_NEAR (static_cast<double> (r["cents"]), c.cents, 0.02);
+            EXPECT_NEAR (static_cast<double> (r["target"]), c.target, c.target * 1e-6);
+            ++checked;
+        }
+        EXPECT_GT (checked, 5);
+    }
+    // The demonstration's first reading has no pitch yet, and so no target.
+    const auto demonstration = juce::JSON::parse (run ("--seconds 0.1 --json").out.joinIntoString ("\n"));
+    EXPECT_TRUE (demonstration["readings"][0]["note"].isVoid());
+    EXPECT_TRUE (demonstration["readings"][0]["target"].isVoid()) << "no target without a pitch";
+
+    // The text names the tuning in its first line, and the list of temperaments is one a line.
+    const auto text = run ("--temperament vallotti --tonic Eb --transpose Bb --seconds 0.1");
+    ASSERT_EQ (text.exitCode, 0);
+    EXPECT_TRUE (text.out[0].endsWith ("the fine analysis (A4 = 440 Hz, vallotti on D#, written for Bb)"))
+        << text.out[0];
+    const auto list = run ("--list-temperaments");
+    ASSERT_EQ (list.exitCode, 0);
+    ASSERT_EQ (list.out.size(), 8);
+    EXPECT_TRUE (list.out[4].startsWith ("werckmeister3  ")) << list.out[4];
+}
+
 TEST_F (CliTest, AVibratosReadingsGiveTheCentreBeneathIt)
 {
     // G3 swung 25 cents either way at 5 Hz: the readings swing, the centre holds still at G3
@@ -799,13 +872,14 @@ TEST_F (DamagedFileTest, AFactChunkIsHeldToWhatItsSamplesHold)
     const auto tone = sig::harmonicTone (110.0, 8000.0, 33600);
     for (const auto& c : cases)
     {
-        const auto written = bytesOf (writeAudio (c.format, c.name, std::vector (static_cast<size_t> (c.channels), tone),
-                                                  8000));
+        const auto written =
+            bytesOf (writeAudio (c.format, c.name, std::vector (static_cast<size_t> (c.channels), tone), 8000));
         // The samples cut short, and every chunk after them dropped.
         const auto data = chunk (written, "data");
-        const auto size = written[data + 4] == '\xff' && written[data + 7] == '\xff'
-                              ? written.getSize() - data - 8
-                              : juce::ByteOrder::littleEndianInt (static_cast<const char*> (written.getData()) + data + 4);
+        const auto size =
+            written[data + 4] == '\xff' && written[data + 7] == '\xff'
+                ? written.getSize() - data - 8
+                : juce::ByteOrder::littleEndianInt (static_cast<const char*> (written.getData()) + data + 4);
         const auto kept = size - static_cast<size_t> (c.cutBytes);
         auto bytes = cut (written, data + 8 + kept);
         if (c.cutBytes > 0)
@@ -820,7 +894,8 @@ TEST_F (DamagedFileTest, AFactChunkIsHeldToWhatItsSamplesHold)
         for (const juce::uint32 claim : { c.holds, c.holds + 1, 1000000u })
         {
             SCOPED_TRACE (juce::String (c.name) + " claiming " + juce::String (claim));
-            const auto claiming = rf64 ? little (bytes, chunk (bytes, "ds64") + 8 + 16, claim) : little (bytes, fact, claim);
+            const auto claiming =
+                rf64 ? little (bytes, chunk (bytes, "ds64") + 8 + 16, claim) : little (bytes, fact, claim);
             const auto file = folder.getChildFile (c.name);
             file.replaceWithData (claiming.getData(), claiming.getSize());
             const auto result = run (quoted (file));

@@ -190,7 +190,60 @@ INSTANTIATE_TEST_SUITE_P (
                       { "--analysis", "plugin", "--a4", "442" },
                       "--analysis plugin reads at A4 = 440 Hz" },
         OptionsCase { "TheVersion", { "--version" }, nullptr, [] (const Options& o) { return o.version; } },
-        OptionsCase { "TheHelp", { "-h" }, nullptr, [] (const Options& o) { return o.help; } }),
+        OptionsCase { "TheHelp", { "-h" }, nullptr, [] (const Options& o) { return o.help; } },
+        // The tuning: every name each option takes, the default when none is given.
+        OptionsCase { "EqualOnCInEnglishAtConcertPitchByDefault",
+                      {},
+                      nullptr,
+                      [] (const Options& o)
+                      {
+                          return o.temperament == vey::tuning::Temperament::equal && o.tonic == 0
+                                 && o.names == vey::view::NoteNames::english && o.transpose == 0
+                                 && o.transposeName.isEmpty() && ! o.listTemperaments;
+                      } },
+        OptionsCase { "ATemperamentOnItsTonic",
+                      { "--temperament", "werckmeister3", "--tonic", "F#" },
+                      nullptr,
+                      [] (const Options& o)
+                      { return o.temperament == vey::tuning::Temperament::werckmeister3 && o.tonic == 6; } },
+        OptionsCase { "AFlatTonicAndGermanNames",
+                      { "--temperament", "meantone", "--tonic", "Eb", "--names", "german", "--live" },
+                      nullptr,
+                      [] (const Options& o) { return o.tonic == 3 && o.names == vey::view::NoteNames::german; } },
+        OptionsCase { "AnEFlatInstrument",
+                      { "--transpose", "Eb", "f.wav" },
+                      nullptr,
+                      [] (const Options& o) { return o.transpose == 9 && o.transposeName == "Eb"; } },
+        OptionsCase { "TheTemperamentsListed",
+                      { "--list-temperaments" },
+                      nullptr,
+                      [] (const Options& o) { return o.listTemperaments; } },
+        OptionsCase { "AnUnknownTemperament",
+                      { "--temperament", "Equal" },
+                      "--temperament takes one of --list-temperaments' names, not \"Equal\"" },
+        OptionsCase { "ATonicWithAnOctave",
+                      { "--tonic", "C4" },
+                      "--tonic takes a note without its octave, as C, F# or Bb, not \"C4\"" },
+        OptionsCase { "AGermanTonic", { "--tonic", "H" }, "--tonic takes a note without its octave" },
+        OptionsCase { "UnknownNames",
+                      { "--names", "french" },
+                      "--names takes english, english-flats, german or solfege, not \"french\"" },
+        OptionsCase { "AnUnknownInstrument",
+                      { "--transpose", "B-flat" },
+                      "--transpose takes an instrument's note without its octave, as Bb or Eb, not \"B-flat\"" },
+        OptionsCase {
+            "ATemperamentForThePluginsAnalysis",
+            { "--analysis", "plugin", "--temperament", "just" },
+            "--temperament is the fine analysis's; --analysis plugin reads English notes in equal temperament" },
+        OptionsCase { "NamesForThePluginsAnalysis",
+                      { "--names", "solfege", "--analysis", "plugin" },
+                      "--names is the fine analysis's" },
+        OptionsCase { "ATranspositionForThePluginsAnalysis",
+                      { "--analysis", "plugin", "--transpose", "Bb" },
+                      "--transpose is the fine analysis's" },
+        OptionsCase { "ATonicForThePluginsAnalysis",
+                      { "--analysis", "plugin", "--tonic", "D" },
+                      "--tonic is the fine analysis's" }),
     [] (const testing::TestParamInfo<OptionsCase>& caseInfo) { return std::string (caseInfo.param.name); });
 
 TEST (CommandLine, UpTo64Inputs)

@@ -9,16 +9,6 @@ namespace vey::view
 
 namespace
 {
-const char* const kNotes[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-
-juce::String noteName (int noteNumber)
-{
-    // Non-negative remainder for the name, truncating division for the octave: note 60 is C4.
-    const int index = ((noteNumber % 12) + 12) % 12;
-    const int octave = noteNumber / 12 - 1;
-    return juce::String (kNotes[index]) + juce::String (octave);
-}
-
 juce::String formatCents (double cents, Precision precision)
 {
     const auto number = precision.centsDigits == 0 ? juce::String (static_cast<int> (cents))
@@ -38,6 +28,13 @@ juce::String promptFor (Reading::State state)
 
 ReadingModel ReadingModel::describe (const Reading& reading, double reference, Analysis analysis)
 {
+    TuningChoice choice;
+    choice.tuning.reference = reference;
+    return describe (reading, choice, analysis);
+}
+
+ReadingModel ReadingModel::describe (const Reading& reading, const TuningChoice& choice, Analysis analysis)
+{
     ReadingModel m;
     m.hasPitch = reading.hasPitch();
     m.state = m.hasPitch || reading.state != Reading::State::pitch ? reading.state : Reading::State::noPitch;
@@ -49,13 +46,15 @@ ReadingModel ReadingModel::describe (const Reading& reading, double reference, A
     }
 
     const auto precision = precisionOf (analysis);
-    const auto place = tuning::placeNote (reading.frequency, reference);
+    const auto place = tuning::placeTuned (reading.frequency, choice.tuning);
     m.exactCents = place.cents;
     m.cents = precision.round (place.cents);
-    m.noteText = noteName (place.noteNumber);
-    m.noteLetter = m.noteText.substring (0, 1);
-    m.noteAccidental = m.noteText.substring (1, 2) == "#" ? "#" : "";
-    m.noteOctave = m.noteText.substring (1 + m.noteAccidental.length());
+    m.target = place.target;
+    const auto parts = noteNameParts (place.noteNumber + choice.transpose, choice.names);
+    m.noteText = parts.base + parts.accidental + parts.octave;
+    m.noteLetter = parts.base;
+    m.noteAccidental = parts.accidental;
+    m.noteOctave = parts.octave;
     m.band = bandOf (m.cents);
     m.position = positionOf (m.cents);
     m.hasCentre = reading.centre > 0.0; // false for NaN

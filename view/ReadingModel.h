@@ -1,7 +1,9 @@
 #pragma once
 
+#include "dsp/Temperament.h"
 #include "view/Analysis.h"
 #include "view/Meter.h"
+#include "view/NoteNames.h"
 #include "view/Reading.h"
 
 namespace vey::view
@@ -10,11 +12,25 @@ namespace vey::view
 /** What one reading shows, whatever draws it and at whatever size: the note's name, the cents at
     the analysis's precision, their band and place on the meter, and the texts. Every front end
     lays this out and paints it in its own way; none works any of it out again. */
+/** How the app and the tool tune and name a reading: the tuning (reference, temperament, tonic),
+    the note names, and a transposing instrument's semitones up to its written note. The plug-in's
+    is the default, at concert A. */
+struct TuningChoice
+{
+    tuning::Tuning tuning;
+    NoteNames names = NoteNames::english;
+    int transpose = 0;
+};
+
 struct ReadingModel
 {
     /** The model of a reading, with A4 at `reference` Hz. A reading of a pitch at 0 Hz, a
         negative one or NaN is no pitch. */
     static ReadingModel describe (const Reading& reading, double reference, Analysis analysis);
+
+    /** The same in any tuning, with its notes named and transposed as chosen: the cents against
+        the tempered target, the note the one written for a transposing instrument. */
+    static ReadingModel describe (const Reading& reading, const TuningChoice& choice, Analysis analysis);
 
     /** The plug-in's: its published frequency (0, negative or NaN: no pitch) at concert A. */
     static ReadingModel describe (float frequency);
@@ -26,6 +42,7 @@ struct ReadingModel
     juce::String noteAccidental; // "#" or empty
     juce::String noteOctave;     // "4", "-1", or empty without pitch
     double cents = 0.0;          // as shown (whole cents, or tenths), -50 .. +50; 0 without pitch
+    double target = 0.0;         // the shown note's frequency in its tuning (concert pitch), Hz; 0 without pitch
     double exactCents = 0.0;     // unrounded
     Band band = Band::inTune;    // of the cents as shown; meaningful with pitch only
     float position = 0.0f;       // on the meter (positionOf); 0 without pitch

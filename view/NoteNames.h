@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+namespace vey::view
+{
+
+/** How notes are named: English with sharps (the default) or flats, German (H for B natural, B
+    for B-flat, -is and -es for the others: C Cis D Es E F Fis G Gis A B H), or solfège (Do Ré Mi
+    Fa Sol La Si, sharps as "#"). Each with its octave: A4, La4; note 60 is C4. */
+enum class NoteNames
+{
+    english,
+    englishFlats,
+    german,
+    solfege
+};
+
+juce::String noteName (int noteNumber, NoteNames names = NoteNames::english);
+
+/** A note's name in its parts: its base ("C", "Cis", "Ré"), its accidental ("#", "b" or empty)
+    and its octave ("4", "-1"). */
+struct NoteNameParts
+{
+    juce::String base, accidental, octave;
+};
+NoteNameParts noteNameParts (int noteNumber, NoteNames names = NoteNames::english);
+
+/** The option's and the settings' spelling: "english", "english-flats", "german", "solfege". */
+const char* nameOf (NoteNames names);
+std::optional<NoteNames> noteNamesNamed (const juce::String& name);
+
+/** A pitch class (C = 0 .. B = 11) from an English name without its octave: "C", "F#", "Bb". */
+std::optional<int> pitchClassNamed (const juce::String& name);
+
+/** A transposing instrument's semitones from the sounding note up to the written one, by the
+    note its written C sounds as, at or below it: "Bb" 2 (a concert B-flat 3 shows C4), "Eb" 9
+    (a concert E-flat 4 shows C5), "F" 7, "A" 3, "G" 5, "D" 10, "C" 0. */
+std::optional<int> transpositionNamed (const juce::String& name);
+
+} // namespace vey::view
