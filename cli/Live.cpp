@@ -289,7 +289,7 @@ private:
     live::LiveTuner& tuner;
     live::InputWatchdog& watchdog;
     juce::String input; // as the header names it (several: the device and every channel); empty until the run starts
-    const juce::StringArray names;  // one per input
+    const juce::StringArray names; // one per input
     double startedConnecting = 0.0;
     int ticksConnecting = 0;
     std::vector<NoteTally> tallies; // one per input
@@ -315,10 +315,7 @@ struct AnswerDeadline final
         live::JackLibrary::askServer (live::ExitDeadline::kOpenLimit) != live::JackLibrary::Answer::noAnswer;
     live::ExitDeadline deadline { kExitBadInput, kOpeningLimit, [] { sayNoAnswer(); } };
 
-    static int sayNoAnswer()
-    {
-        return fail (live::inputState::serverDoesNotAnswer(), kExitBadInput);
-    }
+    static int sayNoAnswer() { return fail (live::inputState::serverDoesNotAnswer(), kExitBadInput); }
 };
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "cli/Readings.h"
 #include "cli/StandardOutput.h"
 #include "dsp/FinePitch.h"
+#include "dsp/Instrument.h"
 #include "live/Interrupts.h"
 #include "live/JackDeviceType.h"
 #include "plugin/PluginEditor.h"
@@ -219,7 +220,7 @@ int main (int argc, char** argv)
     // Only the live run handles them: it ends at once until its run starts, then with its
     // summary. Anything else acts on them as the program would without its own handler.
     if (options && options->live && ! options->help && ! options->version && ! options->listInputs
-        && ! options->listTemperaments)
+        && ! options->listTemperaments && ! options->listInstruments)
         vey::live::endAtOnceOnInterrupt (0);
     else
         vey::live::releaseInterrupts();
@@ -234,6 +235,13 @@ int main (int argc, char** argv)
         std::string list;
         for (const auto& table : vey::tuning::kTemperaments)
             list += juce::String (table.name).paddedRight (' ', 15).toStdString() + table.description + "\n";
+        return say (list);
+    }
+    if (options->listInstruments)
+    {
+        std::string list;
+        for (const auto& instrument : vey::tuning::kInstruments)
+            list += juce::String (instrument.name).paddedRight (' ', 18).toStdString() + instrument.description + "\n";
         return say (list);
     }
     if (options->listInputs)

@@ -1,5 +1,7 @@
 #include "cli/Options.h"
 
+#include "dsp/Instrument.h"
+
 #include "cli/FileName.h"
 #include "dsp/FinePitch.h"
 #include "dsp/PitchDetector.h"
@@ -209,6 +211,43 @@ const OptionRow kOptions[] = {
       } },
     { "--list-temperaments", nullptr, nullptr, Section::tuning, kAnyRun, "print the temperaments and exit",
       std::nullopt, [] (Options& o, const std::string&, juce::String&) { return o.listTemperaments = true; } },
+    { "--instrument", nullptr, "NAME", Section::tuning, kAnyRun,
+      "name the nearest open string of guitar, bass, ukulele, violin... (see\n"
+      "--list-instruments) and the cents from its note, however far",
+      std::nullopt,
+      [] (Options& o, const std::string& value, juce::String& error)
+      {
+          if (const auto* instrument = tuning::instrumentNamed (value))
+          {
+              o.instrument = instrument->name;
+              o.strings = tuning::stringsOf (*instrument);
+              return true;
+          }
+          error = "--instrument takes one of --list-instruments' names, not \"" + printableFileName (value) + "\"";
+          return false;
+      } },
+    { "--strings", nullptr, "NOTE,...", Section::tuning, kAnyRun,
+      "your own open strings, as E2,A2,D3,G3,B3,E4; numbered from the highest", std::nullopt,
+      [] (Options& o, const std::string& value, juce::String& error)
+      {
+          const auto text = juce::String::fromUTF8 (value.data(), static_cast<int> (value.size()));
+          const auto names = juce::StringArray::fromTokens (text, ",", "");
+          std::vector<int> notes;
+          for (const auto& name : names)
+              if (const auto note = view::noteNumberNamed (name))
+                  notes.push_back (*note);
+          if (names.isEmpty() || notes.size() != static_cast<size_t> (names.size()) || notes.size() > 12)
+          {
+              error = "--strings takes up to 12 notes with their octaves joined by commas, as E2,A2,D3, not \"" + text
+                      + "\"";
+              return false;
+          }
+          o.instrument = "strings";
+          o.strings = tuning::numberedFromTheHighest (notes);
+          return true;
+      } },
+    { "--list-instruments", nullptr, nullptr, Section::tuning, kAnyRun, "print the instruments and exit", std::nullopt,
+      [] (Options& o, const std::string&, juce::String&) { return o.listInstruments = true; } },
     { "--json", nullptr, nullptr, Section::reading, kAnyRun,
       "print JSON: one document for a file; live, one object per reading\nand one for the summary", std::nullopt,
       [] (Options& o, const std::string&, juce::String&) { return o.json = true; } },
@@ -353,7 +392,20 @@ bool checkTogether (const Options& options, bool haveInput, const std::map<const
         error = "--a4 is the fine analysis's reference; --analysis plugin reads at A4 = 440 Hz, as the plug-in does";
         return false;
     }
-    for (const auto* tuningOption : { "--temperament", "--tonic", "--names", "--transpose" })
+    if (given.count (findOption ("--instrument")) > 0 && given.count (findOption ("--strings")) > 0)
+    {
+        error = "--instrument and --strings both choose the strings; give one";
+        return false;
+    }
+    for (const auto* stringsOption : { "--instrument", "--strings" })
+        if (given.count (findOption (stringsOption)) > 0 && given.count (findOption ("--transpose")) > 0)
+        {
+            error = juce::String ("--transpose shows written notes; ") + stringsOption
+                    + " shows the strings' sounding notes: give one";
+            return false;
+        }
+    for (const auto* tuningOption :
+         { "--temperament", "--tonic", "--names", "--transpose", "--instrument", "--strings" })
         if (options.analysis == view::Analysis::plugin && given.count (findOption (tuningOption)) > 0)
         {
             error = juce::String (tuningOption)
@@ -478,7 +530,7 @@ juce::String usage()
     juce::String text;
     text << "usage: vey-tuner [options] [--] [FILE]\n"
             "       vey-tuner --live [--device NAME] [--channel N[,M]]... [--analysis NAME] [--a4 HZ] [--json]\n"
-            "       vey-tuner --list-inputs | --list-temperaments | --help | --version\n"
+            "       vey-tuner --list-inputs | --list-temperaments | --list-instruments | --help | --version\n"
             "\n"
             "Tunes an audio file and prints its pitch as the tuner reads it: by default the fine\n"
             "analysis, one reading per hop (about 21 ms); with --analysis plugin, exactly what the\n"

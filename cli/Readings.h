@@ -13,6 +13,7 @@ inline view::TuningChoice tuningOf (const Options& options)
     choice.tuning = { options.reference, options.temperament, options.tonic };
     choice.names = options.names;
     choice.transpose = options.transpose;
+    choice.strings = options.strings;
     return choice;
 }
 
@@ -26,7 +27,7 @@ inline view::ReadingModel describeReading (const view::Reading& reading, const O
 inline juce::String readingLine (double seconds, const view::ReadingModel& display)
 {
     return juce::String (seconds, 3).paddedLeft (' ', 8) + " s   " + display.noteText.paddedRight (' ', 5)
-           + display.readout;
+           + display.readout + (display.stringNumber > 0 ? "   string " + juce::String (display.stringNumber) : "");
 }
 
 inline const char* stateName (view::Reading::State state)
@@ -58,6 +59,13 @@ inline juce::var readingObject (double seconds, const view::Reading& reading, co
     object->setProperty ("frequency", display.state == view::Reading::State::noPitch ? 0.0 : reading.frequency);
     object->setProperty ("note", display.hasPitch ? juce::var (display.noteText) : juce::var());
     object->setProperty ("target", display.hasPitch ? juce::var (display.target) : juce::var());
+    if (display.stringNumber > 0)
+    {
+        auto* string = new juce::DynamicObject();
+        string->setProperty ("number", display.stringNumber);
+        string->setProperty ("note", display.noteText);
+        object->setProperty ("string", juce::var (string));
+    }
     if (analysis == view::Analysis::plugin)
         object->setProperty ("cents", static_cast<int> (display.cents));
     else
@@ -81,6 +89,8 @@ inline juce::String analysisName (const Options& options)
              << view::noteNameParts (options.tonic).base + view::noteNameParts (options.tonic).accidental;
     if (options.transposeName.isNotEmpty())
         text << ", written for " << options.transposeName;
+    if (options.instrument.isNotEmpty())
+        text << ", " << options.instrument << "'s strings";
     return text + ")";
 }
 
@@ -94,6 +104,14 @@ inline void describeAnalysis (juce::DynamicObject& object, const Options& option
     object.setProperty ("tonic", tonic.base + tonic.accidental);
     object.setProperty ("names", view::nameOf (options.names));
     object.setProperty ("transpose", options.transposeName.isEmpty() ? juce::var() : juce::var (options.transposeName));
+    object.setProperty ("instrument", options.instrument.isEmpty() ? juce::var() : juce::var (options.instrument));
+    if (! options.strings.empty())
+    {
+        juce::Array<juce::var> strings;
+        for (const auto note : options.strings)
+            strings.add (view::noteName (note, options.names));
+        object.setProperty ("strings", strings);
+    }
 }
 
 } // namespace vey::cli

@@ -332,6 +332,43 @@ TEST_F (CliTest, TheFineReadingIsAgainstTheChosenTuningAndNamesItsNoteAsChosen)
     EXPECT_TRUE (demonstration["readings"][0]["note"].isVoid());
     EXPECT_TRUE (demonstration["readings"][0]["target"].isVoid()) << "no target without a pitch";
 
+    // With an instrument, the nearest string and the cents from its note, however far.
+    struct StringCase
+    {
+        const char* arguments;
+        double tone;
+        const char* note;
+        int number;
+        double cents;
+    };
+    const StringCase strings[] = {
+        { "--instrument guitar", equal (40) * std::pow (2.0, -30.0 / 1200.0), "E2", 6, -30.0 },
+        { "--instrument guitar", equal (41), "E2", 6, 100.0 }, // a semitone sharp, still the low E
+        { "--instrument ukulele", equal (67), "G4", 4, 0.0 },  // the re-entrant G is string 4
+        { "--strings D2,A2,D3,G3,A3,D4", equal (57) * std::pow (2.0, 12.0 / 1200.0), "A3", 2, 12.0 },
+    };
+    for (const auto& c : strings)
+    {
+        SCOPED_TRACE (juce::String (c.arguments) + " on " + juce::String (c.tone));
+        const auto file = writeWav ("string.wav", { sig::harmonicTone (c.tone, 48000.0, 24000) }, 48000, 24);
+        const auto result = run (juce::String (c.arguments) + " --json " + quoted (file));
+        ASSERT_EQ (result.exitCode, 0) << result.err.joinIntoString ("\n");
+        const auto document = juce::JSON::parse (result.out.joinIntoString ("\n"));
+        const auto& last = (*document["readings"].getArray())[document["readings"].getArray()->size() - 1];
+        EXPECT_EQ (last["note"].toString(), c.note);
+        EXPECT_EQ (last["string"]["note"].toString(), c.note);
+        EXPECT_EQ (static_cast<int> (last["string"]["number"]), c.number);
+        EXPECT_NEAR (static_cast<double> (last["cents"]), c.cents, 0.05);
+    }
+    const auto guitarText = run ("--instrument guitar --seconds 0.1");
+    ASSERT_EQ (guitarText.exitCode, 0);
+    EXPECT_TRUE (guitarText.out[0].endsWith ("the fine analysis (A4 = 440 Hz, guitar's strings)")) << guitarText.out[0];
+    EXPECT_TRUE (guitarText.out[guitarText.out.size() - 2].endsWith ("A2   110.00 Hz   +0.0 cents   string 5"))
+        << guitarText.out[guitarText.out.size() - 2];
+    const auto instruments = run ("--list-instruments");
+    ASSERT_EQ (instruments.exitCode, 0);
+    EXPECT_EQ (instruments.out.size(), 17);
+
     // The text names the tuning in its first line, and the list of temperaments is one a line.
     const auto text = run ("--temperament vallotti --tonic Eb --transpose Bb --seconds 0.1");
     ASSERT_EQ (text.exitCode, 0);

@@ -1,5 +1,6 @@
 // The tunings a player chooses: each temperament against its published construction, the
 // targets around a fixed A4, the nearest target, the note names and the transposing instruments.
+#include "dsp/Instrument.h"
 #include "dsp/Temperament.h"
 #include "view/NoteNames.h"
 #include "view/ReadingModel.h"
@@ -209,6 +210,96 @@ TEST (NoteNames, ATransposingInstrumentShowsItsWrittenNoteAgainstTheConcertTarge
         EXPECT_NEAR (m.target, vey::tuning::targetFrequency (c.concert, choice.tuning), 1e-9) << "at concert pitch";
     }
     EXPECT_FALSE (vey::view::transpositionNamed ("X").has_value());
+}
+
+TEST (NoteNames, ANoteIsNamedWithItsOctaveOrNotAtAll)
+{
+    const std::pair<const char*, int> notes[] = { { "E2", 40 }, { "F#3", 54 }, { "Bb0", 22 },
+                                                  { "C-1", 0 }, { "G9", 127 }, { "A4", 69 } };
+    for (const auto& [name, note] : notes)
+        EXPECT_EQ (vey::view::noteNumberNamed (name), note) << name;
+    for (const auto* bad : { "", "E", "H2", "e2", "E2.5", "E 2", "E--1", "E2-", "Ab-2", "G#9", "C1000", "#2" })
+        EXPECT_FALSE (vey::view::noteNumberNamed (bad).has_value()) << bad;
+}
+
+TEST (Instrument, EveryInstrumentsStringsAsItsPlayersNumberThem)
+{
+    const std::pair<const char*, const char*> published[] = {
+        { "guitar", "E4 B3 G3 D3 A2 E2" },
+        { "guitar-drop-d", "E4 B3 G3 D3 A2 D2" },
+        { "guitar-dadgad", "D4 A3 G3 D3 A2 D2" },
+        { "guitar-open-g", "D4 B3 G3 D3 G2 D2" },
+        { "guitar-open-d", "D4 A3 F#3 D3 A2 D2" },
+        { "guitar-half-down", "D#4 A#3 F#3 C#3 G#2 D#2" },
+        { "guitar7", "E4 B3 G3 D3 A2 E2 B1" },
+        { "bass", "G2 D2 A1 E1" },
+        { "bass5", "G2 D2 A1 E1 B0" },
+        { "bass6", "C3 G2 D2 A1 E1 B0" },
+        { "ukulele", "A4 E4 C4 G4" },
+        { "mandolin", "E5 A4 D4 G3" },
+        { "violin", "E5 A4 D4 G3" },
+        { "viola", "A4 D4 G3 C3" },
+        { "cello", "A3 D3 G2 C2" },
+        { "double-bass", "G2 D2 A1 E1" },
+        { "banjo", "D4 B3 G3 D3 G4" },
+    };
+    ASSERT_EQ (std::size (published), vey::tuning::kInstruments.size());
+    for (const auto& [name, strings] : published)
+    {
+        const auto* instrument = vey::tuning::instrumentNamed (name);
+        ASSERT_NE (instrument, nullptr) << name;
+        juce::StringArray notes;
+        for (const auto note : vey::tuning::stringsOf (*instrument))
+            notes.add (vey::view::noteName (note));
+        EXPECT_EQ (notes.joinIntoString (" "), strings) << name;
+    }
+    EXPECT_EQ (vey::tuning::instrumentNamed ("Guitar"), nullptr);
+    // Strings given low to high, as a tuning is written, are numbered from the highest.
+    EXPECT_EQ (vey::tuning::numberedFromTheHighest ({ 38, 45, 50, 55, 57, 62 }),
+               (std::vector<int> { 62, 57, 55, 50, 45, 38 }));
+}
+
+TEST (Instrument, AFrequencyIsReadAgainstItsNearestStringHoweverFar)
+{
+    const auto guitar = vey::tuning::stringsOf (*vey::tuning::instrumentNamed ("guitar"));
+    const vey::tuning::Tuning equal;
+    const auto at = [&] (int note, double cents)
+    { return vey::tuning::targetFrequency (note, equal) * std::pow (2.0, cents / 1200.0); };
+    struct Case
+    {
+        double frequency;
+        int number, note;
+        double cents;
+    };
+    const Case cases[] = {
+        { at (40, 0.0), 6, 40, 0.0 },     // the low E in tune
+        { at (45, -80.0), 5, 45, -80.0 }, // the A string 80 cents flat is still the A string
+        { at (41, 0.0), 6, 40, 100.0 },   // F2: a semitone sharp of the low E
+        { at (52, 40.0), 4, 50, 240.0 },  // E3 and a bit: nearer the D string than the G
+        { at (76, 0.0), 1, 64, 1200.0 },  // E5, an octave over the top string
+    };
+    for (const auto& c : cases)
+    {
+        const auto place = vey::tuning::placeOnString (c.frequency, guitar, equal);
+        EXPECT_EQ (place.number, c.number) << c.frequency;
+        EXPECT_EQ (place.note, c.note);
+        EXPECT_NEAR (place.cents, c.cents, 1e-9);
+        EXPECT_NEAR (place.target, vey::tuning::targetFrequency (c.note, equal), 1e-12);
+    }
+
+    // The reading names the string's note, not the nearest note, with its number.
+    vey::view::TuningChoice choice;
+    choice.strings = guitar;
+    const auto m =
+        ReadingModel::describe (Reading { Reading::State::pitch, at (45, -80.0) }, choice, vey::view::Analysis::fine);
+    EXPECT_EQ (m.noteText, "A2");
+    EXPECT_EQ (m.stringNumber, 5);
+    EXPECT_NEAR (m.exactCents, -80.0, 1e-9);
+    EXPECT_EQ (m.band, vey::view::Band::far);
+    EXPECT_EQ (ReadingModel::describe (Reading { Reading::State::pitch, 110.0 }, vey::view::TuningChoice {},
+                                       vey::view::Analysis::fine)
+                   .stringNumber,
+               0);
 }
 
 } // namespace

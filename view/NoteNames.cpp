@@ -84,6 +84,24 @@ std::optional<int> pitchClassNamed (const juce::String& name)
     return std::nullopt;
 }
 
+std::optional<int> noteNumberNamed (const juce::String& name)
+{
+    // The pitch class is the longest English name the text starts with; the rest its octave.
+    for (const int length : { 2, 1 })
+    {
+        const auto pitchClass = pitchClassNamed (name.substring (0, length));
+        const auto octave = name.substring (length);
+        if (! pitchClass || octave.isEmpty() || ! octave.trimCharactersAtStart ("-").containsOnly ("0123456789")
+            || octave.trimCharactersAtStart ("-").isEmpty() || octave.lastIndexOfChar ('-') > 0 || octave.length() > 3)
+            continue;
+        const auto note = (octave.getIntValue() + 1) * 12 + *pitchClass;
+        if (note >= 0 && note <= 127)
+            return note;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 std::optional<int> transpositionNamed (const juce::String& name)
 {
     // Up from the sounding note to the C above it (itself for C).

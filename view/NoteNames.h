@@ -35,6 +35,10 @@ std::optional<NoteNames> noteNamesNamed (const juce::String& name);
 /** A pitch class (C = 0 .. B = 11) from an English name without its octave: "C", "F#", "Bb". */
 std::optional<int> pitchClassNamed (const juce::String& name);
 
+/** A note from its English name with its octave: "E2" 40, "F#3" 54, "Bb0" 22, "C-1" 0; none
+    outside notes 0 to 127. */
+std::optional<int> noteNumberNamed (const juce::String& name);
+
 /** A transposing instrument's semitones from the sounding note up to the written one, by the
     note its written C sounds as, at or below it: "Bb" 2 (a concert B-flat 3 shows C4), "Eb" 9
     (a concert E-flat 4 shows C5), "F" 7, "A" 3, "G" 5, "D" 10, "C" 0. */

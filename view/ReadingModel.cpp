@@ -1,5 +1,6 @@
 #include "view/ReadingModel.h"
 
+#include "dsp/Instrument.h"
 #include "dsp/Tuning.h"
 
 #include <cmath>
@@ -46,7 +47,14 @@ ReadingModel ReadingModel::describe (const Reading& reading, const TuningChoice&
     }
 
     const auto precision = precisionOf (analysis);
-    const auto place = tuning::placeTuned (reading.frequency, choice.tuning);
+    // With an instrument, the nearest string and the cents from its note, however far.
+    auto place = tuning::placeTuned (reading.frequency, choice.tuning);
+    if (! choice.strings.empty())
+    {
+        const auto string = tuning::placeOnString (reading.frequency, choice.strings, choice.tuning);
+        place = { string.note, string.cents, string.target };
+        m.stringNumber = string.number;
+    }
     m.exactCents = place.cents;
     m.cents = precision.round (place.cents);
     m.target = place.target;

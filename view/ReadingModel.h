@@ -6,6 +6,8 @@
 #include "view/NoteNames.h"
 #include "view/Reading.h"
 
+#include <vector>
+
 namespace vey::view
 {
 
@@ -20,6 +22,7 @@ struct TuningChoice
     tuning::Tuning tuning;
     NoteNames names = NoteNames::english;
     int transpose = 0;
+    std::vector<int> strings; // an instrument's open strings, string 1 first; empty: every note
 };
 
 struct ReadingModel
@@ -41,13 +44,14 @@ struct ReadingModel
     juce::String noteLetter;     // "A", "C", or "--" without pitch
     juce::String noteAccidental; // "#" or empty
     juce::String noteOctave;     // "4", "-1", or empty without pitch
-    double cents = 0.0;          // as shown (whole cents, or tenths), -50 .. +50; 0 without pitch
-    double target = 0.0;         // the shown note's frequency in its tuning (concert pitch), Hz; 0 without pitch
-    double exactCents = 0.0;     // unrounded
-    Band band = Band::inTune;    // of the cents as shown; meaningful with pitch only
-    float position = 0.0f;       // on the meter (positionOf); 0 without pitch
-    bool hasCentre = false;      // a pitch whose held note's centre is known
-    double centreCents = 0.0;    // the centre's, from the note shown, as shown; 0 without a centre
+    double cents = 0.0;       // as shown (whole cents, or tenths), -50 .. +50 (beyond from a string); 0 without pitch
+    double target = 0.0;      // the shown note's frequency in its tuning (concert pitch), Hz; 0 without pitch
+    int stringNumber = 0;     // with an instrument, the nearest string (from 1) whose note is shown; 0 otherwise
+    double exactCents = 0.0;  // unrounded
+    Band band = Band::inTune; // of the cents as shown; meaningful with pitch only
+    float position = 0.0f;    // on the meter (positionOf); 0 without pitch
+    bool hasCentre = false;   // a pitch whose held note's centre is known
+    double centreCents = 0.0; // the centre's, from the note shown, as shown; 0 without a centre
     float centrePosition = 0.0f; // its mark's place on the meter, as the needle's; 0 without a centre
     juce::String readout;        // "440.4 Hz   +1 cents", or the prompt without pitch
     juce::String frequencyText;  // "440.4 Hz"; empty without pitch
