@@ -19,6 +19,7 @@ void InputTiles::showInputs (const juce::StringArray& titles)
     for (int input = 0; input < titles.size(); ++input)
     {
         auto* tile = tiles.add (std::make_unique<ReadingView> (tuner, input, titles[input]));
+        tile->setTuning (choice);
         tile->setReference (reference);
         addAndMakeVisible (tile);
     }
@@ -30,6 +31,13 @@ void InputTiles::setReference (double newReference)
     reference = newReference;
     for (auto* tile : tiles)
         tile->setReference (reference);
+}
+
+void InputTiles::setTuning (const view::TuningChoice& newChoice)
+{
+    choice = newChoice;
+    for (auto* tile : tiles)
+        tile->setTuning (choice);
 }
 
 void InputTiles::paint (juce::Graphics& g) { g.fillAll (ui::theme().surface); }

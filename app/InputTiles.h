@@ -17,6 +17,8 @@ public:
 
     /** A4 in Hz, for every display. */
     void setReference (double newReference);
+    /** The tuning's other choices, for every display. */
+    void setTuning (const view::TuningChoice& newChoice);
 
     int getNumTiles() const noexcept { return tiles.size(); }
     const ReadingView& getTile (int index) const { return *tiles.getUnchecked (index); }
@@ -28,6 +30,7 @@ private:
     const live::LiveTuner& tuner;
     juce::OwnedArray<ReadingView> tiles;
     double reference = tuning::kConcertA;
+    view::TuningChoice choice;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InputTiles)
 };

@@ -2,6 +2,7 @@
 
 #include "app/AudioSettings.h"
 #include "app/SettingsFile.h"
+#include "app/TuningPanel.h"
 #include "app/WindowLayout.h"
 #include "live/InputStates.h"
 #include "live/Interrupts.h"
@@ -67,6 +68,10 @@ LiveTunerView::LiveTunerView()
     addAndMakeVisible (status);
     settingsButton.onClick = [this] { showSettings(); };
     addAndMakeVisible (settingsButton);
+    tunings = settings.getTunings();
+    tuningButton.setTooltip ("The temperament, the note names, an instrument's strings or a transposition");
+    tuningButton.onClick = [this] { showTuning(); };
+    addAndMakeVisible (tuningButton);
 
     setSize (kWindowWidth, kWindowHeight + WindowLayout::kLeastStatusHeight);
 
@@ -81,6 +86,7 @@ LiveTunerView::LiveTunerView()
 LiveTunerView::~LiveTunerView()
 {
     settingsWindow.deleteAndZero(); // it works on the device manager below
+    tuningWindow.deleteAndZero();
     stopTimer();
     devices.removeChangeListener (this);
     {
@@ -98,6 +104,31 @@ void LiveTunerView::referenceChanged()
     tiles.setReference (reference.getValue());
     tuner.setReference (reference.getValue());
     settings.setReferenceWhenSettled (reference.getValue());
+}
+
+void LiveTunerView::tuningChanged (const Tunings& newTunings)
+{
+    tunings = newTunings;
+    settings.setTunings (tunings);
+    retune();
+}
+
+void LiveTunerView::showTuning()
+{
+    if (tuningWindow != nullptr)
+    {
+        tuningWindow->toFront (true);
+        return;
+    }
+    juce::DialogWindow::LaunchOptions options;
+    options.content.setOwned (new TuningPanel (tunings, [this] (const Tunings& chosen) { tuningChanged (chosen); }));
+    options.dialogTitle = "Tuning";
+    options.dialogBackgroundColour = ui::theme().surface;
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = true;
+    options.resizable = false;
+    options.componentToCentreAround = this;
+    tuningWindow = options.launchAsync();
 }
 
 void LiveTunerView::analysisChanged()
@@ -146,6 +177,9 @@ void LiveTunerView::retune()
     devices.removeAudioCallback (&tuner);
     tuner.reconfigure (analysisFor (analysis.getSelectedId()), inputs);
     tiles.showInputs (titles);
+    // The plug-in's analysis reads as the plug-in does: English notes in equal temperament.
+    tiles.setTuning (tuner.getChosenAnalysis() == view::Analysis::fine ? tunings.choiceAt (reference.getValue())
+                                                                       : view::TuningChoice {});
     growToLegibleTiles();
     devices.addAudioCallback (&tuner);
     resized();
@@ -463,8 +497,9 @@ void LiveTunerView::resized()
     reference.setTextBoxStyle (juce::Slider::TextBoxLeft, false, placed.textBoxWidth, placed.controlHeight);
     reference.setBounds (placed.reference);
     analysis.setBounds (placed.analysis);
-    const auto strip = WindowLayout::placeStrip (getWidth(), getHeight(), settingsButton.getButtonText());
+    const auto strip = WindowLayout::placeStrip (getWidth(), getHeight());
     settingsButton.setBounds (strip.settingsButton);
+    tuningButton.setBounds (strip.tuningButton);
     status.setFont (ui::sansFont (WindowLayout::controlTextHeight (getHeight()), false));
     status.setBounds (strip.status);
 }

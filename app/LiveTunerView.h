@@ -2,6 +2,8 @@
 
 #include "app/InputTiles.h"
 #include "app/SettingsFile.h"
+#include "app/Tunings.h"
+#include "app/WindowLayout.h"
 #include "live/InputDevices.h"
 #include "live/InputWatchdog.h"
 #include "live/Interrupts.h"
@@ -45,6 +47,8 @@ private:
     void dropAbsentChannels (int channelsOnDevice);
     void lookForInput();
     void showSettings();
+    void showTuning();
+    void tuningChanged (const Tunings& newTunings);
     void updateStatus();
     void setStatus (const juce::String& text, bool isProblem);
     void referenceChanged();
@@ -75,7 +79,10 @@ private:
     juce::Array<int> chosenChannels; // the input's channels as chosen, whether or not they are there now
 
     juce::Label status;
-    juce::TextButton settingsButton { "Audio settings..." };
+    juce::TextButton settingsButton { WindowLayout::kSettingsButtonText };
+    juce::TextButton tuningButton { WindowLayout::kTuningButtonText };
+    juce::Component::SafePointer<juce::DialogWindow> tuningWindow;
+    Tunings tunings;
     juce::Component::SafePointer<juce::DialogWindow> settingsWindow; // while the settings are open
     juce::String startError;                                         // why no input could be opened at the start
     juce::String missingInput;         // the remembered input, when the start had to take another

@@ -22,7 +22,15 @@ ReadingView::~ReadingView() { stopTimer(); }
 
 void ReadingView::setReference (double newReference)
 {
-    reference = newReference;
+    choice.tuning.reference = newReference;
+    repaint();
+}
+
+void ReadingView::setTuning (const view::TuningChoice& newChoice)
+{
+    const auto reference = choice.tuning.reference;
+    choice = newChoice;
+    choice.tuning.reference = reference;
     repaint();
 }
 
@@ -46,7 +54,7 @@ StageDisplay ReadingView::describe() const
     context.analysis = tuner.getChosenAnalysis();
     context.absent = shown.absent;
     context.held = shown.held;
-    return StageDisplay::describe (shown.reading, reference, getWidth(), getHeight(), ui::theme(), context);
+    return StageDisplay::describe (shown.reading, choice, getWidth(), getHeight(), ui::theme(), context);
 }
 
 void ReadingView::paint (juce::Graphics& g)

@@ -22,7 +22,9 @@ public:
 
     /** A4 in Hz; the note names and cents follow it from the next frame on. */
     void setReference (double newReference);
-    double getReference() const noexcept { return reference; }
+    double getReference() const noexcept { return choice.tuning.reference; }
+    /** The temperament, names, transposition or strings, keeping the reference. */
+    void setTuning (const view::TuningChoice& newChoice);
 
     /** The frame the view shows now, at its size. */
     StageDisplay describe() const;
@@ -38,7 +40,7 @@ private:
     const live::LiveTuner& tuner;
     const int input;
     const juce::String title;
-    double reference = tuning::kConcertA;
+    view::TuningChoice choice;
     view::ReadingHold hold;
     view::ReadingHold::Shown shown; // what the next frames show, taken at the last tick
 

@@ -17,6 +17,11 @@ constexpr const char* kDeviceKey = "audioDevice";
 constexpr const char* kReferenceKey = "reference";
 constexpr const char* kAnalysisKey = "analysis";
 constexpr const char* kEachChannelKey = "eachChannelOnItsOwn";
+constexpr const char* kTemperamentKey = "temperament";
+constexpr const char* kTonicKey = "tonic";
+constexpr const char* kNamesKey = "noteNames";
+constexpr const char* kTransposeKey = "transpose";
+constexpr const char* kInstrumentKey = "instrument";
 
 // The framework's properties file: <PROPERTIES> of <VALUE name="..." val="..."/>, or of a VALUE
 // holding its value as an element.
@@ -248,6 +253,31 @@ bool Settings::getEachChannelOnItsOwn() const { return values.getBoolValue (kEac
 bool Settings::setEachChannelOnItsOwn (bool eachOnItsOwn)
 {
     values.setValue (kEachChannelKey, eachOnItsOwn);
+    return save();
+}
+
+Tunings Settings::getTunings() const
+{
+    Tunings tunings;
+    tunings.temperament = tuning::temperamentNamed (values.getValue (kTemperamentKey).toStdString())
+                              .value_or (tuning::Temperament::equal);
+    tunings.tonic = view::pitchClassNamed (values.getValue (kTonicKey)).value_or (0);
+    tunings.names = view::noteNamesNamed (values.getValue (kNamesKey)).value_or (view::NoteNames::english);
+    if (const auto instrument = values.getValue (kInstrumentKey); tuning::instrumentNamed (instrument.toStdString()))
+        tunings.instrument = instrument;
+    else if (const auto transpose = values.getValue (kTransposeKey); view::transpositionNamed (transpose))
+        tunings.transpose = transpose;
+    return tunings;
+}
+
+bool Settings::setTunings (const Tunings& tunings)
+{
+    values.setValue (kTemperamentKey, tuning::tableOf (tunings.temperament).name);
+    const auto tonic = view::noteNameParts (tunings.tonic);
+    values.setValue (kTonicKey, tonic.base + tonic.accidental);
+    values.setValue (kNamesKey, view::nameOf (tunings.names));
+    values.setValue (kTransposeKey, tunings.instrument.isEmpty() ? tunings.transpose : juce::String());
+    values.setValue (kInstrumentKey, tunings.instrument);
     return save();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Tunings.h"
 #include "view/Analysis.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -40,12 +41,16 @@ public:
     view::Analysis getAnalysis() const;
     /** Whether each chosen channel gets a tuner of its own; off by default. */
     bool getEachChannelOnItsOwn() const;
+    /** The temperament, tonic, names and instrument; each unknown or missing value its default
+        (and a transposition given with an instrument dropped). */
+    Tunings getTunings() const;
 
     /** Each keeps the value and writes the file at once; false when it could not be written. */
     bool setDeviceState (const juce::XmlElement& state);
     bool setReference (double reference);
     bool setAnalysis (view::Analysis analysis);
     bool setEachChannelOnItsOwn (bool eachOnItsOwn);
+    bool setTunings (const Tunings& tunings);
 
     /** Keeps the value now and writes it once it stops changing. */
     void setReferenceWhenSettled (double reference);

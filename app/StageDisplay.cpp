@@ -110,10 +110,18 @@ juce::Path StageDisplay::centreMark() const
 StageDisplay StageDisplay::describe (const view::Reading& reading, double reference, int width, int height,
                                      const ui::Theme& theme, const StageContext& context)
 {
+    view::TuningChoice choice;
+    choice.tuning.reference = reference;
+    return describe (reading, choice, width, height, theme, context);
+}
+
+StageDisplay StageDisplay::describe (const view::Reading& reading, const view::TuningChoice& choice, int width,
+                                     int height, const ui::Theme& theme, const StageContext& context)
+{
     StageDisplay d;
     const auto palette = ui::ReadingPalette::stage (theme);
     // An absent input shows no reading at all, not the silence a present one would read.
-    d.values = view::ReadingModel::describe (context.absent ? view::Reading {} : reading, reference, context.analysis);
+    d.values = view::ReadingModel::describe (context.absent ? view::Reading {} : reading, choice, context.analysis);
     d.title = context.title;
 
     // The layout: rows in proportion to the height, the note also held to the width.
@@ -141,6 +149,14 @@ StageDisplay StageDisplay::describe (const view::Reading& reading, double refere
     d.noteFontHeight =
         std::min (std::min (inner * kNoteInk, static_cast<float> (d.noteRow.getHeight())) / ui::capShare (false, true),
                   static_cast<float> (d.bounds.getWidth()) * kNoteOfWidth / widestName);
+    // A name longer than an English one (Cis, Sol#) is set smaller, to fit its row.
+    const auto shownName =
+        (textWidth (unitFont, d.values.noteLetter)
+         + kSmallShare
+               * std::max (textWidth (unitFont, d.values.noteAccidental), textWidth (unitFont, d.values.noteOctave)))
+            / 100.0f
+        + kNoteGap;
+    d.noteFontHeight = std::min (d.noteFontHeight, rowWidth * kTextOfWidth / shownName);
 
     // The readout: the cents, and the frequency smaller beside them.
     const auto unitMono = ui::monoFont (100.0f, true);
@@ -151,7 +167,10 @@ StageDisplay StageDisplay::describe (const view::Reading& reading, double refere
                   rowWidth * kTextOfWidth / widestReadout);
     d.hertzHeight = d.centsHeight * kHertzShare;
     d.readoutGap = d.centsHeight * kReadoutGap;
-    const auto widestState = textWidth (ui::sansFont (100.0f, true), "near: sharp, tune down") / 100.0f;
+    const auto widestState =
+        textWidth (ui::sansFont (100.0f, true),
+                   choice.strings.empty() ? "near: sharp, tune down" : "string 7: near: sharp, tune down")
+        / 100.0f;
     d.textHeight = std::min ({ static_cast<float> (d.stateRow.getHeight()) * kStateOfRow, d.centsHeight * kStateOfCents,
                                rowWidth * kTextOfWidth / widestState });
     const auto meterHeight = static_cast<float> (d.meterRow.getHeight());
@@ -219,7 +238,9 @@ StageDisplay StageDisplay::describe (const view::Reading& reading, double refere
             d.noteColour = palette.noteFor (d.values);
             d.needleColour = palette.needleFor (d.values.band);
             d.hasCentre = d.values.hasCentre;
-            d.stateText = d.values.advice;
+            d.stateText = d.values.stringNumber > 0
+                              ? "string " + juce::String (d.values.stringNumber) + ": " + d.values.advice
+                              : d.values.advice;
             d.stateColour = d.inTune ? palette.inTune : palette.secondary;
         }
     }

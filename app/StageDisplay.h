@@ -34,6 +34,11 @@ struct StageDisplay
     static StageDisplay describe (const view::Reading& reading, double reference, int width, int height,
                                   const ui::Theme& theme, const StageContext& context = {});
 
+    /** The same in any tuning: a tempered target, the notes' names, a transposition, or an
+        instrument's nearest string (its number said before the advice: "string 5: in tune"). */
+    static StageDisplay describe (const view::Reading& reading, const view::TuningChoice& choice, int width, int height,
+                                  const ui::Theme& theme, const StageContext& context = {});
+
     /** A mark on the meter's scale, at its cents. */
     struct Tick
     {

@@ -25,7 +25,7 @@ juce::Font StageLookAndFeel::getLabelFont (juce::Label& label)
 
 juce::Font StageLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
 {
-    return ui::sansFont (textFor (buttonHeight) * 0.75f, false);
+    return ui::sansFont (textFor (buttonHeight), false);
 }
 
 } // namespace vey::app

@@ -62,14 +62,23 @@ WindowLayout::Controls WindowLayout::placeControls (juce::Rectangle<int> area, i
     return c;
 }
 
-WindowLayout::Strip WindowLayout::placeStrip (int width, int height, const juce::String& buttonText)
+WindowLayout::Strip WindowLayout::placeStrip (int width, int height)
 {
-    const auto control = juce::roundToInt (controlTextHeight (height) / StageLookAndFeel::kTextOfControl);
+    const auto text = controlTextHeight (height);
+    const auto control = juce::roundToInt (text / StageLookAndFeel::kTextOfControl);
     auto strip = juce::Rectangle<int> (0, 0, width, height)
                      .removeFromBottom (std::min (height, statusHeight (height)))
                      .reduced (8, 5);
+    // Each button as high as a control, its text set as the controls' are.
+    const auto button = [&] (const char* words)
+    {
+        const auto wide = widthOf (words, text) + control;
+        return strip.removeFromRight (wide).withSizeKeepingCentre (wide, std::min (strip.getHeight(), control));
+    };
     Strip s;
-    s.settingsButton = strip.removeFromRight (widthOf (buttonText, controlTextHeight (height)) + control);
+    s.settingsButton = button (kSettingsButtonText);
+    strip.removeFromRight (6);
+    s.tuningButton = button (kTuningButtonText);
     s.status = strip.withTrimmedRight (6);
     return s;
 }

@@ -34,12 +34,15 @@ struct WindowLayout
     };
     static Controls placeControls (juce::Rectangle<int> area, int windowHeight);
 
-    /** The status strip's line and its settings button, in a window of this size. */
+    /** The status strip's line and its buttons (the tuning's, then the audio settings'), in a
+        window of this size. */
     struct Strip
     {
-        juce::Rectangle<int> status, settingsButton;
+        juce::Rectangle<int> status, tuningButton, settingsButton;
     };
-    static Strip placeStrip (int width, int height, const juce::String& buttonText);
+    static constexpr const char* kTuningButtonText = "Tuning...";
+    static constexpr const char* kSettingsButtonText = "Audio settings...";
+    static Strip placeStrip (int width, int height);
 
     /** Where `tiles` displays go in a window of this size: above the status strip, below the bar
         when there are several. */

@@ -4,6 +4,7 @@
 #include "app/StageDisplay.h"
 #include "app/TileGrid.h"
 #include "app/WindowLayout.h"
+#include "dsp/Instrument.h"
 #include "tests/support/Frames.h"
 #include "ui/Fonts.h"
 
@@ -114,6 +115,42 @@ TEST (StageDisplay, EverySizeKeepsItsRowsApartInsideTheWindowAndTheNoteLarge)
         juce::Graphics g (image);
         d.paint (g, theme());
         EXPECT_TRUE (vey::test::keepFrame (image, "stage-" + juce::String (width) + "x" + juce::String (height)));
+    }
+}
+
+TEST (StageDisplay, ATuningsTargetsNamesAndStringsShowInTheDisplay)
+{
+    // The tone client's B string, 250 Hz: 21 cents sharp of the equal B3 (far), 17 of
+    // Werckmeister III's (near).
+    const Reading b3 { Reading::State::pitch, 250.0 };
+    EXPECT_EQ (StageDisplay::describe (b3, 440.0, 460, 340, theme()).values.band, vey::view::Band::far);
+    vey::view::TuningChoice werckmeister;
+    werckmeister.tuning = { 440.0, vey::tuning::Temperament::werckmeister3, 0 };
+    const auto tempered = StageDisplay::describe (b3, werckmeister, 460, 340, theme());
+    EXPECT_EQ (tempered.values.band, vey::view::Band::near);
+    EXPECT_EQ (tempered.stateText, "near: sharp, tune down");
+
+    // An instrument's string, said before the advice; a German name longer than an English one
+    // set smaller to fit its row.
+    vey::view::TuningChoice guitar;
+    guitar.strings = vey::tuning::stringsOf (*vey::tuning::instrumentNamed ("guitar"));
+    const auto a2 = StageDisplay::describe ({ Reading::State::pitch, 110.0 }, guitar, 460, 340, theme());
+    EXPECT_EQ (a2.stateText, "string 5: in tune");
+    EXPECT_LE (juce::GlyphArrangement::getStringWidth (vey::ui::sansFont (a2.textHeight, true),
+                                                       "string 7: near: sharp, tune down"),
+               static_cast<float> (a2.stateRow.getWidth()));
+    for (const auto& [width, height] : kSizes)
+    {
+        vey::view::TuningChoice german;
+        german.names = vey::view::NoteNames::german;
+        const auto cis = StageDisplay::describe (pitchAt (-1200.0 + 400.0), german, width, height, theme());
+        ASSERT_EQ (cis.values.noteText, "Cis4");
+        const auto letter = vey::ui::sansFont (cis.noteFontHeight, true),
+                   small = vey::ui::sansFont (cis.noteFontHeight * 0.5f, true);
+        EXPECT_LE (juce::GlyphArrangement::getStringWidth (letter, "Cis")
+                       + juce::GlyphArrangement::getStringWidth (small, "4"),
+                   static_cast<float> (cis.noteRow.getWidth()))
+            << width << " x " << height;
     }
 }
 

@@ -929,17 +929,23 @@ const vey::app::StageDisplay& firstDisplay()
 juce::Rectangle<int> noteArea() { return firstDisplay().noteRow; }
 juce::Rectangle<int> meterArea() { return firstDisplay().meterRow; }
 const auto kPalette = vey::ui::ReadingPalette::stage (vey::ui::theme());
-const juce::Rectangle<int> kStatusArea { 0, vey::kWindowHeight, 322,
-                                         vey::app::WindowLayout::kLeastStatusHeight }; // left of the settings button
+/** The status line at the window's first size, left of its buttons. */
+juce::Rectangle<int> statusArea()
+{
+    static const auto area = vey::app::WindowLayout::placeStrip (
+                                 vey::kWindowWidth, vey::kWindowHeight + vey::app::WindowLayout::kLeastStatusHeight)
+                                 .status;
+    return area;
+}
 
 void LiveApp::expectIdleWithTheReasonInRed (Subprocess& app, const char* frameName)
 {
     ASSERT_TRUE (window.find ("VEY TUNER"));
     const auto& t = vey::ui::theme();
     const auto frame =
-        waitForFrame ([&] (const juce::Image& image) { return countPixels (image, kStatusArea, t.red, 40) > 20; });
+        waitForFrame ([&] (const juce::Image& image) { return countPixels (image, statusArea(), t.red, 40) > 20; });
     keepFrame (frame, frameName);
-    EXPECT_GT (countPixels (frame, kStatusArea, t.red, 40), 20) << "the message, in red";
+    EXPECT_GT (countPixels (frame, statusArea(), t.red, 40), 20) << "the message, in red";
     EXPECT_GT (countPixels (frame, noteArea(), t.text), 50) << "the idle placeholder";
     EXPECT_EQ (countPixels (frame, noteArea(), kPalette.inTune), 0);
     closeApp (app);
@@ -963,8 +969,8 @@ TEST_F (LiveApp, ShowsTheRememberedInputsAStringInTheInTuneColourAndTheServerSto
     EXPECT_EQ (frame.getHeight(), vey::kWindowHeight + vey::app::WindowLayout::kLeastStatusHeight);
     keepFrame (frame, "live-app-a2");
     EXPECT_GT (countPixels (frame, noteArea(), kPalette.inTune), 200) << "A2, in tune";
-    EXPECT_GT (countPixels (frame, kStatusArea, t.textMuted, 40), 20) << "the input's name";
-    EXPECT_EQ (countPixels (frame, kStatusArea, t.red, 40), 0);
+    EXPECT_GT (countPixels (frame, statusArea(), t.textMuted, 40), 20) << "the input's name";
+    EXPECT_EQ (countPixels (frame, statusArea(), t.red, 40), 0);
     EXPECT_EQ (tone->waitForLine ("started b3", 0ms), -1) << "channel 1 was connected too";
     // Held for a while, the string's centre is marked on the meter.
     frame = waitForFrame ([&] (const juce::Image& image)
@@ -975,9 +981,9 @@ TEST_F (LiveApp, ShowsTheRememberedInputsAStringInTheInTuneColourAndTheServerSto
     // Said as the device reports it, not as two silent seconds would show it.
     EXPECT_GE (app->waitForLine ("VEY TUNER: The audio input stopped: vey-tone (JACK) went away.", 15s), 0)
         << joined (app->outputLines());
-    frame = waitForFrame ([&] (const juce::Image& image) { return countPixels (image, kStatusArea, t.red, 40) > 20; });
+    frame = waitForFrame ([&] (const juce::Image& image) { return countPixels (image, statusArea(), t.red, 40) > 20; });
     keepFrame (frame, "live-app-stopped");
-    EXPECT_GT (countPixels (frame, kStatusArea, t.red, 40), 20) << "the message, in red";
+    EXPECT_GT (countPixels (frame, statusArea(), t.red, 40), 20) << "the message, in red";
     // The last note held for half a second at most, dimmed, then the idle display.
     const auto idle = [&] (const juce::Image& image)
     { return countPixels (image, noteArea(), kPalette.inTune) == 0 && countPixels (image, noteArea(), t.text) > 50; };
@@ -1032,10 +1038,10 @@ TEST_F (LiveApp, TakesAServerThatStartsLaterAndShowsTheIdleDisplayWhileItsInputD
             << joined (app->outputLines());
         // The note and the status line are painted separately: wait for a frame with both.
         const auto frame = waitForFrame ([&] (const juce::Image& image)
-                                         { return idle (image) && countPixels (image, kStatusArea, t.red, 40) > 20; });
+                                         { return idle (image) && countPixels (image, statusArea(), t.red, 40) > 20; });
         keepFrame (frame, "live-app-stalled");
         EXPECT_TRUE (idle (frame)) << "the last reading, under the message";
-        EXPECT_GT (countPixels (frame, kStatusArea, t.red, 40), 20) << "the message, in red";
+        EXPECT_GT (countPixels (frame, statusArea(), t.red, 40), 20) << "the message, in red";
     }
     closeApp (*app);
     tone.reset();
@@ -1126,6 +1132,28 @@ TEST_F (LiveApp, TunesToTheRememberedReferencePitchWithTheRememberedAnalysis)
     }
     EXPECT_DOUBLE_EQ (vey::app::Settings().getReference(), 440.0);
     EXPECT_EQ (vey::app::Settings().getAnalysis(), Method::plugin);
+}
+
+TEST_F (LiveApp, ReadsTheBStringInTheRememberedTemperament)
+{
+    // The B string, 250 Hz: far (21 c) from the equal B3, near (17 c) Werckmeister III's.
+    ASSERT_NO_FATAL_FAILURE (rememberToneClient ({ 1 }));
+    vey::app::Tunings werckmeister;
+    werckmeister.temperament = vey::tuning::Temperament::werckmeister3;
+    ASSERT_TRUE (vey::app::Settings().setTunings (werckmeister));
+    const auto app = startApp();
+    ASSERT_GE (app->waitForLine ("VEY TUNER: Input: vey-tone (JACK), channel 1", 15s), 0)
+        << joined (app->outputLines()) << joined (app->errorLines());
+    ASSERT_TRUE (window.find ("VEY TUNER"));
+    const auto near = [&] (const juce::Image& image) {
+        return countPixels (image, meterArea(), kPalette.near) > 30
+               && countPixels (image, meterArea(), kPalette.far) == 0;
+    };
+    const auto frame = waitForFrame (near);
+    keepFrame (frame, "live-app-werckmeister");
+    EXPECT_TRUE (near (frame)) << "B3 near, not far, in Werckmeister III";
+    closeApp (*app);
+    EXPECT_EQ (vey::app::Settings().getTunings(), werckmeister) << "kept";
 }
 
 /** The size the window takes for `count` displays: its first, grown until each reads. */
@@ -1370,7 +1398,7 @@ TEST_F (LiveApp, SaysOnceWhatWentWrongWithItsSettingsAndKeepsWhatStillReads)
         // 64 channels grow it).
         const auto& t = vey::ui::theme();
         const auto statusOf = [] (const juce::Image& image)
-        { return vey::app::WindowLayout::placeStrip (image.getWidth(), image.getHeight(), "Audio settings...").status; };
+        { return vey::app::WindowLayout::placeStrip (image.getWidth(), image.getHeight()).status; };
         const auto frame = waitForFrame ([&] (const juce::Image& image)
                                          { return countPixels (image, statusOf (image), t.red, 40) > 20; });
         EXPECT_GT (countPixels (frame, statusOf (frame), t.red, 40), 20) << "the settings' line, in red";
@@ -1408,7 +1436,7 @@ TEST_F (LiveApp, TheNoteIsInkedOverAThirdOfTheWindowAndEveryTextScalesWithIt)
         const auto display = vey::app::StageDisplay::describe (
             {}, 440.0, width, height - WindowLayout::statusHeight (height), vey::ui::theme());
         const auto controls = WindowLayout::placeControls (display.header, height);
-        const auto strip = WindowLayout::placeStrip (width, height, "Audio settings...");
+        const auto strip = WindowLayout::placeStrip (width, height);
         if (size.fullScreen)
             window.pressKey (XK_F11);
         const auto shown = [&] (const juce::Image& image)

@@ -235,3 +235,42 @@ TEST_F (SettingsFile, AFailedSaveIsSaidUntilOneSucceeds)
     EXPECT_DOUBLE_EQ (vey::app::Settings (file).getReference(), 442.0);
 }
 } // namespace
+
+namespace
+{
+TEST_F (SettingsFile, KeepsTheTuningAndReadsWhatItDoesNotKnowAsTheDefault)
+{
+    using vey::app::Tunings;
+    Tunings chosen;
+    chosen.temperament = vey::tuning::Temperament::kirnberger3;
+    chosen.tonic = 3;
+    chosen.names = vey::view::NoteNames::german;
+    chosen.instrument = "cello";
+    {
+        vey::app::Settings settings (file);
+        EXPECT_EQ (settings.getTunings(), Tunings {}) << "equal on C in English at concert pitch by default";
+        EXPECT_TRUE (settings.setTunings (chosen));
+    }
+    EXPECT_EQ (vey::app::Settings (file).getTunings(), chosen);
+    const auto written = file.loadFileAsString();
+    for (const auto* text : { "kirnberger3", "D#", "german", "cello" })
+        EXPECT_TRUE (written.contains (text)) << text;
+
+    // A transposition with an instrument is written as none; one alone is kept.
+    chosen.transpose = "Bb";
+    EXPECT_TRUE (vey::app::Settings (file).setTunings (chosen));
+    EXPECT_TRUE (vey::app::Settings (file).getTunings().transpose.isEmpty());
+    chosen.instrument.clear();
+    EXPECT_TRUE (vey::app::Settings (file).setTunings (chosen));
+    EXPECT_EQ (vey::app::Settings (file).getTunings().transpose, "Bb");
+
+    // Values it does not know, written by hand or by a later version, read as the defaults.
+    const auto edited = file.loadFileAsString()
+                            .replace ("kirnberger3", "kirnberger9")
+                            .replace ("\"D#\"", "\"H\"")
+                            .replace ("german", "klingon")
+                            .replace ("\"Bb\"", "\"X\"");
+    ASSERT_TRUE (file.replaceWithText (edited));
+    EXPECT_EQ (vey::app::Settings (file).getTunings(), Tunings {}) << edited;
+}
+} // namespace
