@@ -149,14 +149,6 @@ StageDisplay StageDisplay::describe (const view::Reading& reading, const view::T
     d.noteFontHeight =
         std::min (std::min (inner * kNoteInk, static_cast<float> (d.noteRow.getHeight())) / ui::capShare (false, true),
                   static_cast<float> (d.bounds.getWidth()) * kNoteOfWidth / widestName);
-    // A name longer than an English one (Cis, Sol#) is set smaller, to fit its row.
-    const auto shownName =
-        (textWidth (unitFont, d.values.noteLetter)
-         + kSmallShare
-               * std::max (textWidth (unitFont, d.values.noteAccidental), textWidth (unitFont, d.values.noteOctave)))
-            / 100.0f
-        + kNoteGap;
-    d.noteFontHeight = std::min (d.noteFontHeight, rowWidth * kTextOfWidth / shownName);
 
     // The readout: the cents, and the frequency smaller beside them.
     const auto unitMono = ui::monoFont (100.0f, true);

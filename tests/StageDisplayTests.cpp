@@ -130,8 +130,8 @@ TEST (StageDisplay, ATuningsTargetsNamesAndStringsShowInTheDisplay)
     EXPECT_EQ (tempered.values.band, vey::view::Band::near);
     EXPECT_EQ (tempered.stateText, "near: sharp, tune down");
 
-    // An instrument's string, said before the advice; a German name longer than an English one
-    // set smaller to fit its row.
+    // An instrument's string, said before the advice; a German name, longer than an English
+    // one, still inside its row at every size.
     vey::view::TuningChoice guitar;
     guitar.strings = vey::tuning::stringsOf (*vey::tuning::instrumentNamed ("guitar"));
     const auto a2 = StageDisplay::describe ({ Reading::State::pitch, 110.0 }, guitar, 460, 340, theme());
