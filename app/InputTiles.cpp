@@ -20,17 +20,9 @@ void InputTiles::showInputs (const juce::StringArray& titles)
     {
         auto* tile = tiles.add (std::make_unique<ReadingView> (tuner, input, titles[input]));
         tile->setTuning (choice);
-        tile->setReference (reference);
         addAndMakeVisible (tile);
     }
     resized();
-}
-
-void InputTiles::setReference (double newReference)
-{
-    reference = newReference;
-    for (auto* tile : tiles)
-        tile->setReference (reference);
 }
 
 void InputTiles::setTuning (const view::TuningChoice& newChoice)

@@ -15,9 +15,7 @@ public:
     /** A display per input of the tuner as it is now, each under its title (one per input). */
     void showInputs (const juce::StringArray& titles);
 
-    /** A4 in Hz, for every display. */
-    void setReference (double newReference);
-    /** The tuning's other choices, for every display. */
+    /** The tuning, for every display: the reference and the rest. */
     void setTuning (const view::TuningChoice& newChoice);
 
     int getNumTiles() const noexcept { return tiles.size(); }
@@ -29,7 +27,6 @@ public:
 private:
     const live::LiveTuner& tuner;
     juce::OwnedArray<ReadingView> tiles;
-    double reference = tuning::kConcertA;
     view::TuningChoice choice;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InputTiles)

@@ -49,7 +49,6 @@ LiveTunerView::LiveTunerView()
     reference.setTooltip ("The reference pitch: A4 in Hz");
     reference.setValue (settings.getReference(), juce::dontSendNotification);
     reference.onValueChange = [this] { referenceChanged(); };
-    tiles.setReference (reference.getValue());
     tuner.setReference (reference.getValue());
     addAndMakeVisible (reference);
 
@@ -101,16 +100,27 @@ LiveTunerView::~LiveTunerView()
 void LiveTunerView::referenceChanged()
 {
     // Every step of a drag shows at once; the file is written once the knob settles.
-    tiles.setReference (reference.getValue());
+    tiles.setTuning (shownTuning());
     tuner.setReference (reference.getValue());
     settings.setReferenceWhenSettled (reference.getValue());
 }
 
+view::TuningChoice LiveTunerView::shownTuning() const
+{
+    // The plug-in's analysis reads as the plug-in does: English notes in equal temperament.
+    if (analysisFor (analysis.getSelectedId()) == view::Analysis::fine)
+        return tunings.choiceAt (reference.getValue());
+    view::TuningChoice plain;
+    plain.tuning.reference = reference.getValue();
+    return plain;
+}
+
 void LiveTunerView::tuningChanged (const Tunings& newTunings)
 {
+    // Only the displays change: the tuner reads the same frequencies in any tuning.
     tunings = newTunings;
     settings.setTunings (tunings);
-    retune();
+    tiles.setTuning (shownTuning());
 }
 
 void LiveTunerView::showTuning()
@@ -176,10 +186,8 @@ void LiveTunerView::retune()
     // The tuner changes only while no device runs it.
     devices.removeAudioCallback (&tuner);
     tuner.reconfigure (analysisFor (analysis.getSelectedId()), inputs);
+    tiles.setTuning (shownTuning());
     tiles.showInputs (titles);
-    // The plug-in's analysis reads as the plug-in does: English notes in equal temperament.
-    tiles.setTuning (tuner.getChosenAnalysis() == view::Analysis::fine ? tunings.choiceAt (reference.getValue())
-                                                                       : view::TuningChoice {});
     growToLegibleTiles();
     devices.addAudioCallback (&tuner);
     resized();

@@ -49,6 +49,8 @@ private:
     void showSettings();
     void showTuning();
     void tuningChanged (const Tunings& newTunings);
+    /** The displays' tuning: the knob's reference, with the chosen tuning for the fine analysis. */
+    view::TuningChoice shownTuning() const;
     void updateStatus();
     void setStatus (const juce::String& text, bool isProblem);
     void referenceChanged();

@@ -20,17 +20,9 @@ ReadingView::ReadingView (const live::LiveTuner& tunerToShow, int inputToShow, j
 
 ReadingView::~ReadingView() { stopTimer(); }
 
-void ReadingView::setReference (double newReference)
-{
-    choice.tuning.reference = newReference;
-    repaint();
-}
-
 void ReadingView::setTuning (const view::TuningChoice& newChoice)
 {
-    const auto reference = choice.tuning.reference;
     choice = newChoice;
-    choice.tuning.reference = reference;
     repaint();
 }
 

@@ -21,10 +21,9 @@ public:
     ~ReadingView() override;
 
     /** A4 in Hz; the note names and cents follow it from the next frame on. */
-    void setReference (double newReference);
-    double getReference() const noexcept { return choice.tuning.reference; }
-    /** The temperament, names, transposition or strings, keeping the reference. */
+    /** The reference, the temperament, the names, a transposition or the strings. */
     void setTuning (const view::TuningChoice& newChoice);
+    const view::TuningChoice& getTuning() const noexcept { return choice; }
 
     /** The frame the view shows now, at its size. */
     StageDisplay describe() const;

@@ -12,8 +12,9 @@ namespace
 {
 constexpr const char* kHeartbeatName = JUCE_JACK_CLIENT_NAME " heartbeat";
 
-// Long enough for a few periods of any server; a server that runs no cycle in it is stalled.
-constexpr auto kCycleWait = std::chrono::milliseconds (200);
+// Many periods of any server, even on a loaded machine; a server that runs no cycle in it is
+// stalled. Only a gone or stalled server's heartbeat waits it out.
+constexpr auto kCycleWait = std::chrono::milliseconds (1000);
 
 /** The states of the clients kept after their server went, where the library's late calls find
     them. Never destroyed: those calls may come at any time, the program's exit included. */

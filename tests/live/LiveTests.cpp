@@ -1154,6 +1154,15 @@ TEST_F (LiveApp, ReadsTheBStringInTheRememberedTemperament)
     EXPECT_TRUE (near (frame)) << "B3 near, not far, in Werckmeister III";
     closeApp (*app);
     EXPECT_EQ (vey::app::Settings().getTunings(), werckmeister) << "kept";
+
+    // The plug-in's analysis reads as the plug-in does, in equal temperament: far.
+    ASSERT_TRUE (vey::app::Settings().setAnalysis (vey::view::Analysis::plugin));
+    const auto plugin = startApp();
+    ASSERT_GE (plugin->waitForLine ("with the plug-in's analysis.", 15s), 0) << joined (plugin->outputLines());
+    ASSERT_TRUE (window.find ("VEY TUNER"));
+    const auto far = [&] (const juce::Image& image) { return countPixels (image, meterArea(), kPalette.far) > 30; };
+    EXPECT_TRUE (far (waitForFrame (far))) << "B3 far with the plug-in's analysis";
+    closeApp (*plugin);
 }
 
 /** The size the window takes for `count` displays: its first, grown until each reads. */
@@ -1958,6 +1967,32 @@ TEST (LiveCallback, SeveralInputsEachReadTheirOwnChannelsAsTheyAreActiveAtEachSt
         tuner.audioDeviceStopped();
         EXPECT_FALSE (tuner.isInputPresent (0)) << "present while no device runs";
     }
+}
+
+TEST (InputTiles, EveryDisplayTakesTheTuningThoseMadeLaterToo)
+{
+    TunerProcessor processor;
+    vey::live::LiveTuner tuner (processor, vey::view::Analysis::fine);
+    tuner.reconfigure (vey::view::Analysis::fine, { { 1 }, { 2 } });
+    vey::app::InputTiles tiles (tuner);
+    tiles.showInputs ({ "1", "2" });
+    vey::view::TuningChoice german;
+    german.tuning = { 442.0, vey::tuning::Temperament::vallotti, 7 };
+    german.names = vey::view::NoteNames::german;
+    tiles.setTuning (german);
+    const auto shows = [] (const vey::app::ReadingView& tile, const vey::view::TuningChoice& choice)
+    {
+        const auto& shown = tile.getTuning();
+        return juce::exactlyEqual (shown.tuning.reference, choice.tuning.reference)
+               && shown.tuning.temperament == choice.tuning.temperament && shown.tuning.tonic == choice.tuning.tonic
+               && shown.names == choice.names;
+    };
+    for (int index = 0; index < tiles.getNumTiles(); ++index)
+        EXPECT_TRUE (shows (tiles.getTile (index), german)) << index;
+    // Displays made for the next inputs start in it.
+    tiles.showInputs ({ "1", "2" });
+    for (int index = 0; index < tiles.getNumTiles(); ++index)
+        EXPECT_TRUE (shows (tiles.getTile (index), german)) << index << " after the inputs changed";
 }
 
 TEST (LiveCallback, ARestartOrAClearShowsSilenceNotTheLastReading)
