@@ -37,6 +37,35 @@ float textWidth (const juce::Font& font, const juce::String& text)
     return juce::GlyphArrangement::getStringWidth (font, text);
 }
 
+/** The layout's fixed texts at a font height of one, measured once: a font's widths scale with
+    its height, and a display is laid out many times over when a grid of them is chosen. */
+struct UnitWidths
+{
+    float widestName = 0.0f, widestReadout = 0.0f, widestState = 0.0f, widestStringState = 0.0f;
+    float sharpWord = 0.0f, labelAdvance = 0.0f; // the scale's labels are monospaced
+};
+
+const UnitWidths& unitWidths()
+{
+    static const UnitWidths widths = []
+    {
+        constexpr float kUnit = 100.0f;
+        const auto sans = ui::sansFont (kUnit, true), mono = ui::monoFont (kUnit, true);
+        UnitWidths w;
+        w.widestName =
+            (textWidth (sans, "D") + kSmallShare * std::max (textWidth (sans, "#"), textWidth (sans, "-1"))) / kUnit
+            + kNoteGap;
+        w.widestReadout =
+            (textWidth (mono, "-49.9 cents") + kHertzShare * textWidth (mono, "4186.01 Hz")) / kUnit + kReadoutGap;
+        w.widestState = textWidth (sans, "near: sharp, tune down") / kUnit;
+        w.widestStringState = textWidth (sans, "string 7: near: sharp, tune down") / kUnit;
+        w.sharpWord = textWidth (ui::sansFont (kUnit, false), "sharp") / kUnit;
+        w.labelAdvance = textWidth (ui::monoFont (kUnit, false), "0000000000") / (10.0f * kUnit);
+        return w;
+    }();
+    return widths;
+}
+
 /** Lays a line of text out from `x` on its baseline. */
 void drawLine (juce::Graphics& g, const juce::Font& font, const juce::String& text, float x, float baseline)
 {
@@ -141,28 +170,18 @@ StageDisplay StageDisplay::describe (const view::Reading& reading, const view::T
                               std::max (kSmallestText, static_cast<float> (d.header.getHeight()) * 0.5f));
 
     // The note: its letter's ink a share of the height, the widest name within its share of the width.
-    const auto unitFont = ui::sansFont (100.0f, true);
-    const auto widestName =
-        (textWidth (unitFont, "D") + kSmallShare * std::max (textWidth (unitFont, "#"), textWidth (unitFont, "-1")))
-            / 100.0f
-        + kNoteGap;
+    const auto& unit = unitWidths();
     d.noteFontHeight =
         std::min (std::min (inner * kNoteInk, static_cast<float> (d.noteRow.getHeight())) / ui::capShare (false, true),
-                  static_cast<float> (d.bounds.getWidth()) * kNoteOfWidth / widestName);
+                  static_cast<float> (d.bounds.getWidth()) * kNoteOfWidth / unit.widestName);
 
     // The readout: the cents, and the frequency smaller beside them.
-    const auto unitMono = ui::monoFont (100.0f, true);
-    const auto widestReadout =
-        (textWidth (unitMono, "-49.9 cents") + kHertzShare * textWidth (unitMono, "4186.01 Hz")) / 100.0f + kReadoutGap;
     d.centsHeight =
         std::min (static_cast<float> (d.readoutRow.getHeight()) * kCentsInkOfRow / ui::capShare (true, true),
-                  rowWidth * kTextOfWidth / widestReadout);
+                  rowWidth * kTextOfWidth / unit.widestReadout);
     d.hertzHeight = d.centsHeight * kHertzShare;
     d.readoutGap = d.centsHeight * kReadoutGap;
-    const auto widestState =
-        textWidth (ui::sansFont (100.0f, true),
-                   choice.strings.empty() ? "near: sharp, tune down" : "string 7: near: sharp, tune down")
-        / 100.0f;
+    const auto widestState = choice.strings.empty() ? unit.widestState : unit.widestStringState;
     d.textHeight = std::min ({ static_cast<float> (d.stateRow.getHeight()) * kStateOfRow, d.centsHeight * kStateOfCents,
                                rowWidth * kTextOfWidth / widestState });
     const auto meterHeight = static_cast<float> (d.meterRow.getHeight());
@@ -173,14 +192,12 @@ StageDisplay StageDisplay::describe (const view::Reading& reading, const view::T
         *text = std::max (1.0f, *text);
 
     // The bar leaves room at its ends for the words that say which way is flat and sharp.
-    const auto wordFont = ui::sansFont (d.labelHeight, false);
-    const auto wordRoom = textWidth (wordFont, "sharp") + d.labelHeight;
+    const auto wordRoom = (unit.sharpWord + 1.0f) * d.labelHeight;
     const auto meter = d.meterRow.toFloat();
     d.bar = { meter.getX() + wordRoom, meter.getY() + meterHeight * kBarTop,
               std::max (0.0f, meter.getWidth() - 2.0f * wordRoom), meterHeight * kBarHeight };
 
     // The scale: every mark, its label where it does not crowd one of a higher rank.
-    const auto labelFont = ui::monoFont (d.labelHeight, false);
     const auto labelTop = d.bar.getBottom() + d.bar.getHeight() * kTickLength + d.labelHeight * 0.15f;
     const auto marks = view::scaleMarks();
     int lowestRank = 0;
@@ -195,7 +212,7 @@ StageDisplay StageDisplay::describe (const view::Reading& reading, const view::T
             if (marks[index].rank != rank)
                 continue;
             auto& tick = d.ticks[index];
-            const auto labelWidth = textWidth (labelFont, tick.label);
+            const auto labelWidth = static_cast<float> (tick.label.length()) * unit.labelAdvance * d.labelHeight;
             const juce::Rectangle<float> labelArea (tick.x - labelWidth * 0.5f, labelTop, labelWidth, d.labelHeight);
             const auto gap = d.labelHeight * kLabelGap;
             bool crowded = ! meter.contains (labelArea);

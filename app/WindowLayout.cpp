@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vey::app
 {
@@ -99,21 +100,36 @@ std::vector<juce::Rectangle<int>> WindowLayout::placeTiles (int tiles, int width
 
 juce::Point<int> WindowLayout::legibleSize (int tiles, int width, int height)
 {
-    constexpr float kLeastText = 12.0f, kStep = 1.05f, kLargest = 8.0f;
-    for (float scale = 1.0f; scale < kLargest; scale *= kStep)
+    constexpr float kLeastText = 12.0f, kLargest = 8.0f, kPrecision = 1.005f;
+    const auto sized = [&] (float scale)
     {
-        const auto w = juce::roundToInt (static_cast<float> (width) * scale);
-        const auto h = juce::roundToInt (static_cast<float> (height) * scale);
-        const auto places = placeTiles (tiles, w, h);
+        return juce::Point<int> (juce::roundToInt (static_cast<float> (width) * scale),
+                                 juce::roundToInt (static_cast<float> (height) * scale));
+    };
+    const auto legible = [&] (float scale)
+    {
+        const auto size = sized (scale);
+        const auto places = placeTiles (tiles, size.x, size.y);
         if (places.empty())
-            return { width, height };
-        const auto tile =
-            StageDisplay::describe ({}, 440.0, places.front().getWidth(), places.front().getHeight(), ui::theme());
-        if (tile.smallestText() >= kLeastText)
-            return { w, h };
+            return true;
+        const auto tile = StageDisplay::describe ({}, tuning::kConcertA, places.front().getWidth(),
+                                                  places.front().getHeight(), ui::theme());
+        return tile.smallestText() >= kLeastText;
+    };
+    if (legible (1.0f))
+        return { width, height };
+    // The text grows with the window: halve the range between a size too small and one that
+    // reads, to within half a percent.
+    float small = 1.0f, large = 2.0f;
+    while (large < kLargest && ! legible (large))
+        small = std::exchange (large, large * 2.0f);
+    large = std::min (large, kLargest);
+    while (large / small > kPrecision)
+    {
+        const auto middle = std::sqrt (small * large);
+        (legible (middle) ? large : small) = middle;
     }
-    return { juce::roundToInt (static_cast<float> (width) * kLargest),
-             juce::roundToInt (static_cast<float> (height) * kLargest) };
+    return sized (large);
 }
 
 } // namespace vey::app
