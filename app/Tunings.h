@@ -21,7 +21,7 @@ struct Tunings
     view::TuningChoice choiceAt (double reference) const
     {
         view::TuningChoice choice;
-        choice.tuning = { reference, temperament, tonic };
+        choice.tuning = { reference, temperament, tonic, nullptr };
         choice.names = names;
         if (const auto* table = tuning::instrumentNamed (instrument.toStdString()))
             choice.strings = tuning::stringsOf (*table);

@@ -9,6 +9,7 @@
 #include "cli/Options.h"
 #include "cli/OutputFile.h"
 #include "cli/Readings.h"
+#include "cli/ScaleFiles.h"
 #include "cli/StandardOutput.h"
 #include "dsp/FinePitch.h"
 #include "dsp/Instrument.h"
@@ -216,7 +217,7 @@ int main (int argc, char** argv)
     { return standardOutput.write (text) ? 0 : fail (standardOutput.describeFailure(), kExitOutputFailed); };
 
     juce::String error;
-    const auto options = parseOptions (arguments, error);
+    auto options = parseOptions (arguments, error);
     // Only the live run handles them: it ends at once until its run starts, then with its
     // summary. Anything else acts on them as the program would without its own handler.
     if (options && options->live && ! options->help && ! options->version && ! options->listInputs
@@ -244,6 +245,13 @@ int main (int argc, char** argv)
             list += juce::String (instrument.name).paddedRight (' ', 18).toStdString() + instrument.description + "\n";
         return say (list);
     }
+    // The scale is read before the live input opens or any audio is read: a fault in it ends here.
+    bool scaleFailed = false;
+    options->scale = loadScale (*options, error, scaleFailed);
+    if (scaleFailed)
+        return fail (error, kExitBadInput);
+    if (options->scale != nullptr && ! fitsTheScale (*options, *options->scale, error))
+        return fail (error, kExitBadUsage);
     if (options->listInputs)
     {
         const auto code = listInputs();

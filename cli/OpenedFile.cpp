@@ -67,6 +67,11 @@ private:
 
 std::unique_ptr<juce::InputStream> openAudioFile (const std::string& name, juce::String& error)
 {
+    return openRegularFile (name, "an audio file", error);
+}
+
+std::unique_ptr<juce::InputStream> openRegularFile (const std::string& name, const char* what, juce::String& error)
+{
     const auto shown = printableFileName (name);
     // Not blocking: a FIFO with no writer would hold the open for ever (it is refused below).
     const int descriptor = ::open (name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -91,11 +96,11 @@ std::unique_ptr<juce::InputStream> openAudioFile (const std::string& name, juce:
     {
         ::close (descriptor);
         if (S_ISDIR (status.st_mode))
-            error = shown + " is a directory, not an audio file";
+            error = shown + " is a directory, not " + what;
         else if (S_ISFIFO (status.st_mode) || S_ISSOCK (status.st_mode))
-            error = shown + " is a pipe, not an audio file: the tuner reads files, whose length it can check";
+            error = shown + " is a pipe, not " + what + ": the tuner reads files, whose length it can check";
         else
-            error = shown + " is a device, not an audio file";
+            error = shown + " is a device, not " + what;
         return nullptr;
     }
     if (status.st_size == 0)
@@ -104,7 +109,7 @@ std::unique_ptr<juce::InputStream> openAudioFile (const std::string& name, juce:
         char probe = 0;
         const bool hasBytes = ::read (descriptor, &probe, 1) > 0;
         ::close (descriptor);
-        error = hasBytes ? shown + " is not an audio file: it has bytes but no length, as system files do"
+        error = hasBytes ? shown + " is not " + what + ": it has bytes but no length, as system files do"
                          : shown + " is empty";
         return nullptr;
     }

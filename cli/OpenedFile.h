@@ -17,4 +17,8 @@ namespace vey::cli
     shows it). */
 std::unique_ptr<juce::InputStream> openAudioFile (const std::string& name, juce::String& error);
 
+/** The same for any file the tool reads whole; `what` it should be, for the messages ("a Scala
+    scale"). */
+std::unique_ptr<juce::InputStream> openRegularFile (const std::string& name, const char* what, juce::String& error);
+
 } // namespace vey::cli

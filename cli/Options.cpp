@@ -209,6 +209,36 @@ const OptionRow kOptions[] = {
                   + printableFileName (value) + "\"";
           return false;
       } },
+    { "--scale", nullptr, "FILE.scl", Section::tuning, kAnyRun,
+      "a Scala scale in place of the temperament: any number of degrees, as\n"
+      "ratios or cents; without --keyboard, degree 0 on C4 and A4 at --a4.\n"
+      "Twelve degrees keep the note names; others are named by degree and\n"
+      "period, as 7(4)",
+      std::nullopt,
+      [] (Options& o, const std::string& value, juce::String& error)
+      {
+          if (value.empty())
+          {
+              error = "--scale takes a file name, not an empty one";
+              return false;
+          }
+          o.scaleFile = value;
+          return true;
+      } },
+    { "--keyboard", nullptr, "FILE.kbm", Section::tuning, kAnyRun,
+      "a Scala keyboard map for --scale: the keys it tunes, where degree 0\n"
+      "lies, and the reference key and its frequency (in place of --a4)",
+      std::nullopt,
+      [] (Options& o, const std::string& value, juce::String& error)
+      {
+          if (value.empty())
+          {
+              error = "--keyboard takes a file name, not an empty one";
+              return false;
+          }
+          o.keyboardFile = value;
+          return true;
+      } },
     { "--list-temperaments", nullptr, nullptr, Section::tuning, kAnyRun, "print the temperaments and exit",
       std::nullopt, [] (Options& o, const std::string&, juce::String&) { return o.listTemperaments = true; } },
     { "--instrument", nullptr, "NAME", Section::tuning, kAnyRun,
@@ -392,6 +422,23 @@ bool checkTogether (const Options& options, bool haveInput, const std::map<const
         error = "--a4 is the fine analysis's reference; --analysis plugin reads at A4 = 440 Hz, as the plug-in does";
         return false;
     }
+    const auto has = [&given] (const char* name) { return given.count (findOption (name)) > 0; };
+    for (const auto* temperamentOption : { "--temperament", "--tonic" })
+        if (has ("--scale") && has (temperamentOption))
+        {
+            error = juce::String ("--scale and ") + temperamentOption + " both choose the tuning; give one";
+            return false;
+        }
+    if (has ("--keyboard") && ! has ("--scale"))
+    {
+        error = "--keyboard maps a scale's degrees to keys; add --scale";
+        return false;
+    }
+    if (has ("--keyboard") && has ("--a4"))
+    {
+        error = "--keyboard gives its own reference key and frequency; give it or --a4";
+        return false;
+    }
     if (given.count (findOption ("--instrument")) > 0 && given.count (findOption ("--strings")) > 0)
     {
         error = "--instrument and --strings both choose the strings; give one";
@@ -405,7 +452,7 @@ bool checkTogether (const Options& options, bool haveInput, const std::map<const
             return false;
         }
     for (const auto* tuningOption :
-         { "--temperament", "--tonic", "--names", "--transpose", "--instrument", "--strings" })
+         { "--temperament", "--tonic", "--scale", "--keyboard", "--names", "--transpose", "--instrument", "--strings" })
         if (options.analysis == view::Analysis::plugin && given.count (findOption (tuningOption)) > 0)
         {
             error = juce::String (tuningOption)

@@ -6,6 +6,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ struct Options
     view::NoteNames names = view::NoteNames::english;
     int transpose = 0;          // semitones from the sounding note up to the written one
     juce::String transposeName; // as given ("Bb"); empty: concert pitch
+    std::string scaleFile;    // --scale's name as given, in bytes; empty: the temperament
+    std::string keyboardFile; // --keyboard's; empty: degree 0 on C4, A4 at the reference
+    std::shared_ptr<const tuning::ScaleTuning> scale; // the two read and laid on the keys, before any reading
     bool listTemperaments = false;
     juce::String instrument;  // its name, "strings" for --strings; empty: every note
     std::vector<int> strings; // its open strings, string 1 (the highest) first

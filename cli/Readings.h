@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/FileName.h"
 #include "cli/Options.h"
 #include "view/ReadingModel.h"
 
@@ -10,7 +11,7 @@ namespace vey::cli
 inline view::TuningChoice tuningOf (const Options& options)
 {
     view::TuningChoice choice;
-    choice.tuning = { options.reference, options.temperament, options.tonic };
+    choice.tuning = { options.reference, options.temperament, options.tonic, options.scale };
     choice.names = options.names;
     choice.transpose = options.transpose;
     choice.strings = options.strings;
@@ -84,7 +85,16 @@ inline juce::String analysisName (const Options& options)
     if (options.analysis == view::Analysis::plugin)
         return "the plug-in's analysis (A4 = " + juce::String (tuning::kConcertA) + " Hz)";
     auto text = "the fine analysis (A4 = " + juce::String (options.reference) + " Hz";
-    if (options.temperament != tuning::Temperament::equal)
+    if (options.scale != nullptr)
+    {
+        text = "the fine analysis (" + printableFileName (options.scaleFile) + ", "
+               + juce::String (options.scale->getScale().size()) + " degrees, ";
+        if (options.scale->hasKeyboardMap())
+            text << "mapped by " << printableFileName (options.keyboardFile);
+        else
+            text << "A4 = " << options.reference << " Hz";
+    }
+    else if (options.temperament != tuning::Temperament::equal)
         text << ", " << tuning::tableOf (options.temperament).name << " on "
              << view::noteNameParts (options.tonic).base + view::noteNameParts (options.tonic).accidental;
     if (options.transposeName.isNotEmpty())
@@ -98,10 +108,25 @@ inline juce::String analysisName (const Options& options)
 inline void describeAnalysis (juce::DynamicObject& object, const Options& options)
 {
     object.setProperty ("analysis", view::nameOf (options.analysis));
-    object.setProperty ("reference", options.reference);
-    object.setProperty ("temperament", tuning::tableOf (options.temperament).name);
+    const auto* scale = options.scale.get();
+    object.setProperty ("reference", scale != nullptr ? scale->referenceFrequency() : options.reference);
+    // A scale stands in the temperament's place: the one or the other.
+    object.setProperty ("temperament",
+                        scale != nullptr ? juce::var() : juce::var (tuning::tableOf (options.temperament).name));
     const auto tonic = view::noteNameParts (options.tonic);
-    object.setProperty ("tonic", tonic.base + tonic.accidental);
+    object.setProperty ("tonic", scale != nullptr ? juce::var() : juce::var (tonic.base + tonic.accidental));
+    if (scale != nullptr)
+    {
+        auto* described = new juce::DynamicObject();
+        described->setProperty ("file", printableFileName (options.scaleFile));
+        described->setProperty ("description", juce::String::fromUTF8 (scale->getScale().description.c_str()));
+        described->setProperty ("degrees", scale->getScale().size());
+        described->setProperty (
+            "keyboard", scale->hasKeyboardMap() ? juce::var (printableFileName (options.keyboardFile)) : juce::var());
+        object.setProperty ("scale", juce::var (described));
+    }
+    else
+        object.setProperty ("scale", juce::var());
     object.setProperty ("names", view::nameOf (options.names));
     object.setProperty ("transpose", options.transposeName.isEmpty() ? juce::var() : juce::var (options.transposeName));
     object.setProperty ("instrument", options.instrument.isEmpty() ? juce::var() : juce::var (options.instrument));

@@ -67,7 +67,8 @@ inline std::vector<int> numberedFromTheHighest (std::vector<int> notes)
 }
 
 /** The string a frequency is nearest to, in the tuning, and its cents against that string's
-    note, however far: a string tuned a semitone flat is still that string. */
+    note, however far: a string tuned a semitone flat is still that string. Number 0 if no string
+    has a target (every one on a silent key of a scale). */
 struct StringPlace
 {
     int number = 0; // from 1
@@ -83,6 +84,8 @@ inline StringPlace placeOnString (double frequency, const std::vector<int>& stri
     {
         const auto target = targetFrequency (strings[index], tuning);
         const auto cents = 1200.0 * std::log2 (frequency / target);
+        if (std::isnan (cents)) // a string on a key the scale's keyboard map leaves silent
+            continue;
         if (best.number == 0 || std::abs (cents) < std::abs (best.cents))
             best = { static_cast<int> (index) + 1, strings[index], cents, target };
     }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "dsp/ScaleTuning.h"
 #include "dsp/Tuning.h"
 
 #include <array>
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -83,12 +86,14 @@ inline std::optional<Temperament> temperamentNamed (std::string_view name) noexc
     return std::nullopt;
 }
 
-/** A tuning: the reference's A4, the temperament and its tonic (a pitch class, C = 0). */
+/** A tuning: the reference's A4, the temperament and its tonic (a pitch class, C = 0); or, in
+    their place, a Scala scale on the keys (whose keyboard map may set its own reference). */
 struct Tuning
 {
     double reference = kConcertA;
     Temperament temperament = Temperament::equal;
     int tonic = 0;
+    std::shared_ptr<const ScaleTuning> scale; // null: the temperament
 };
 
 /** A note's place in its temperament: the cents it lies from its equal-tempered self. */
@@ -98,9 +103,15 @@ inline double temperedOffset (int noteNumber, const Tuning& tuning) noexcept
     return tableOf (tuning.temperament).cents[static_cast<size_t> (degree)] - 100.0 * degree;
 }
 
-/** The frequency the tuning gives a note; A4 (note 69) is always the reference. */
+/** The frequency the tuning gives a note; A4 (note 69) is always the reference in a temperament.
+    In a scale, the key's, or NaN for a key its keyboard map leaves silent. */
 inline double targetFrequency (int noteNumber, const Tuning& tuning) noexcept
 {
+    if (tuning.scale != nullptr)
+    {
+        const auto* target = tuning.scale->targetOf (noteNumber);
+        return target != nullptr ? target->frequency : std::numeric_limits<double>::quiet_NaN();
+    }
     const auto cents = 100.0 * (noteNumber - 69) + temperedOffset (noteNumber, tuning) - temperedOffset (69, tuning);
     return tuning.reference * std::pow (2.0, cents / 1200.0);
 }
@@ -116,6 +127,11 @@ struct TunedPlace
 
 inline TunedPlace placeTuned (double frequency, const Tuning& tuning) noexcept
 {
+    if (tuning.scale != nullptr)
+    {
+        const auto& target = *tuning.scale->nearest (frequency); // a pitch is above 0
+        return { target.key, 1200.0 * std::log2 (frequency / target.frequency), target.frequency };
+    }
     const auto equal = placeNote (frequency, tuning.reference);
     if (tuning.temperament == Temperament::equal)
         return { equal.noteNumber, equal.cents, targetFrequency (equal.noteNumber, tuning) };

@@ -380,6 +380,93 @@ TEST_F (CliTest, TheFineReadingIsAgainstTheChosenTuningAndNamesItsNoteAsChosen)
     EXPECT_TRUE (list.out[4].startsWith ("werckmeister3  ")) << list.out[4];
 }
 
+TEST_F (CliTest, AScalaScaleGivesTheTargetsItsKeyboardMapTheReferenceAndABadFileItsLine)
+{
+    const auto write = [this] (const char* name, const char* text)
+    {
+        const auto file = folder.getChildFile (name);
+        EXPECT_TRUE (file.replaceWithText (text));
+        return quoted (file);
+    };
+    std::string nineteen = "19 equal divisions of the octave\n19\n";
+    for (int degree = 1; degree < 19; ++degree)
+        nineteen += std::to_string (1200.0 * degree / 19.0) + "\n";
+    const auto scale19 = write ("19.scl", (nineteen + "2/1\n").c_str());
+    const auto just = write ("just.scl", "! just.scl\n5-limit just\n12\n16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n"
+                                         "5/3\n9/5\n15/8\n2/1\n");
+    // Degree 0 on D4, which sounds at 294 Hz: A4 lies a pure fifth above, at 441 Hz.
+    const auto onD = write ("d.kbm", "! d.kbm\n0\n0\n127\n62\n62\n294.0\n0\n");
+
+    const struct
+    {
+        juce::String arguments;
+        double tone;
+        const char* note;
+        double target, reference;
+    } cases[] = {
+        // Degree 10 of 19 above C4, A4 (degree 9) at 440 Hz.
+        { "--scale " + scale19, 440.0 * std::exp2 (1.0 / 19.0), "10(4)", 440.0 * std::exp2 (1.0 / 19.0), 440.0 },
+        { "--scale " + scale19 + " --a4 432", 432.0 / 4.0, "9(2)", 108.0, 432.0 },
+        { "--scale " + just + " --keyboard " + onD, 441.0 * std::exp2 (-4.0 / 1200.0), "A4", 441.0, 294.0 },
+        { "--scale " + just + " --names german --transpose Bb", 440.0 * 3.0 / 5.0 * 5.0 / 4.0, "Fis4", 330.0, 440.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.arguments);
+        const auto file = writeWav ("tone.wav", { sig::harmonicTone (c.tone, 48000.0, 24000) }, 48000, 24);
+        const auto result = run (c.arguments + " --json " + quoted (file));
+        ASSERT_EQ (result.exitCode, 0) << result.err.joinIntoString ("\n");
+        const auto document = juce::JSON::parse (result.out.joinIntoString ("\n"));
+        EXPECT_TRUE (document["temperament"].isVoid()) << "a scale in its place";
+        EXPECT_EQ (static_cast<double> (document["reference"]), c.reference);
+        EXPECT_EQ (static_cast<int> (document["scale"]["degrees"]), juce::String (c.note).endsWith (")") ? 19 : 12);
+        const auto& last = (*document["readings"].getArray())[document["readings"].getArray()->size() - 1];
+        EXPECT_EQ (last["note"].toString(), c.note);
+        EXPECT_NEAR (static_cast<double> (last["target"]), c.target, c.target * 1e-9);
+        EXPECT_NEAR (static_cast<double> (last["cents"]), 1200.0 * std::log2 (c.tone / c.target), 0.02);
+    }
+    const auto text = run ("--scale " + just + " --keyboard " + onD + " --seconds 0.1");
+    ASSERT_EQ (text.exitCode, 0);
+    EXPECT_TRUE (text.out[0].endsWith ("the fine analysis (" + folder.getChildFile ("just.scl").getFullPathName()
+                                       + ", 12 degrees, mapped by " + folder.getChildFile ("d.kbm").getFullPathName()
+                                       + ")"))
+        << text.out[0];
+
+    // A fault in a file is named with its line, exit 1; a choice the scale cannot take, exit 2.
+    const auto badScale = write ("bad.scl", "! bad\nbad\n3\n9/8\n3/0 the fifth\n2/1\n");
+    const auto badMap = write ("bad.kbm", "12\n0\n127\n60\n69\n440\n12\n0\n1\n");
+    const auto silentE = write ("no-e.kbm", "12\n0\n127\n60\n69\n440\n12\n0\n1\n2\n3\nx\n5\n6\n7\n8\n9\n10\n11\n");
+    const struct
+    {
+        juce::String arguments;
+        int exitCode;
+        juce::String says;
+    } faults[] = {
+        { "--scale " + badScale, 1,
+          folder.getChildFile ("bad.scl").getFullPathName()
+              + ", line 5: \"3/0\" is no pitch: a ratio's numbers must be above 0" },
+        { "--scale " + just + " --keyboard " + badMap, 1,
+          folder.getChildFile ("bad.kbm").getFullPathName()
+              + ", line 5: the reference key, 69, is not mapped to a degree of the scale" },
+        { "--scale " + quoted (folder.getChildFile ("none.scl")), 1,
+          "no such file: " + folder.getChildFile ("none.scl").getFullPathName() },
+        { "--scale " + quoted (folder), 1, folder.getFullPathName() + " is a directory, not a Scala scale" },
+        { "--scale " + scale19 + " --transpose Eb", 2,
+          "--transpose names twelve notes; " + folder.getChildFile ("19.scl").getFullPathName()
+              + " has 19 degrees, named by their numbers" },
+        { "--scale " + just + " --keyboard " + silentE + " --instrument guitar", 2,
+          "string 1 (E4) lies on a key that " + folder.getChildFile ("no-e.kbm").getFullPathName() + " leaves silent" },
+    };
+    for (const auto& fault : faults)
+    {
+        SCOPED_TRACE (fault.arguments);
+        const auto result = run (fault.arguments + " --live");
+        EXPECT_EQ (result.exitCode, fault.exitCode);
+        EXPECT_EQ (result.err.joinIntoString ("\n"), "vey-tuner: " + fault.says);
+        EXPECT_TRUE (result.out.isEmpty());
+    }
+}
+
 TEST_F (CliTest, AVibratosReadingsGiveTheCentreBeneathIt)
 {
     // G3 swung 25 cents either way at 5 Hz: the readings swing, the centre holds still at G3

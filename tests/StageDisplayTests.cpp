@@ -125,7 +125,7 @@ TEST (StageDisplay, ATuningsTargetsNamesAndStringsShowInTheDisplay)
     const Reading b3 { Reading::State::pitch, 250.0 };
     EXPECT_EQ (StageDisplay::describe (b3, 440.0, 460, 340, theme()).values.band, vey::view::Band::far);
     vey::view::TuningChoice werckmeister;
-    werckmeister.tuning = { 440.0, vey::tuning::Temperament::werckmeister3, 0 };
+    werckmeister.tuning = { 440.0, vey::tuning::Temperament::werckmeister3, 0, nullptr };
     const auto tempered = StageDisplay::describe (b3, werckmeister, 460, 340, theme());
     EXPECT_EQ (tempered.values.band, vey::view::Band::near);
     EXPECT_EQ (tempered.stateText, "near: sharp, tune down");

@@ -92,17 +92,17 @@ TEST (Temperament, ATuningKeepsA4AtTheReferenceAndMovesTheOtherNotesAroundIt)
     for (const auto& table : vey::tuning::kTemperaments)
         for (int tonic = 0; tonic < 12; ++tonic)
         {
-            const Tuning tuning { 442.0, table.temperament, tonic };
+            const Tuning tuning { 442.0, table.temperament, tonic, nullptr };
             EXPECT_DOUBLE_EQ (vey::tuning::targetFrequency (69, tuning), 442.0) << table.name << " on " << tonic;
             EXPECT_NEAR (vey::tuning::targetFrequency (81, tuning), 884.0, 1e-9) << "octaves stay pure";
         }
 
     // On C, Werckmeister III's E lies 1.955 cents above the equal-tempered E; on A, its A keeps
     // the reference and its E is A's narrowed fifth.
-    const Tuning werckmeisterOnC { 440.0, Temperament::werckmeister3, 0 };
+    const Tuning werckmeisterOnC { 440.0, Temperament::werckmeister3, 0, nullptr };
     const auto equalE = 440.0 * std::pow (2.0, -5.0 / 12.0);
     EXPECT_NEAR (centsOf (vey::tuning::targetFrequency (64, werckmeisterOnC) / equalE), 1.955, 0.0005);
-    const Tuning werckmeisterOnA { 440.0, Temperament::werckmeister3, 9 };
+    const Tuning werckmeisterOnA { 440.0, Temperament::werckmeister3, 9, nullptr };
     EXPECT_NEAR (centsOf (vey::tuning::targetFrequency (76, werckmeisterOnA) / 440.0), 696.090, 0.0005);
 }
 
@@ -113,14 +113,14 @@ TEST (Temperament, AFrequencyIsPlacedAgainstTheNearestTargetAndEqualIsThePlugIns
     for (double hz = 20.0; hz < 5000.0; hz *= 1.0137)
     {
         const auto equal = vey::tuning::placeNote (hz, 441.0);
-        const auto tuned = vey::tuning::placeTuned (hz, Tuning { 441.0, Temperament::equal, 0 });
+        const auto tuned = vey::tuning::placeTuned (hz, Tuning { 441.0, Temperament::equal, 0, nullptr });
         EXPECT_EQ (tuned.noteNumber, equal.noteNumber);
         EXPECT_EQ (tuned.cents, equal.cents);
     }
 
     // Quarter-comma meantone on C, A4 fixed: G4 lies 6.843 c above the equal G, G#4 17.108 c
     // below the equal G#. 47 c above the equal G4 is nearer that G# than the G.
-    const Tuning meantone { 440.0, Temperament::meantone, 0 };
+    const Tuning meantone { 440.0, Temperament::meantone, 0, nullptr };
     const auto equalG = 440.0 * std::pow (2.0, -2.0 / 12.0);
     const auto place = vey::tuning::placeTuned (equalG * std::pow (2.0, 47.0 / 1200.0), meantone);
     EXPECT_EQ (place.noteNumber, 68);
@@ -129,7 +129,7 @@ TEST (Temperament, AFrequencyIsPlacedAgainstTheNearestTargetAndEqualIsThePlugIns
 
     // The reading's cents are against the tempered target, its target given.
     vey::view::TuningChoice choice;
-    choice.tuning = Tuning { 440.0, Temperament::werckmeister3, 0 };
+    choice.tuning = Tuning { 440.0, Temperament::werckmeister3, 0, nullptr };
     const auto e4 = vey::tuning::targetFrequency (64, choice.tuning);
     const auto m = ReadingModel::describe (Reading { Reading::State::pitch, e4 }, choice, vey::view::Analysis::fine);
     EXPECT_EQ (m.noteText, "E4");

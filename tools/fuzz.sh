@@ -3,6 +3,7 @@
 # UBSan), as the tests run them for a minute:
 #   tools/fuzz.sh detector [SECONDS]   every kernel and the detector against the in-order oracle
 #   tools/fuzz.sh file [SECONDS]       the command-line tool's file reading
+#   tools/fuzz.sh scala [SECONDS]      Scala's scale and keyboard-map files
 # Exits non-zero on any finding; the input that found it is left in the build tree's tests/.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
@@ -10,8 +11,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 target=${1:-}
 seconds=${2:-600}
 case "$target" in
-    detector|file) ;;
-    *) echo "usage: tools/fuzz.sh detector|file [SECONDS]" >&2; exit 2 ;;
+    detector|file|scala) ;;
+    *) echo "usage: tools/fuzz.sh detector|file|scala [SECONDS]" >&2; exit 2 ;;
 esac
 
 # Builds the target in the sanitizer tree (configured as tools/sanitize.sh address does it).

@@ -53,6 +53,11 @@ NoteNameParts noteNameParts (int noteNumber, NoteNames names)
     return parts;
 }
 
+NoteNameParts degreeNameParts (int degree, int period)
+{
+    return { juce::String (degree), {}, "(" + juce::String (period) + ")" };
+}
+
 juce::String noteName (int noteNumber, NoteNames names)
 {
     const auto parts = noteNameParts (noteNumber, names);

@@ -28,6 +28,10 @@ struct NoteNameParts
 };
 NoteNameParts noteNameParts (int noteNumber, NoteNames names = NoteNames::english);
 
+/** A key of a scale that has no note names, by its degree and period: degree 7 of period 4 is
+    "7" and "(4)", shown "7(4)" (the middle key, degree 0, is in period 4, as key 60 is C4). */
+NoteNameParts degreeNameParts (int degree, int period);
+
 /** The option's and the settings' spelling: "english", "english-flats", "german", "solfege". */
 const char* nameOf (NoteNames names);
 std::optional<NoteNames> noteNamesNamed (const juce::String& name);

@@ -52,13 +52,19 @@ ReadingModel ReadingModel::describe (const Reading& reading, const TuningChoice&
     if (! choice.strings.empty())
     {
         const auto string = tuning::placeOnString (reading.frequency, choice.strings, choice.tuning);
-        place = { string.note, string.cents, string.target };
+        if (string.number > 0)
+            place = { string.note, string.cents, string.target };
         m.stringNumber = string.number;
     }
     m.exactCents = place.cents;
     m.cents = precision.round (place.cents);
     m.target = place.target;
-    const auto parts = noteNameParts (place.noteNumber + choice.transpose, choice.names);
+    // A scale of other than twelve degrees has no note names: its keys are named by degree.
+    const auto* scale = choice.tuning.scale.get();
+    const auto* degree =
+        scale != nullptr && scale->getScale().size() != 12 ? scale->targetOf (place.noteNumber) : nullptr;
+    const auto parts = degree != nullptr ? degreeNameParts (degree->degree, degree->period)
+                                         : noteNameParts (place.noteNumber + choice.transpose, choice.names);
     m.noteText = parts.base + parts.accidental + parts.octave;
     m.noteLetter = parts.base;
     m.noteAccidental = parts.accidental;

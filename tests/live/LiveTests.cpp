@@ -1977,7 +1977,7 @@ TEST (InputTiles, EveryDisplayTakesTheTuningThoseMadeLaterToo)
     vey::app::InputTiles tiles (tuner);
     tiles.showInputs ({ "1", "2" });
     vey::view::TuningChoice german;
-    german.tuning = { 442.0, vey::tuning::Temperament::vallotti, 7 };
+    german.tuning = { 442.0, vey::tuning::Temperament::vallotti, 7, nullptr };
     german.names = vey::view::NoteNames::german;
     tiles.setTuning (german);
     const auto shows = [] (const vey::app::ReadingView& tile, const vey::view::TuningChoice& choice)
