@@ -20,6 +20,7 @@ void InputTiles::showInputs (const juce::StringArray& titles)
     {
         auto* tile = tiles.add (std::make_unique<ReadingView> (tuner, input, titles[input]));
         tile->setTuning (choice);
+        tile->setStrobe (strobe);
         addAndMakeVisible (tile);
     }
     resized();
@@ -30,6 +31,13 @@ void InputTiles::setTuning (const view::TuningChoice& newChoice)
     choice = newChoice;
     for (auto* tile : tiles)
         tile->setTuning (choice);
+}
+
+void InputTiles::setStrobe (bool showStrobe)
+{
+    strobe = showStrobe;
+    for (auto* tile : tiles)
+        tile->setStrobe (strobe);
 }
 
 void InputTiles::paint (juce::Graphics& g) { g.fillAll (ui::theme().surface); }

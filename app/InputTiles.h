@@ -18,6 +18,9 @@ public:
     /** The tuning, for every display: the reference and the rest. */
     void setTuning (const view::TuningChoice& newChoice);
 
+    /** Every display's meter a strobe band, or the needle. */
+    void setStrobe (bool showStrobe);
+
     int getNumTiles() const noexcept { return tiles.size(); }
     const ReadingView& getTile (int index) const { return *tiles.getUnchecked (index); }
 
@@ -28,6 +31,7 @@ private:
     const live::LiveTuner& tuner;
     juce::OwnedArray<ReadingView> tiles;
     view::TuningChoice choice;
+    bool strobe = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InputTiles)
 };

@@ -68,6 +68,8 @@ LiveTunerView::LiveTunerView()
     settingsButton.onClick = [this] { showSettings(); };
     addAndMakeVisible (settingsButton);
     tunings = settings.getTunings();
+    scaleFiles = ScaleFiles::read (tunings);
+    tiles.setStrobe (tunings.strobe);
     tuningButton.setTooltip ("The temperament, the note names, an instrument's strings or a transposition");
     tuningButton.onClick = [this] { showTuning(); };
     addAndMakeVisible (tuningButton);
@@ -109,7 +111,7 @@ view::TuningChoice LiveTunerView::shownTuning() const
 {
     // The plug-in's analysis reads as the plug-in does: English notes in equal temperament.
     if (analysisFor (analysis.getSelectedId()) == view::Analysis::fine)
-        return tunings.choiceAt (reference.getValue());
+        return tunings.choiceAt (reference.getValue(), scaleFiles.tuningAt (reference.getValue()));
     view::TuningChoice plain;
     plain.tuning.reference = reference.getValue();
     return plain;
@@ -118,9 +120,13 @@ view::TuningChoice LiveTunerView::shownTuning() const
 void LiveTunerView::tuningChanged (const Tunings& newTunings)
 {
     // Only the displays change: the tuner reads the same frequencies in any tuning.
+    if (newTunings.scaleFile != tunings.scaleFile || newTunings.keyboardFile != tunings.keyboardFile)
+        scaleFiles = ScaleFiles::read (newTunings);
     tunings = newTunings;
     settings.setTunings (tunings);
     tiles.setTuning (shownTuning());
+    tiles.setStrobe (tunings.strobe);
+    updateStatus();
 }
 
 void LiveTunerView::showTuning()
@@ -459,7 +465,7 @@ void LiveTunerView::setStatus (const juce::String& input, bool isProblem)
     auto text = input;
     if (const auto note = tileSizeNote(); note.isNotEmpty())
         text = note + ". " + text;
-    for (const auto& note : { droppedChannels, settings.getProblem() })
+    for (const auto& note : { droppedChannels, scaleFiles.problem, settings.getProblem() })
         if (note.isNotEmpty())
         {
             text << ". " << note;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/InputTiles.h"
+#include "app/ScaleFiles.h"
 #include "app/SettingsFile.h"
 #include "app/Tunings.h"
 #include "app/WindowLayout.h"
@@ -85,6 +86,7 @@ private:
     juce::TextButton tuningButton { WindowLayout::kTuningButtonText };
     juce::Component::SafePointer<juce::DialogWindow> tuningWindow;
     Tunings tunings;
+    ScaleFiles scaleFiles; // the tunings' scale as read, or what is wrong with its files
     juce::Component::SafePointer<juce::DialogWindow> settingsWindow; // while the settings are open
     juce::String startError;                                         // why no input could be opened at the start
     juce::String missingInput;         // the remembered input, when the start had to take another

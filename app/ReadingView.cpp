@@ -5,7 +5,7 @@ namespace vey::app
 
 namespace
 {
-constexpr int kRefreshIntervalMs = 50;
+constexpr int kRefreshIntervalMs = 50, kStrobeIntervalMs = 16;
 }
 
 ReadingView::ReadingView (const live::LiveTuner& tunerToShow, int inputToShow, juce::String titleToShow)
@@ -26,11 +26,32 @@ void ReadingView::setTuning (const view::TuningChoice& newChoice)
     repaint();
 }
 
+void ReadingView::setStrobe (bool showStrobe)
+{
+    if (showStrobe == showsStrobe())
+        return;
+    strobe.reset();
+    if (showStrobe)
+        strobe.emplace();
+    lastTick = juce::Time::getMillisecondCounterHiRes() * 0.001;
+    startTimer (showStrobe ? kStrobeIntervalMs : kRefreshIntervalMs);
+    repaint();
+}
+
 void ReadingView::takeReading()
 {
     // One input alone is the device's: the status line says when it has nothing.
     const auto absent = tuner.getNumInputs() > 1 && tuner.isRunning() && ! tuner.isInputPresent (input);
-    shown = hold.show (tuner.getReading (input), juce::Time::getMillisecondCounterHiRes() * 0.001, ! absent);
+    const auto now = juce::Time::getMillisecondCounterHiRes() * 0.001;
+    shown = hold.show (tuner.getReading (input), now, ! absent);
+    if (strobe)
+    {
+        // The stripes move with the note heard now; a held one is no longer heard.
+        const auto model = view::ReadingModel::describe (shown.reading, choice, tuner.getChosenAnalysis());
+        if (model.hasPitch && ! shown.held && ! shown.absent)
+            strobe->advance (model.exactCents, now - lastTick);
+    }
+    lastTick = now;
 }
 
 void ReadingView::timerCallback()
@@ -46,6 +67,8 @@ StageDisplay ReadingView::describe() const
     context.analysis = tuner.getChosenAnalysis();
     context.absent = shown.absent;
     context.held = shown.held;
+    if (strobe)
+        context.strobe = strobe->stripes();
     return StageDisplay::describe (shown.reading, choice, getWidth(), getHeight(), ui::theme(), context);
 }
 

@@ -22,6 +22,9 @@ constexpr const char* kTonicKey = "tonic";
 constexpr const char* kNamesKey = "noteNames";
 constexpr const char* kTransposeKey = "transpose";
 constexpr const char* kInstrumentKey = "instrument";
+constexpr const char* kScaleKey = "scale";       // a Scala file's full path; empty: the temperament
+constexpr const char* kKeyboardKey = "keyboard"; // its keyboard map's
+constexpr const char* kMeterKey = "meter";       // "needle" or "strobe"
 
 // The framework's properties file: <PROPERTIES> of <VALUE name="..." val="..."/>, or of a VALUE
 // holding its value as an element.
@@ -263,6 +266,10 @@ Tunings Settings::getTunings() const
                               .value_or (tuning::Temperament::equal);
     tunings.tonic = view::pitchClassNamed (values.getValue (kTonicKey)).value_or (0);
     tunings.names = view::noteNamesNamed (values.getValue (kNamesKey)).value_or (view::NoteNames::english);
+    // A file's name is kept as it was chosen; whether it can be read is the window's to say.
+    tunings.scaleFile = values.getValue (kScaleKey);
+    tunings.keyboardFile = tunings.scaleFile.isEmpty() ? juce::String() : values.getValue (kKeyboardKey);
+    tunings.strobe = values.getValue (kMeterKey) == "strobe";
     if (const auto instrument = values.getValue (kInstrumentKey); tuning::instrumentNamed (instrument.toStdString()))
         tunings.instrument = instrument;
     else if (const auto transpose = values.getValue (kTransposeKey); view::transpositionNamed (transpose))
@@ -278,6 +285,9 @@ bool Settings::setTunings (const Tunings& tunings)
     values.setValue (kNamesKey, view::nameOf (tunings.names));
     values.setValue (kTransposeKey, tunings.instrument.isEmpty() ? tunings.transpose : juce::String());
     values.setValue (kInstrumentKey, tunings.instrument);
+    values.setValue (kScaleKey, tunings.scaleFile);
+    values.setValue (kKeyboardKey, tunings.scaleFile.isEmpty() ? juce::String() : tunings.keyboardFile);
+    values.setValue (kMeterKey, tunings.strobe ? "strobe" : "needle");
     return save();
 }
 

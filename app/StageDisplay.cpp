@@ -31,6 +31,7 @@ constexpr float kCentreMarkGap = 0.1f;                  // of the bar's height, 
 constexpr float kCentreMarkWidth = 0.8f;                // of the bar's height; the mark is as long as a tick
 constexpr float kArrowGap = 0.25f, kArrowLength = 1.0f; // of the bar's height: far's arrow beside the needle
 constexpr float kNoteGap = 0.04f, kReadoutGap = 0.6f;   // of the font's height: between the parts of a text
+constexpr float kStripes = 16.0f;                       // across the strobe band: each a stripe and its gap
 
 float textWidth (const juce::Font& font, const juce::String& text)
 {
@@ -222,6 +223,16 @@ StageDisplay StageDisplay::describe (const view::Reading& reading, const view::T
             tick.labelArea = labelArea;
         }
 
+    // The strobe band in the meter's place: its stripes as far on as the context says, so that
+    // they drift with the cents (sharp to the right) and stand still in tune.
+    if (context.strobe)
+    {
+        d.strobe = true;
+        d.strobeBand = d.bar.withBottom (labelTop + d.labelHeight);
+        d.stripeWidth = d.strobeBand.getWidth() / kStripes;
+        d.strobeOffset = static_cast<float> (*context.strobe) * d.stripeWidth;
+    }
+
     // What the reading says.
     d.noteColour = palette.note;
     d.readoutColour = palette.note;
@@ -287,20 +298,25 @@ void StageDisplay::paint (juce::Graphics& g, const ui::Theme& theme) const
     drawLine (g, smallFont, values.noteOctave, smallX, baseline);
 
     // The meter: the bar, its marks and their labels, and which way is flat.
-    g.setColour (theme.surfaceHigh);
-    g.fillRoundedRectangle (bar, bar.getHeight() * 0.2f);
-    const auto tickLength = bar.getHeight() * kTickLength;
-    g.setFont (ui::monoFont (labelHeight, false));
-    for (const auto& tick : ticks)
+    if (strobe)
+        paintStrobe (g, theme);
+    else
     {
-        const auto isCentre = juce::exactlyEqual (tick.cents, 0.0);
-        g.setColour (isCentre ? palette.secondary : theme.textDim);
-        const auto top = isCentre ? bar.getY() - tickLength * 0.5f : bar.getBottom();
-        g.fillRect (juce::Rectangle<float> (tick.x - 1.0f, top, 2.0f, bar.getBottom() + tickLength - top));
-        if (tick.labelled)
+        g.setColour (theme.surfaceHigh);
+        g.fillRoundedRectangle (bar, bar.getHeight() * 0.2f);
+        const auto tickLength = bar.getHeight() * kTickLength;
+        g.setFont (ui::monoFont (labelHeight, false));
+        for (const auto& tick : ticks)
         {
-            g.setColour (palette.secondary);
-            g.drawText (tick.label, tick.labelArea, juce::Justification::centred, false);
+            const auto isCentre = juce::exactlyEqual (tick.cents, 0.0);
+            g.setColour (isCentre ? palette.secondary : theme.textDim);
+            const auto top = isCentre ? bar.getY() - tickLength * 0.5f : bar.getBottom();
+            g.fillRect (juce::Rectangle<float> (tick.x - 1.0f, top, 2.0f, bar.getBottom() + tickLength - top));
+            if (tick.labelled)
+            {
+                g.setColour (palette.secondary);
+                g.drawText (tick.label, tick.labelArea, juce::Justification::centred, false);
+            }
         }
     }
     g.setColour (palette.secondary);
@@ -311,14 +327,14 @@ void StageDisplay::paint (juce::Graphics& g, const ui::Theme& theme) const
     g.drawText ("sharp", words.withX (bar.getRight()).reduced (labelHeight * 0.3f, 0.0f),
                 juce::Justification::centredLeft, false);
 
-    if (hasCentre)
+    if (hasCentre && ! strobe)
     {
         // Under the needle: where it stands still, the needle covers the mark's point.
         g.setColour (palette.centre);
         g.fillPath (centreMark());
     }
 
-    if (values.hasPitch)
+    if (values.hasPitch && ! strobe)
     {
         // Each band a shape of its own, not only a colour.
         const auto shape = needle();
@@ -349,6 +365,25 @@ void StageDisplay::paint (juce::Graphics& g, const ui::Theme& theme) const
     g.setColour (stateColour);
     g.setFont (ui::sansFont (textHeight, true));
     g.drawText (stateText, stateRow.toFloat(), juce::Justification::centred, true);
+}
+
+void StageDisplay::paintStrobe (juce::Graphics& g, const ui::Theme& theme) const
+{
+    // The stripes in the band's colour while a note is heard, dim without one; the centre's
+    // tick above and below the band, where the needle would stand in tune.
+    g.setColour (theme.surfaceHigh);
+    g.fillRect (strobeBand);
+    {
+        const juce::Graphics::ScopedSaveState clipped (g);
+        g.reduceClipRegion (strobeBand.getSmallestIntegerContainer());
+        g.setColour (values.hasPitch ? needleColour : theme.textDim);
+        for (auto x = strobeBand.getX() + strobeOffset - stripeWidth; x < strobeBand.getRight(); x += stripeWidth)
+            g.fillRect (juce::Rectangle<float> (x, strobeBand.getY(), stripeWidth * 0.5f, strobeBand.getHeight()));
+    }
+    const auto tick = bar.getHeight() * kTickLength * 0.5f;
+    g.setColour (ui::ReadingPalette::stage (theme).secondary);
+    g.fillRect (juce::Rectangle<float> (strobeBand.getCentreX() - 1.0f, strobeBand.getY() - tick, 2.0f, tick));
+    g.fillRect (juce::Rectangle<float> (strobeBand.getCentreX() - 1.0f, strobeBand.getBottom(), 2.0f, tick));
 }
 
 } // namespace vey::app

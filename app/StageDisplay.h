@@ -3,6 +3,7 @@
 #include "ui/ReadingPalette.h"
 #include "view/ReadingModel.h"
 
+#include <optional>
 #include <vector>
 
 namespace vey::app
@@ -15,6 +16,8 @@ struct StageContext
     view::Analysis analysis = view::Analysis::fine; // its precision is the reading's
     bool absent = false;                            // its input's channels are not there: the idle display, saying so
     bool held = false; // the reading is the last note, held through a gap without pitch (view::ReadingHold)
+    std::optional<double>
+        strobe; // the meter as a strobe band, its stripes this far on (view::StrobePhase); none: the needle
 };
 
 /** Everything one frame of the app's display shows, laid out in proportion to its size so that
@@ -69,6 +72,10 @@ struct StageDisplay
     bool hasCentre = false; // the held note's centre is known: its mark is shown
     float centreX = 0.0f;   // the centre mark's point
     std::vector<Tick> ticks;
+    bool strobe = false;               // the meter a strobe band: no needle, no scale's labels
+    juce::Rectangle<float> strobeBand; // over the bar and its scale, between the words flat and sharp
+    float stripeWidth = 0.0f;          // a stripe and its gap; the stripes start strobeOffset from the band's left
+    float strobeOffset = 0.0f;
 
     /** The note's letter's ink height, and the cents' digits'. */
     float noteInk() const;
@@ -98,6 +105,9 @@ struct StageDisplay
     juce::Path centreMark() const;
 
     void paint (juce::Graphics& g, const ui::Theme& theme) const;
+
+private:
+    void paintStrobe (juce::Graphics& g, const ui::Theme& theme) const;
 };
 
 } // namespace vey::app

@@ -7,6 +7,9 @@ namespace
 {
 constexpr const char* kTranspositions[] = { "Bb", "Eb", "F", "A", "G", "D" };
 constexpr int kRowHeight = 28, kLabelWidth = 110, kGap = 8;
+// The file boxes' items: none, the file chosen (when there is one), and the chooser.
+constexpr int kNoFileItem = 1, kFileItem = 2, kBrowseItem = 3;
+constexpr int kNeedleItem = 1, kStrobeItem = 2;
 
 juce::String pitchClassName (int pitchClass)
 {
@@ -40,11 +43,18 @@ TuningPanel::TuningPanel (const Tunings& initial, std::function<void (const Tuni
     transpose.setText (initial.transpose.isEmpty() ? juce::String ("concert pitch") : initial.transpose,
                        juce::dontSendNotification);
 
-    const std::pair<juce::ComboBox*, const char*> rows[] = { { &temperament, "Temperament" },
-                                                             { &tonic, "Tonic" },
-                                                             { &names, "Note names" },
-                                                             { &instrument, "Strings of" },
-                                                             { &transpose, "Written for" } };
+    scaleFile = initial.scaleFile;
+    keyboardFile = initial.keyboardFile;
+    showFiles();
+    meter.addItem ("needle", kNeedleItem);
+    meter.addItem ("strobe", kStrobeItem);
+    meter.setSelectedId (initial.strobe ? kStrobeItem : kNeedleItem, juce::dontSendNotification);
+
+    const std::pair<juce::ComboBox*, const char*> rows[] = {
+        { &temperament, "Temperament" }, { &tonic, "Tonic" },      { &scale, "Scala scale" },
+        { &keyboard, "Keyboard map" },   { &names, "Note names" }, { &instrument, "Strings of" },
+        { &transpose, "Written for" },   { &meter, "Meter" },
+    };
     for (const auto& [box, text] : rows)
     {
         auto* label = labels.add (std::make_unique<juce::Label> (juce::String(), text));
@@ -52,7 +62,7 @@ TuningPanel::TuningPanel (const Tunings& initial, std::function<void (const Tuni
         addAndMakeVisible (box);
         box->onChange = [this, box = box] { changed (*box); };
     }
-    setSize (kLabelWidth + 220 + 2 * kGap, static_cast<int> (std::size (rows)) * (kRowHeight + kGap) + kGap);
+    setSize (kLabelWidth + 300 + 2 * kGap, static_cast<int> (std::size (rows)) * (kRowHeight + kGap) + kGap);
 }
 
 Tunings TuningPanel::getTunings() const
@@ -63,11 +73,82 @@ Tunings TuningPanel::getTunings() const
     tunings.names = static_cast<view::NoteNames> (std::max (0, names.getSelectedItemIndex()));
     tunings.instrument = instrument.getSelectedItemIndex() > 0 ? instrument.getText() : juce::String();
     tunings.transpose = transpose.getSelectedItemIndex() > 0 ? transpose.getText() : juce::String();
+    tunings.scaleFile = scaleFile;
+    tunings.keyboardFile = scaleFile.isEmpty() ? juce::String() : keyboardFile;
+    tunings.strobe = meter.getSelectedId() == kStrobeItem;
     return tunings;
+}
+
+void TuningPanel::chooseScale (const juce::File& file)
+{
+    scaleFile = file == juce::File() ? juce::String() : file.getFullPathName();
+    showFiles();
+    if (onChange)
+        onChange (getTunings());
+}
+
+void TuningPanel::chooseKeyboardMap (const juce::File& file)
+{
+    keyboardFile = file == juce::File() ? juce::String() : file.getFullPathName();
+    showFiles();
+    if (onChange)
+        onChange (getTunings());
+}
+
+void TuningPanel::showFiles()
+{
+    // Each file box: none, the file's name, and the chooser. The keyboard map maps a scale, and
+    // a scale stands in the temperament's place.
+    const auto fill = [] (juce::ComboBox& box, const juce::String& file, const char* none, const juce::String& browse)
+    {
+        box.clear (juce::dontSendNotification);
+        box.addItem (none, kNoFileItem);
+        if (file.isNotEmpty())
+            box.addItem (juce::File (file).getFileName(), kFileItem);
+        box.addItem (browse, kBrowseItem);
+        box.setSelectedId (file.isEmpty() ? kNoFileItem : kFileItem, juce::dontSendNotification);
+        box.setTooltip (file);
+    };
+    fill (scale, scaleFile, "none: the temperament", juce::CharPointer_UTF8 ("Choose a .scl file\xe2\x80\xa6"));
+    fill (keyboard, scaleFile.isEmpty() ? juce::String() : keyboardFile, "none: degree 0 on C4",
+          juce::CharPointer_UTF8 ("Choose a .kbm file\xe2\x80\xa6"));
+    keyboard.setEnabled (scaleFile.isNotEmpty());
+    temperament.setEnabled (scaleFile.isEmpty());
+    tonic.setEnabled (scaleFile.isEmpty());
+}
+
+void TuningPanel::browse (juce::ComboBox& box)
+{
+    const auto isScale = &box == &scale;
+    const auto current = juce::File (isScale ? scaleFile : keyboardFile);
+    chooser = std::make_unique<juce::FileChooser> (isScale ? "A Scala scale" : "A Scala keyboard map",
+                                                   current.existsAsFile() ? current.getParentDirectory() : juce::File(),
+                                                   isScale ? "*.scl" : "*.kbm");
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                          [this, isScale] (const juce::FileChooser& chosen)
+                          {
+                              // Cancelled: the box shows the file it had.
+                              if (chosen.getResult() == juce::File())
+                                  showFiles();
+                              else if (isScale)
+                                  chooseScale (chosen.getResult());
+                              else
+                                  chooseKeyboardMap (chosen.getResult());
+                          });
 }
 
 void TuningPanel::changed (juce::ComboBox& box)
 {
+    if (&box == &scale || &box == &keyboard)
+    {
+        if (box.getSelectedId() == kBrowseItem)
+            browse (box);
+        else if (box.getSelectedId() == kNoFileItem && &box == &scale)
+            chooseScale ({});
+        else if (box.getSelectedId() == kNoFileItem)
+            chooseKeyboardMap ({});
+        return;
+    }
     // Written notes and sounding strings do not go together: the last choice wins.
     if (&box == &instrument && instrument.getSelectedItemIndex() > 0)
         transpose.setSelectedItemIndex (0, juce::dontSendNotification);
@@ -80,7 +161,7 @@ void TuningPanel::changed (juce::ComboBox& box)
 void TuningPanel::resized()
 {
     auto area = getLocalBounds().reduced (kGap);
-    for (auto* box : { &temperament, &tonic, &names, &instrument, &transpose })
+    for (auto* box : { &temperament, &tonic, &scale, &keyboard, &names, &instrument, &transpose, &meter })
     {
         box->setBounds (area.removeFromTop (kRowHeight).withTrimmedLeft (kLabelWidth));
         area.removeFromTop (kGap);

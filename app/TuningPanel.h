@@ -9,9 +9,11 @@
 namespace vey::app
 {
 
-/** The tuning's choices in a window of their own: the temperament and its tonic, the note names,
-    and an instrument's strings or a transposing instrument. Choosing an instrument's strings
-    clears the transposition, and the other way round. Each change is handed on at once. */
+/** The tuning's choices in a window of their own: the temperament and its tonic or a Scala scale
+    and keyboard map in their place, the note names, an instrument's strings or a transposing
+    instrument, and the meter's look (needle or strobe). Choosing an instrument's strings clears
+    the transposition, and the other way round; a scale sets the temperament aside. Each change
+    is handed on at once. */
 class TuningPanel final : public juce::Component
 {
 public:
@@ -22,10 +24,19 @@ public:
     /** The choices, as the boxes show them. */
     Tunings getTunings() const;
 
-    juce::ComboBox temperament, tonic, names, instrument, transpose;
+    /** A scale's or a keyboard map's file, as its chooser hands it over; an empty one: none. */
+    void chooseScale (const juce::File& file);
+    void chooseKeyboardMap (const juce::File& file);
+
+    juce::ComboBox temperament, tonic, scale, keyboard, names, instrument, transpose, meter;
 
 private:
     void changed (juce::ComboBox& box);
+    void showFiles();
+    void browse (juce::ComboBox& box);
+
+    juce::String scaleFile, keyboardFile;
+    std::unique_ptr<juce::FileChooser> chooser;
 
     std::function<void (const Tunings&)> onChange;
     juce::OwnedArray<juce::Label> labels;

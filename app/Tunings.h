@@ -1,27 +1,36 @@
 #pragma once
 
 #include "dsp/Instrument.h"
+#include "dsp/ScaleTuning.h"
 #include "view/ReadingModel.h"
+
+#include <memory>
 
 namespace vey::app
 {
 
-/** The app's tuning, as its settings keep it: the temperament on its tonic, the note names, and
-    either a transposing instrument or an instrument's strings (never both: written notes against
-    sounding strings). The reference stays the knob's. */
+/** The app's tuning, as its settings keep it: the temperament on its tonic or a Scala scale (with
+    its keyboard map or not) in its place, the note names, and either a transposing instrument or
+    an instrument's strings (never both: written notes against sounding strings). The reference
+    stays the knob's, unless the keyboard map gives its own. And how the meter shows the cents:
+    a needle, or a strobe band. */
 struct Tunings
 {
     tuning::Temperament temperament = tuning::Temperament::equal;
-    int tonic = 0; // a pitch class, C = 0
+    int tonic = 0;             // a pitch class, C = 0
+    juce::String scaleFile;    // a .scl file's full path; empty: the temperament
+    juce::String keyboardFile; // a .kbm file's, with a scale; empty: degree 0 on C4, A4 at the knob
     view::NoteNames names = view::NoteNames::english;
     juce::String transpose;  // "Bb", "Eb"...; empty: concert pitch
     juce::String instrument; // a name of the instruments' table; empty: every note
+    bool strobe = false;     // the meter a strobe band, not a needle
 
-    /** The display model's choice at this reference. */
-    view::TuningChoice choiceAt (double reference) const
+    /** The display model's choice at this reference, with the scale as read from its files
+        (null: the temperament). */
+    view::TuningChoice choiceAt (double reference, std::shared_ptr<const tuning::ScaleTuning> scale = nullptr) const
     {
         view::TuningChoice choice;
-        choice.tuning = { reference, temperament, tonic, nullptr };
+        choice.tuning = { reference, temperament, tonic, std::move (scale) };
         choice.names = names;
         if (const auto* table = tuning::instrumentNamed (instrument.toStdString()))
             choice.strings = tuning::stringsOf (*table);
@@ -32,8 +41,9 @@ struct Tunings
 
     bool operator== (const Tunings& other) const
     {
-        return temperament == other.temperament && tonic == other.tonic && names == other.names
-               && transpose == other.transpose && instrument == other.instrument;
+        return temperament == other.temperament && tonic == other.tonic && scaleFile == other.scaleFile
+               && keyboardFile == other.keyboardFile && names == other.names && transpose == other.transpose
+               && instrument == other.instrument && strobe == other.strobe;
     }
     bool operator!= (const Tunings& other) const { return ! (*this == other); }
 };

@@ -230,6 +230,73 @@ TEST (StageDisplay, TheCentreIsMarkedUnderTheBarWhereItsCentsPutIt)
         EXPECT_EQ (vey::test::countPixels (frameOf (d), d.bounds, palette.centre, kTolerance), 0) << d.values.readout;
 }
 
+TEST (StageDisplay, TheStrobeBandsStripesStandWhereTheirPhasePutsThemInTheNeedlesPlace)
+{
+    // A stripe starts at the band's left plus the phase's share of a stripe, and every stripe
+    // width after: found on the real pixels of a row through the band, at a laptop's size and
+    // full screen. No needle, no centre's mark and no scale's labels are drawn.
+    const auto palette = ReadingPalette::stage (theme());
+    const auto frameOf = [] (const StageDisplay& d)
+    {
+        juce::Image image (juce::Image::RGB, d.bounds.getWidth(), d.bounds.getHeight(), true,
+                           juce::SoftwareImageType());
+        juce::Graphics g (image);
+        d.paint (g, theme());
+        return image;
+    };
+    for (const auto& [width, height] : { std::pair { 460, 340 }, std::pair { 1920, 1024 } })
+        for (const auto phase : { 0.0, 0.25, 0.6 })
+        {
+            SCOPED_TRACE (std::to_string (width) + " x " + std::to_string (height) + ", phase "
+                          + std::to_string (phase));
+            vey::app::StageContext context;
+            context.strobe = phase;
+            auto reading = pitchAt (1.0); // in tune: a needle would have its mark above the bar
+            reading.centre = reading.frequency;
+            const auto d = StageDisplay::describe (reading, 440.0, width, height, theme(), context);
+            ASSERT_TRUE (d.strobe);
+            ASSERT_TRUE (d.inTune);
+            EXPECT_TRUE (d.meterRow.toFloat().contains (d.strobeBand));
+            EXPECT_GT (d.strobeBand.getHeight(), d.bar.getHeight()) << "taller than the bar it replaces";
+            const auto image = frameOf (d);
+            const auto y = juce::roundToInt (d.strobeBand.getCentreY());
+            std::vector<int> starts;
+            bool inStripe = true; // a stripe cut at the band's left edge is not a start
+            for (int x = juce::roundToInt (d.strobeBand.getX()); x < juce::roundToInt (d.strobeBand.getRight()); ++x)
+            {
+                const auto lit = vey::test::countPixels (image, { x, y, 1, 1 }, d.needleColour, 60) == 1;
+                if (lit && ! inStripe)
+                    starts.push_back (x);
+                inStripe = lit;
+            }
+            ASSERT_GE (starts.size(), 15u);
+            for (const auto start : starts)
+            {
+                const auto fromLeft =
+                    (static_cast<float> (start) - d.strobeBand.getX() - d.strobeOffset) / d.stripeWidth;
+                EXPECT_NEAR (fromLeft, std::round (fromLeft), 1.5f / d.stripeWidth) << start;
+            }
+            EXPECT_NEAR (d.strobeOffset, static_cast<float> (phase) * d.stripeWidth, 1e-3f);
+            const auto above = d.meterRow.withBottom (static_cast<int> (std::floor (d.strobeBand.getY())) - 1);
+            EXPECT_EQ (vey::test::countPixels (image, above, d.needleColour, 20), 0)
+                << "no in-tune mark above the band";
+            EXPECT_EQ (vey::test::countPixels (image, d.bounds, palette.centre, 20), 0) << "no centre's mark";
+            if (juce::exactlyEqual (phase, 0.25) && width == 460)
+            {
+                vey::test::keepFrame (image, "stage-strobe");
+            }
+        }
+
+    // Without a pitch the stripes are dim, and stand where they were.
+    vey::app::StageContext context;
+    context.strobe = 0.5;
+    const auto quiet = StageDisplay::describe ({}, 440.0, 460, 340, theme(), context);
+    const auto image = frameOf (quiet);
+    EXPECT_GT (vey::test::countPixels (image, quiet.strobeBand.toNearestInt(), theme().textDim, 20), 100);
+    for (const auto band : { vey::view::Band::inTune, vey::view::Band::near, vey::view::Band::far })
+        EXPECT_EQ (vey::test::countPixels (image, quiet.bounds, palette.needleFor (band), 20), 0);
+}
+
 TEST (StageDisplay, TheStateIsSaidInWordsAndColours)
 {
     const auto palette = ReadingPalette::stage (theme());

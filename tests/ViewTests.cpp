@@ -4,6 +4,7 @@
 #include "dsp/Tuning.h"
 #include "view/ReadingHold.h"
 #include "view/ReadingModel.h"
+#include "view/Strobe.h"
 
 #include <gtest/gtest.h>
 
@@ -375,3 +376,29 @@ TEST (ReadingHold, AGapWithoutPitchHoldsTheLastNoteForHalfASecondAndANoteReplace
 }
 
 } // namespace
+
+TEST (StrobePhase, TheStripesDriftWithTheCentsAndStandStillInTune)
+{
+    // Half a stripe a second a cent, sharp one way and flat the other; a late frame moves them
+    // no further than a quarter second would.
+    const struct
+    {
+        double cents;
+        int steps;
+        double secondsEach;
+        double stripes;
+    } cases[] = {
+        { 1.0, 4, 0.25, 0.5 },          { -1.0, 4, 0.25, 0.5 },        { 0.1, 20, 0.1, 0.1 },  { -0.1, 10, 0.1, 0.95 },
+        { 0.0, 100, 0.1, 0.0 },         { 2.5, 60, 1.0 / 60.0, 0.25 }, { 1.0, 1, 2.0, 0.125 }, { 50.0, 3, 0.016, 0.2 },
+        { std::nan (""), 5, 0.1, 0.0 }, { 1.0, 3, -0.1, 0.0 },
+    };
+    for (const auto& c : cases)
+    {
+        vey::view::StrobePhase strobe;
+        for (int step = 0; step < c.steps; ++step)
+            strobe.advance (c.cents, c.secondsEach);
+        EXPECT_NEAR (strobe.stripes(), c.stripes, 1e-9) << c.cents << " cents, " << c.steps << " x " << c.secondsEach;
+        EXPECT_GE (strobe.stripes(), 0.0);
+        EXPECT_LT (strobe.stripes(), 1.0);
+    }
+}

@@ -246,6 +246,9 @@ TEST_F (SettingsFile, KeepsTheTuningAndReadsWhatItDoesNotKnowAsTheDefault)
     chosen.tonic = 3;
     chosen.names = vey::view::NoteNames::german;
     chosen.instrument = "cello";
+    chosen.scaleFile = "/scales/19 equal.scl";
+    chosen.keyboardFile = "/scales/19.kbm";
+    chosen.strobe = true;
     {
         vey::app::Settings settings (file);
         EXPECT_EQ (settings.getTunings(), Tunings {}) << "equal on C in English at concert pitch by default";
@@ -253,7 +256,8 @@ TEST_F (SettingsFile, KeepsTheTuningAndReadsWhatItDoesNotKnowAsTheDefault)
     }
     EXPECT_EQ (vey::app::Settings (file).getTunings(), chosen);
     const auto written = file.loadFileAsString();
-    for (const auto* text : { "kirnberger3", "D#", "german", "cello" })
+    for (const auto* text :
+         { "kirnberger3", "D#", "german", "cello", "/scales/19 equal.scl", "/scales/19.kbm", "strobe" })
         EXPECT_TRUE (written.contains (text)) << text;
 
     // A transposition with an instrument is written as none; one alone is kept.
@@ -264,8 +268,19 @@ TEST_F (SettingsFile, KeepsTheTuningAndReadsWhatItDoesNotKnowAsTheDefault)
     EXPECT_TRUE (vey::app::Settings (file).setTunings (chosen));
     EXPECT_EQ (vey::app::Settings (file).getTunings().transpose, "Bb");
 
-    // Values it does not know, written by hand or by a later version, read as the defaults.
+    // A keyboard map without its scale is none.
+    auto mapAlone = chosen;
+    mapAlone.scaleFile.clear();
+    EXPECT_TRUE (vey::app::Settings (file).setTunings (mapAlone));
+    EXPECT_TRUE (vey::app::Settings (file).getTunings().keyboardFile.isEmpty());
+    EXPECT_TRUE (vey::app::Settings (file).setTunings (chosen));
+
+    // Values it does not know, written by hand or by a later version, read as the defaults; the
+    // files' names are kept as they are, for the window to say what is wrong with them.
     const auto edited = file.loadFileAsString()
+                            .replace ("/scales/19 equal.scl", "")
+                            .replace ("/scales/19.kbm", "")
+                            .replace ("strobe", "kaleidoscope")
                             .replace ("kirnberger3", "kirnberger9")
                             .replace ("\"D#\"", "\"H\"")
                             .replace ("german", "klingon")

@@ -47,7 +47,34 @@ TEST (TuningPanel, ShowsTheRememberedChoicesAndHandsOnEachChangeWithoutTranspose
     EXPECT_EQ (handedOn.back().names, vey::view::NoteNames::solfege);
     EXPECT_EQ (handedOn.back().instrument, "bass5") << "kept";
 
+    // A scale sets the temperament aside, and its keyboard map goes with it; the meter's look.
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    panel.chooseScale (folder.getChildFile ("19.scl"));
+    EXPECT_EQ (handedOn.back().scaleFile, folder.getChildFile ("19.scl").getFullPathName());
+    EXPECT_FALSE (panel.temperament.isEnabled());
+    EXPECT_FALSE (panel.tonic.isEnabled());
+    EXPECT_TRUE (panel.keyboard.isEnabled());
+    EXPECT_EQ (panel.scale.getText(), "19.scl");
+    panel.chooseKeyboardMap (folder.getChildFile ("19.kbm"));
+    EXPECT_EQ (handedOn.back().keyboardFile, folder.getChildFile ("19.kbm").getFullPathName());
+    EXPECT_EQ (panel.keyboard.getText(), "19.kbm");
+    panel.meter.setText ("strobe", juce::sendNotificationSync);
+    EXPECT_TRUE (handedOn.back().strobe);
+    EXPECT_EQ (handedOn.back().keyboardFile, folder.getChildFile ("19.kbm").getFullPathName()) << "kept";
+    {
+        vey::app::TuningPanel reopened (handedOn.back(), {});
+        EXPECT_EQ (reopened.getTunings(), handedOn.back()) << "the files and the strobe shown again";
+    }
+    panel.scale.setSelectedId (1, juce::sendNotificationSync); // none
+    EXPECT_TRUE (handedOn.back().scaleFile.isEmpty());
+    EXPECT_TRUE (handedOn.back().keyboardFile.isEmpty()) << "no map without its scale";
+    EXPECT_TRUE (panel.temperament.isEnabled());
+    EXPECT_FALSE (panel.keyboard.isEnabled());
+    panel.meter.setText ("needle", juce::sendNotificationSync);
+    const auto count = handedOn.size();
+
     // Its choices at a reference are the display model's.
+    EXPECT_EQ (handedOn.size(), count);
     const auto choice = handedOn.back().choiceAt (442.0);
     EXPECT_EQ (choice.tuning.reference, 442.0);
     EXPECT_EQ (choice.strings.size(), 5u);
