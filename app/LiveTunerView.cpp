@@ -46,7 +46,6 @@ LiveTunerView::LiveTunerView()
     reference.textFromValueFunction = [] (double hz) { return "A4 " + juce::String (hz) + " Hz"; };
     reference.valueFromTextFunction = [] (const juce::String& text)
     { return text.fromLastOccurrenceOf ("A4", false, true).getDoubleValue(); };
-    reference.setTooltip ("The reference pitch: A4 in Hz");
     reference.setValue (settings.getReference(), juce::dontSendNotification);
     reference.onValueChange = [this] { referenceChanged(); };
     tuner.setReference (reference.getValue());
@@ -68,9 +67,10 @@ LiveTunerView::LiveTunerView()
     settingsButton.onClick = [this] { showSettings(); };
     addAndMakeVisible (settingsButton);
     tunings = settings.getTunings();
-    scaleFiles = ScaleFiles::read (tunings);
+    readScaleFiles();
     tiles.setStrobe (tunings.strobe);
-    tuningButton.setTooltip ("The temperament, the note names, an instrument's strings or a transposition");
+    tuningButton.setTooltip ("The temperament or a Scala scale, the note names, an instrument's strings or a "
+                             "transposition, and the meter: a needle or a strobe");
     tuningButton.onClick = [this] { showTuning(); };
     addAndMakeVisible (tuningButton);
 
@@ -117,12 +117,25 @@ view::TuningChoice LiveTunerView::shownTuning() const
     return plain;
 }
 
+void LiveTunerView::readScaleFiles()
+{
+    scaleFiles = ScaleFiles::read (tunings);
+    // A keyboard map gives its own reference: the knob has none to set.
+    const auto& map = scaleFiles.map;
+    reference.setEnabled (! map.has_value());
+    reference.setTooltip (map ? "The keyboard map sets the reference: key " + juce::String (map->referenceKey) + " at "
+                                    + juce::String (map->referenceFrequency) + " Hz"
+                              : juce::String ("The reference pitch: A4 in Hz"));
+}
+
 void LiveTunerView::tuningChanged (const Tunings& newTunings)
 {
     // Only the displays change: the tuner reads the same frequencies in any tuning.
-    if (newTunings.scaleFile != tunings.scaleFile || newTunings.keyboardFile != tunings.keyboardFile)
-        scaleFiles = ScaleFiles::read (newTunings);
+    const auto filesChanged =
+        newTunings.scaleFile != tunings.scaleFile || newTunings.keyboardFile != tunings.keyboardFile;
     tunings = newTunings;
+    if (filesChanged)
+        readScaleFiles();
     settings.setTunings (tunings);
     tiles.setTuning (shownTuning());
     tiles.setStrobe (tunings.strobe);

@@ -50,6 +50,7 @@ private:
     void showSettings();
     void showTuning();
     void tuningChanged (const Tunings& newTunings);
+    void readScaleFiles();
     /** The displays' tuning: the knob's reference, with the chosen tuning for the fine analysis. */
     view::TuningChoice shownTuning() const;
     void updateStatus();

@@ -1194,6 +1194,173 @@ std::vector<TileAreas> tileAreas (int count, juce::Point<int> size)
     return areas;
 }
 
+TEST_F (LiveApp, AFaultInTheRememberedScaleIsSaidInTheWindowWithItsLine)
+{
+    // The window says which file and which line, in red, and reads in the temperament meanwhile.
+    ASSERT_NO_FATAL_FAILURE (rememberToneClient ({ 2 }));
+    const auto scale = configHome.getChildFile ("bad.scl");
+    ASSERT_TRUE (scale.replaceWithText ("! bad.scl\nbad\n3\n9/8\n3/0 the fifth\n2/1\n"));
+    vey::app::Tunings tunings;
+    tunings.scaleFile = scale.getFullPathName();
+    ASSERT_TRUE (vey::app::Settings().setTunings (tunings));
+    const auto app = startApp();
+    const auto said = "The scale file " + scale.getFullPathName().toStdString()
+                      + ", line 5: \"3/0\" is no pitch: a ratio's numbers must be above 0";
+    ASSERT_GE (app->waitForLine (said, 15s), 0) << joined (app->outputLines());
+    ASSERT_TRUE (window.find ("VEY TUNER"));
+    const auto& t = vey::ui::theme();
+    const auto shown = [&] (const juce::Image& image) {
+        return countPixels (image, statusArea(), t.red, 40) > 20
+               && countPixels (image, noteArea(), kPalette.inTune) > 100;
+    };
+    const auto frame = waitForFrame (shown);
+    EXPECT_TRUE (shown (frame)) << "said in red, the A string read in tune meanwhile";
+    keepFrame (frame, "live-app-bad-scale");
+    closeApp (*app);
+}
+
+/** How far a strobe band's stripes moved between two rows of its pixels, in pixels (to the right
+    positive): the shift, within half a stripe either way, that best lays the later row's middle
+    on the earlier one's, refined between whole pixels. */
+double stripeShift (const std::vector<float>& before, const std::vector<float>& after, float stripeWidth)
+{
+    const auto width = static_cast<int> (before.size());
+    const auto most = static_cast<int> (stripeWidth * 0.5f);
+    const auto mismatch = [&] (int shift)
+    {
+        double sum = 0.0;
+        for (int x = width / 4; x < width * 3 / 4; ++x)
+            sum += std::abs (before[static_cast<size_t> (x)] - after[static_cast<size_t> (x + shift)]);
+        return sum;
+    };
+    int best = 0;
+    for (int shift = -most; shift <= most; ++shift)
+        if (mismatch (shift) < mismatch (best))
+            best = shift;
+    const auto left = mismatch (best - 1), middle = mismatch (best), right = mismatch (best + 1);
+    const auto curve = left - 2.0 * middle + right;
+    return best + (curve > 0.0 ? 0.5 * (left - right) / curve : 0.0);
+}
+
+TEST_F (LiveApp, TheStrobeBandDriftsAtItsCentsSpeedAndStandsStillInTune)
+{
+    // Two strings each on its own display, with the strobe band: a Scala scale and keyboard map
+    // put their targets where the test wants them. A twelve-degree scale keeps the note names;
+    // degree 0 on A2 (key 45). The B string (250 Hz) plays on channel 1, the A string (110 Hz)
+    // on channel 2.
+    ASSERT_NO_FATAL_FAILURE (rememberToneClient ({ 1, 2 }));
+    ASSERT_TRUE (vey::app::Settings().setEachChannelOnItsOwn (true));
+    const auto size = windowFor (2);
+    const auto tiles = tileAreas (2, size);
+    const auto scaleFile = configHome.getChildFile ("b.scl"), mapFile = configHome.getChildFile ("a.kbm");
+
+    struct Run
+    {
+        const char* what;
+        double aCents, bCents; // the strings' cents from their targets
+    };
+    for (const auto& run :
+         { Run { "A 1 cent sharp, B 2 cents sharp", 1.0, 2.0 }, Run { "A in tune, B 1 cent flat", 0.0, -1.0 } })
+    {
+        SCOPED_TRACE (run.what);
+        // A2 at its reference; B3 a period and degree 2 above it, so degree 2 sets its target.
+        const auto a2 = 110.0 * std::exp2 (-run.aCents / 1200.0);
+        const auto degree2 = 1200.0 * std::log2 (250.0 * std::exp2 (-run.bCents / 1200.0) / (2.0 * a2));
+        juce::String scale ("! b.scl\nB where the test wants it\n12\n100.0\n");
+        scale << juce::String (degree2, 6) << "\n";
+        for (int degree = 3; degree < 12; ++degree)
+            scale << degree * 100 << ".0\n";
+        scale << "2/1\n";
+        ASSERT_TRUE (scaleFile.replaceWithText (scale));
+        ASSERT_TRUE (mapFile.replaceWithText ("! a.kbm\n0\n0\n127\n45\n45\n" + juce::String (a2, 9) + "\n0\n"));
+        vey::app::Tunings tunings;
+        tunings.scaleFile = scaleFile.getFullPathName();
+        tunings.keyboardFile = mapFile.getFullPathName();
+        tunings.strobe = true;
+        ASSERT_TRUE (vey::app::Settings().setTunings (tunings));
+
+        const auto app = startApp();
+        ASSERT_GE (app->waitForLine ("each on its own, 48000", 15s), 0)
+            << joined (app->outputLines()) << joined (app->errorLines());
+        ASSERT_TRUE (window.find ("VEY TUNER"));
+
+        // Each display's band, and a row of pixels through its middle.
+        std::vector<vey::app::StageDisplay> displays;
+        for (const auto& tile : tiles)
+        {
+            vey::app::StageContext context;
+            context.strobe = 0.0;
+            displays.push_back (vey::app::StageDisplay::describe ({}, 440.0, tile.tile.getWidth(),
+                                                                  tile.tile.getHeight(), vey::ui::theme(), context));
+        }
+        const auto rowOf = [&] (const juce::Image& image, size_t index)
+        {
+            const auto band = displays[index].strobeBand + tiles[index].tile.getPosition().toFloat();
+            std::vector<float> row;
+            const auto y = juce::roundToInt (band.getCentreY());
+            for (auto x = juce::roundToInt (band.getX()); x < juce::roundToInt (band.getRight()); ++x)
+                row.push_back (image.getPixelAt (x, y).getPerceivedBrightness());
+            return row;
+        };
+        const auto reads = [&] (const juce::Image& image)
+        {
+            return image.getWidth() == size.x && image.getHeight() == size.y
+                   && countPixels (image, tiles[0].note, kPalette.note)
+                              + countPixels (image, tiles[0].note, kPalette.inTune)
+                          > 100
+                   && countPixels (image, tiles[1].note, kPalette.note)
+                              + countPixels (image, tiles[1].note, kPalette.inTune)
+                          > 100;
+        };
+        auto frame = waitForFrame (reads);
+        ASSERT_TRUE (reads (frame)) << joined (app->outputLines());
+        std::this_thread::sleep_for (500ms); // past the first readings' settling
+        frame = window.capture();
+        keepFrame (frame, run.aCents > 0.0 ? "live-app-strobe" : "live-app-strobe-still");
+
+        // The stripes' shift between frames, summed over three seconds. Frames further apart
+        // than a quarter of a second (a busy machine) could hide a half stripe: not counted.
+        std::array<double, 2> moved { 0.0, 0.0 };
+        auto last = std::array { rowOf (frame, 0), rowOf (frame, 1) };
+        auto lastAt = Subprocess::Clock::now();
+        int pairs = 0;
+        for (const auto until = lastAt + 3s; Subprocess::Clock::now() < until;)
+        {
+            std::this_thread::sleep_for (100ms);
+            const auto image = window.capture();
+            const auto at = Subprocess::Clock::now();
+            if (! reads (image))
+                continue;
+            const auto rows = std::array { rowOf (image, 0), rowOf (image, 1) };
+            if (at - lastAt < 250ms)
+            {
+                for (size_t index = 0; index < 2; ++index)
+                    moved[index] += stripeShift (last[index], rows[index], displays[index].stripeWidth);
+                ++pairs;
+            }
+            last = rows;
+            lastAt = at;
+        }
+        closeApp (*app);
+        ASSERT_GE (pairs, 5);
+        const auto stripes = [&] (size_t index) { return moved[index] / displays[index].stripeWidth; };
+        std::cout << run.what << ": the B string's stripes moved " << stripes (0) << ", the A string's " << stripes (1)
+                  << ", over " << pairs << " pairs of frames" << std::endl;
+        if (run.aCents > 0.0)
+        {
+            // Both sharp, to the right; the B string twice as fast as the A string: its cents.
+            EXPECT_GT (stripes (1), 0.3);
+            EXPECT_NEAR (moved[0] / moved[1], run.bCents / run.aCents, 0.3);
+        }
+        else
+        {
+            // A in tune stands still; B flat moves to the left.
+            EXPECT_LT (std::abs (moved[1]), 1.5) << "pixels, in tune";
+            EXPECT_LT (stripes (0), -0.3);
+        }
+    }
+}
+
 TEST_F (LiveApp, EachChannelOnItsOwnReadsItsOwnToneAndOneThatGoesIsShownAbsent)
 {
     ASSERT_NO_FATAL_FAILURE (rememberToneClient ({ 1, 2 }));

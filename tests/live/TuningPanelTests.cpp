@@ -1,5 +1,6 @@
 // The app's tuning window, driven as a user drives it: it shows the remembered choices, hands
 // on each change, and never keeps a transposition beside an instrument's strings.
+#include "app/ScaleFiles.h"
 #include "app/TuningPanel.h"
 
 #include <gtest/gtest.h>
@@ -79,5 +80,62 @@ TEST (TuningPanel, ShowsTheRememberedChoicesAndHandsOnEachChangeWithoutTranspose
     EXPECT_EQ (choice.tuning.reference, 442.0);
     EXPECT_EQ (choice.strings.size(), 5u);
     EXPECT_EQ (choice.transpose, 0);
+}
+} // namespace
+
+namespace
+{
+TEST (ScaleFiles, AreReadOrSayWhatIsWrongInALineNamingTheFileAndItsLine)
+{
+    const auto folder = juce::File::createTempFile ("scales");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto write = [&] (const char* name, const char* text)
+    {
+        const auto file = folder.getChildFile (name);
+        EXPECT_TRUE (file.replaceWithText (text));
+        return file.getFullPathName();
+    };
+    Tunings tunings;
+    EXPECT_FALSE (vey::app::ScaleFiles::read (tunings).scale.has_value()) << "no scale: the temperament";
+    EXPECT_EQ (vey::app::ScaleFiles::read (tunings).tuningAt (440.0), nullptr);
+
+    // A good scale, with and without its map: the map's reference in place of the knob's.
+    tunings.scaleFile = write ("fifths.scl", "fifths\n2\n3/2\n2/1\n");
+    auto files = vey::app::ScaleFiles::read (tunings);
+    ASSERT_TRUE (files.scale.has_value()) << files.problem;
+    EXPECT_TRUE (files.problem.isEmpty());
+    EXPECT_DOUBLE_EQ (files.tuningAt (442.0)->referenceFrequency(), 442.0);
+    tunings.keyboardFile = write ("c.kbm", "0\n0\n127\n60\n60\n261.0\n0\n");
+    files = vey::app::ScaleFiles::read (tunings);
+    ASSERT_TRUE (files.map.has_value()) << files.problem;
+    EXPECT_DOUBLE_EQ (files.tuningAt (442.0)->targetOf (60)->frequency, 261.0);
+
+    const struct
+    {
+        const char *scale, *map;
+        juce::String says;
+    } faults[] = {
+        { "bad\n2\n3/0\n2/1\n", nullptr,
+          "The scale file " + folder.getChildFile ("s.scl").getFullPathName()
+              + ", line 3: \"3/0\" is no pitch: a ratio's numbers must be above 0" },
+        { "fifths\n2\n3/2\n2/1\n", "12\n0\n127\n60\n",
+          "The keyboard map " + folder.getChildFile ("m.kbm").getFullPathName()
+              + ", line 4: the file ends before the reference key" },
+    };
+    for (const auto& fault : faults)
+    {
+        tunings.scaleFile = write ("s.scl", fault.scale);
+        tunings.keyboardFile = fault.map != nullptr ? write ("m.kbm", fault.map) : juce::String();
+        files = vey::app::ScaleFiles::read (tunings);
+        EXPECT_EQ (files.problem, fault.says);
+        EXPECT_FALSE (files.scale.has_value()) << "the temperament until it is mended";
+        EXPECT_EQ (files.tuningAt (440.0), nullptr);
+    }
+    tunings.keyboardFile.clear();
+    tunings.scaleFile = folder.getChildFile ("gone.scl").getFullPathName();
+    EXPECT_EQ (vey::app::ScaleFiles::read (tunings).problem, "The scale file " + tunings.scaleFile + " is not there");
+    tunings.scaleFile = folder.getFullPathName();
+    EXPECT_EQ (vey::app::ScaleFiles::read (tunings).problem, "The scale file " + tunings.scaleFile + " is a folder");
+    folder.deleteRecursively();
 }
 } // namespace
