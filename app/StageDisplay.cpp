@@ -3,6 +3,7 @@
 #include "dsp/Tuning.h"
 #include "ui/Fonts.h"
 
+#include <array>
 #include <cmath>
 
 namespace vey::app
@@ -65,6 +66,26 @@ const UnitWidths& unitWidths()
         return w;
     }();
     return widths;
+}
+
+/** The widest name of a scale's key named by degree, at a font height of one: its degree's
+    digits (as many as the scale's last degree has) and, at half size, its period, as "(-1)". */
+float widestDegreeName (int degrees)
+{
+    static const auto widths = []
+    {
+        constexpr float kUnit = 100.0f;
+        const auto sans = ui::sansFont (kUnit, true);
+        std::array<float, 5> w {};
+        for (size_t digits = 1; digits < w.size(); ++digits)
+            w[digits] = (textWidth (sans, juce::String::repeatedString ("8", static_cast<int> (digits)))
+                         + kSmallShare * textWidth (sans, "(-1)"))
+                            / kUnit
+                        + kNoteGap;
+        return w;
+    }();
+    const auto digits = juce::String (std::max (1, degrees - 1)).length();
+    return widths[static_cast<size_t> (juce::jlimit (1, static_cast<int> (widths.size()) - 1, digits))];
 }
 
 /** Lays a line of text out from `x` on its baseline. */
@@ -170,11 +191,15 @@ StageDisplay StageDisplay::describe (const view::Reading& reading, const view::T
     d.titleHeight = std::min (static_cast<float> (d.header.getHeight()),
                               std::max (kSmallestText, static_cast<float> (d.header.getHeight()) * 0.5f));
 
-    // The note: its letter's ink a share of the height, the widest name within its share of the width.
+    // The note: its letter's ink a share of the height, the widest name within its share of the
+    // width (a scale of other than twelve degrees names its keys by degree and period).
     const auto& unit = unitWidths();
+    const auto* scale = choice.tuning.scale.get();
+    const auto degrees = scale != nullptr ? scale->getScale().size() : 12;
+    const auto widestName = degrees != 12 ? widestDegreeName (degrees) : unit.widestName;
     d.noteFontHeight =
         std::min (std::min (inner * kNoteInk, static_cast<float> (d.noteRow.getHeight())) / ui::capShare (false, true),
-                  static_cast<float> (d.bounds.getWidth()) * kNoteOfWidth / unit.widestName);
+                  static_cast<float> (d.bounds.getWidth()) * kNoteOfWidth / widestName);
 
     // The readout: the cents, and the frequency smaller beside them.
     d.centsHeight =

@@ -5,6 +5,7 @@
 #include "app/TileGrid.h"
 #include "app/WindowLayout.h"
 #include "dsp/Instrument.h"
+#include "dsp/ScaleTuning.h"
 #include "tests/support/Frames.h"
 #include "ui/Fonts.h"
 
@@ -228,6 +229,37 @@ TEST (StageDisplay, TheCentreIsMarkedUnderTheBarWhereItsCentsPutIt)
                            StageDisplay::describe (quiet, 440.0, 460, 340, theme()),
                            StageDisplay::describe (gone, 440.0, 460, 340, theme(), absent) })
         EXPECT_EQ (vey::test::countPixels (frameOf (d), d.bounds, palette.centre, kTolerance), 0) << d.values.readout;
+}
+
+TEST (StageDisplay, AScalesKeyNamedByDegreeFitsItsShareOfTheWidth)
+{
+    // The widest degree of 19, 31, 72 and 1200 equal steps, on the pixels: the name within the
+    // note's share of the width (as "D" over "-1" is), at a laptop's size and in a small tile.
+    for (const int degrees : { 19, 31, 72, 1200 })
+        for (const auto& [width, height] : { std::pair { 460, 340 }, std::pair { 188, 139 } })
+        {
+            SCOPED_TRACE (std::to_string (degrees) + " degrees at " + std::to_string (width) + " x "
+                          + std::to_string (height));
+            vey::tuning::Scale scale;
+            for (int degree = 1; degree <= degrees; ++degree)
+                scale.cents.push_back (1200.0 * degree / degrees);
+            vey::view::TuningChoice choice;
+            choice.tuning.scale = std::make_shared<const vey::tuning::ScaleTuning> (scale, std::nullopt, 440.0);
+            // The last degree below C4's key 60: period 3.
+            const Reading reading { Reading::State::pitch, choice.tuning.scale->targetOf (59)->frequency };
+            const auto d = StageDisplay::describe (reading, choice, width, height, theme());
+            EXPECT_EQ (d.values.noteText, juce::String (degrees - 1) + "(3)");
+            juce::Image image (juce::Image::RGB, width, height, true, juce::SoftwareImageType());
+            {
+                juce::Graphics g (image);
+                d.paint (g, theme());
+            }
+            const auto ink = vey::test::columnsOf (image, d.noteRow, d.noteColour, 40);
+            ASSERT_FALSE (ink.isEmpty());
+            EXPECT_LE (ink.getLength(), juce::roundToInt (0.54f * static_cast<float> (width))) << ink.getLength();
+            EXPECT_GT (ink.getStart(), 0);
+            EXPECT_LT (ink.getEnd(), width);
+        }
 }
 
 TEST (StageDisplay, TheStrobeBandsStripesStandWhereTheirPhasePutsThemInTheNeedlesPlace)
