@@ -164,7 +164,7 @@ TEST (ScalaKeyboardMap, EveryFaultIsNamedByItsLine)
         { "12\n0\n127\n60\n69\n440\n12\n0\n1\ny\n", 10, "a key's degree must be a whole number from 0, or x" },
         { "2\n0\n127\n60\n60\n440\n12\n0\n1\n2\n", 10, "more keys than the pattern's size, 2" },
         { "12\n0\n127\n60\n69\n440\n12\n0\n1\n", 5, "the reference key, 69, is not mapped" },
-        { "12\n0\n60\n60\n69\n440\n12\n0\n", 5, "not mapped" },
+        { "12\n0\n60\n60\n69\n440\n12\n0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n", 5, "not mapped" }, // above the last key
         { "3\n0\n127\n60\n61\n440\n12\n0\nx\n4\n", 5, "not mapped" },
     };
     for (const auto& c : cases)
@@ -257,4 +257,9 @@ TEST (ScaleTuning, TheReadingNamesTwelveDegreesAsNotesAndOthersByDegree)
     m = ReadingModel::describe (Reading { Reading::State::pitch, 330.0 }, choice, vey::view::Analysis::fine);
     EXPECT_EQ (m.stringNumber, 2) << "the nearest string that sounds";
     EXPECT_EQ (m.noteText, "B3");
+    choice.strings = { 64 }; // E alone, silent: the nearest key that sounds, and no string
+    m = ReadingModel::describe (Reading { Reading::State::pitch, 330.0 }, choice, vey::view::Analysis::fine);
+    EXPECT_EQ (m.stringNumber, 0);
+    EXPECT_EQ (m.noteText, "F4");
+    EXPECT_NEAR (m.target, choice.tuning.scale->targetOf (65)->frequency, 1e-9);
 }

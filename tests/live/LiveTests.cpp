@@ -1194,6 +1194,33 @@ std::vector<TileAreas> tileAreas (int count, juce::Point<int> size)
     return areas;
 }
 
+TEST_F (LiveApp, NamesEachInputsNearestGuitarString)
+{
+    // A guitar's strings, each channel on its own: the B string 21 cents sharp of string 2 (far),
+    // the A string in tune with string 5; each display says its string before its advice.
+    ASSERT_NO_FATAL_FAILURE (rememberToneClient ({ 1, 2 }));
+    ASSERT_TRUE (vey::app::Settings().setEachChannelOnItsOwn (true));
+    vey::app::Tunings guitar;
+    guitar.instrument = "guitar";
+    ASSERT_TRUE (vey::app::Settings().setTunings (guitar));
+    const auto size = windowFor (2);
+    const auto tiles = tileAreas (2, size);
+    const auto app = startApp();
+    ASSERT_GE (app->waitForLine ("each on its own, 48000", 15s), 0) << joined (app->outputLines());
+    ASSERT_TRUE (window.find ("VEY TUNER"));
+    const auto read = [&] (const juce::Image& image)
+    {
+        return image.getWidth() == size.x && image.getHeight() == size.y
+               && countPixels (image, tiles[0].meter, kPalette.far) > 30
+               && countPixels (image, tiles[1].state, kPalette.inTune) > 20
+               && countPixels (image, tiles[1].note, kPalette.inTune) > 100;
+    };
+    const auto frame = waitForFrame (read);
+    EXPECT_TRUE (read (frame)) << "B far of its string, A in tune with its";
+    keepFrame (frame, "live-app-guitar-strings");
+    closeApp (*app);
+}
+
 TEST_F (LiveApp, AFaultInTheRememberedScaleIsSaidInTheWindowWithItsLine)
 {
     // The window says which file and which line, in red, and reads in the temperament meanwhile.
