@@ -22,6 +22,7 @@ constexpr const char* kTonicKey = "tonic";
 constexpr const char* kNamesKey = "noteNames";
 constexpr const char* kTransposeKey = "transpose";
 constexpr const char* kInstrumentKey = "instrument";
+constexpr const char* kStringsKey = "strings";   // one's own strings' notes, "E2,A2,..."
 constexpr const char* kScaleKey = "scale";       // a Scala file's full path; empty: the temperament
 constexpr const char* kKeyboardKey = "keyboard"; // its keyboard map's
 constexpr const char* kMeterKey = "meter";       // "needle" or "strobe"
@@ -270,7 +271,12 @@ Tunings Settings::getTunings() const
     tunings.scaleFile = values.getValue (kScaleKey);
     tunings.keyboardFile = tunings.scaleFile.isEmpty() ? juce::String() : values.getValue (kKeyboardKey);
     tunings.strobe = values.getValue (kMeterKey) == "strobe";
+    const auto ownStrings = values.getValue (kStringsKey);
+    if (view::stringsNamed (ownStrings))
+        tunings.ownStrings = ownStrings;
     if (const auto instrument = values.getValue (kInstrumentKey); tuning::instrumentNamed (instrument.toStdString()))
+        tunings.instrument = instrument;
+    else if (instrument == Tunings::kOwnStrings && view::stringsNamed (ownStrings))
         tunings.instrument = instrument;
     else if (const auto transpose = values.getValue (kTransposeKey); view::transpositionNamed (transpose))
         tunings.transpose = transpose;
@@ -285,6 +291,7 @@ bool Settings::setTunings (const Tunings& tunings)
     values.setValue (kNamesKey, view::nameOf (tunings.names));
     values.setValue (kTransposeKey, tunings.instrument.isEmpty() ? tunings.transpose : juce::String());
     values.setValue (kInstrumentKey, tunings.instrument);
+    values.setValue (kStringsKey, tunings.ownStrings);
     values.setValue (kScaleKey, tunings.scaleFile);
     values.setValue (kKeyboardKey, tunings.scaleFile.isEmpty() ? juce::String() : tunings.keyboardFile);
     values.setValue (kMeterKey, tunings.strobe ? "strobe" : "needle");

@@ -1,5 +1,7 @@
 #include "app/TuningPanel.h"
 
+#include "ui/Theme.h"
+
 namespace vey::app
 {
 
@@ -35,8 +37,15 @@ TuningPanel::TuningPanel (const Tunings& initial, std::function<void (const Tuni
     instrument.addItem ("none", 1);
     for (const auto& table : tuning::kInstruments)
         instrument.addItem (table.name, instrument.getNumItems() + 1);
+    instrument.addItem (Tunings::kOwnStrings, instrument.getNumItems() + 1);
     instrument.setText (initial.instrument.isEmpty() ? juce::String ("none") : initial.instrument,
                         juce::dontSendNotification);
+    ownStrings.setText (initial.ownStrings, juce::dontSendNotification);
+    lastOwnStrings = initial.ownStrings;
+    ownStrings.setTextToShowWhenEmpty ("E2,A2,D3,G3,B3,E4", ui::theme().textDim);
+    ownStrings.setTooltip ("Up to 12 notes with their octaves, joined by commas, in any order");
+    ownStrings.onTextChange = [this] { ownStringsEdited(); };
+    ownStrings.setEnabled (initial.instrument == Tunings::kOwnStrings);
     transpose.addItem ("concert pitch", 1);
     for (const auto* each : kTranspositions)
         transpose.addItem (each, transpose.getNumItems() + 1);
@@ -55,6 +64,9 @@ TuningPanel::TuningPanel (const Tunings& initial, std::function<void (const Tuni
         { &keyboard, "Keyboard map" },   { &names, "Note names" }, { &instrument, "Strings of" },
         { &transpose, "Written for" },   { &meter, "Meter" },
     };
+    auto* ownLabel = labels.add (std::make_unique<juce::Label> (juce::String(), "Own strings"));
+    ownLabel->attachToComponent (&ownStrings, true);
+    addAndMakeVisible (ownStrings);
     for (const auto& [box, text] : rows)
     {
         auto* label = labels.add (std::make_unique<juce::Label> (juce::String(), text));
@@ -62,7 +74,7 @@ TuningPanel::TuningPanel (const Tunings& initial, std::function<void (const Tuni
         addAndMakeVisible (box);
         box->onChange = [this, box = box] { changed (*box); };
     }
-    setSize (kLabelWidth + 300 + 2 * kGap, static_cast<int> (std::size (rows)) * (kRowHeight + kGap) + kGap);
+    setSize (kLabelWidth + 300 + 2 * kGap, static_cast<int> (std::size (rows) + 1) * (kRowHeight + kGap) + kGap);
 }
 
 Tunings TuningPanel::getTunings() const
@@ -72,6 +84,10 @@ Tunings TuningPanel::getTunings() const
     tunings.tonic = std::max (0, tonic.getSelectedItemIndex());
     tunings.names = static_cast<view::NoteNames> (std::max (0, names.getSelectedItemIndex()));
     tunings.instrument = instrument.getSelectedItemIndex() > 0 ? instrument.getText() : juce::String();
+    // Own strings that do not read are not handed on: the last that did stay.
+    tunings.ownStrings = view::stringsNamed (ownStrings.getText()) ? ownStrings.getText() : lastOwnStrings;
+    if (tunings.instrument == Tunings::kOwnStrings && tunings.ownStrings.isEmpty())
+        tunings.instrument.clear();
     tunings.transpose = transpose.getSelectedItemIndex() > 0 ? transpose.getText() : juce::String();
     tunings.scaleFile = scaleFile;
     tunings.keyboardFile = scaleFile.isEmpty() ? juce::String() : keyboardFile;
@@ -92,6 +108,17 @@ void TuningPanel::chooseKeyboardMap (const juce::File& file)
     keyboardFile = file == juce::File() ? juce::String() : file.getFullPathName();
     showFiles();
     if (onChange)
+        onChange (getTunings());
+}
+
+void TuningPanel::ownStringsEdited()
+{
+    const auto reads = view::stringsNamed (ownStrings.getText()).has_value();
+    ownStrings.applyColourToAllText (reads ? ui::theme().text : ui::theme().red);
+    if (! reads)
+        return;
+    lastOwnStrings = ownStrings.getText();
+    if (instrument.getText() == Tunings::kOwnStrings && onChange)
         onChange (getTunings());
 }
 
@@ -154,6 +181,7 @@ void TuningPanel::changed (juce::ComboBox& box)
         transpose.setSelectedItemIndex (0, juce::dontSendNotification);
     if (&box == &transpose && transpose.getSelectedItemIndex() > 0)
         instrument.setSelectedItemIndex (0, juce::dontSendNotification);
+    ownStrings.setEnabled (instrument.getText() == Tunings::kOwnStrings);
     if (onChange)
         onChange (getTunings());
 }
@@ -161,7 +189,8 @@ void TuningPanel::changed (juce::ComboBox& box)
 void TuningPanel::resized()
 {
     auto area = getLocalBounds().reduced (kGap);
-    for (auto* box : { &temperament, &tonic, &scale, &keyboard, &names, &instrument, &transpose, &meter })
+    for (auto* box : std::initializer_list<juce::Component*> { &temperament, &tonic, &scale, &keyboard, &names,
+                                                               &instrument, &ownStrings, &transpose, &meter })
     {
         box->setBounds (area.removeFromTop (kRowHeight).withTrimmedLeft (kLabelWidth));
         area.removeFromTop (kGap);

@@ -29,13 +29,16 @@ public:
     void chooseKeyboardMap (const juce::File& file);
 
     juce::ComboBox temperament, tonic, scale, keyboard, names, instrument, transpose, meter;
+    juce::TextEditor ownStrings; // with "own strings": their notes, "D2,A2,D3,G3,B3,E4"
 
 private:
     void changed (juce::ComboBox& box);
+    void ownStringsEdited();
     void showFiles();
     void browse (juce::ComboBox& box);
 
     juce::String scaleFile, keyboardFile;
+    juce::String lastOwnStrings; // the last own strings that read
     std::unique_ptr<juce::FileChooser> chooser;
 
     std::function<void (const Tunings&)> onChange;

@@ -261,19 +261,15 @@ const OptionRow kOptions[] = {
       [] (Options& o, const std::string& value, juce::String& error)
       {
           const auto text = juce::String::fromUTF8 (value.data(), static_cast<int> (value.size()));
-          const auto names = juce::StringArray::fromTokens (text, ",", "");
-          std::vector<int> notes;
-          for (const auto& name : names)
-              if (const auto note = view::noteNumberNamed (name))
-                  notes.push_back (*note);
-          if (names.isEmpty() || notes.size() != static_cast<size_t> (names.size()) || notes.size() > 12)
+          const auto notes = view::stringsNamed (text);
+          if (! notes)
           {
               error = "--strings takes up to 12 notes with their octaves joined by commas, as E2,A2,D3, not \"" + text
                       + "\"";
               return false;
           }
           o.instrument = "strings";
-          o.strings = tuning::numberedFromTheHighest (notes);
+          o.strings = tuning::numberedFromTheHighest (*notes);
           return true;
       } },
     { "--list-instruments", nullptr, nullptr, Section::tuning, kAnyRun, "print the instruments and exit", std::nullopt,

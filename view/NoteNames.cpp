@@ -89,6 +89,23 @@ std::optional<int> pitchClassNamed (const juce::String& name)
     return std::nullopt;
 }
 
+std::optional<std::vector<int>> stringsNamed (const juce::String& text)
+{
+    constexpr int kMostStrings = 12;
+    const auto names = juce::StringArray::fromTokens (text, ",", "");
+    if (names.isEmpty() || names.size() > kMostStrings)
+        return std::nullopt;
+    std::vector<int> notes;
+    for (const auto& name : names)
+    {
+        const auto note = noteNumberNamed (name);
+        if (! note)
+            return std::nullopt;
+        notes.push_back (*note);
+    }
+    return notes;
+}
+
 std::optional<int> noteNumberNamed (const juce::String& name)
 {
     // The pitch class is the longest English name the text starts with; the rest its octave.

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <optional>
+#include <vector>
 
 namespace vey::view
 {
@@ -42,6 +43,10 @@ std::optional<int> pitchClassNamed (const juce::String& name);
 /** A note from its English name with its octave: "E2" 40, "F#3" 54, "Bb0" 22, "C-1" 0; none
     outside notes 0 to 127. */
 std::optional<int> noteNumberNamed (const juce::String& name);
+
+/** Open strings from their English names with octaves joined by commas, as "E2,A2,D3": up to
+    twelve, in the order given; none if any does not read. */
+std::optional<std::vector<int>> stringsNamed (const juce::String& text);
 
 /** A transposing instrument's semitones from the sounding note up to the written one, by the
     note its written C sounds as, at or below it: "Bb" 2 (a concert B-flat 3 shows C4), "Eb" 9

@@ -249,6 +249,7 @@ TEST_F (SettingsFile, KeepsTheTuningAndReadsWhatItDoesNotKnowAsTheDefault)
     chosen.scaleFile = "/scales/19 equal.scl";
     chosen.keyboardFile = "/scales/19.kbm";
     chosen.strobe = true;
+    chosen.ownStrings = "D2,A2,D3,G3,B3,E4";
     {
         vey::app::Settings settings (file);
         EXPECT_EQ (settings.getTunings(), Tunings {}) << "equal on C in English at concert pitch by default";
@@ -268,6 +269,17 @@ TEST_F (SettingsFile, KeepsTheTuningAndReadsWhatItDoesNotKnowAsTheDefault)
     EXPECT_TRUE (vey::app::Settings (file).setTunings (chosen));
     EXPECT_EQ (vey::app::Settings (file).getTunings().transpose, "Bb");
 
+    // One's own strings, as the instrument; strings that do not read are none.
+    auto own = chosen;
+    own.instrument = Tunings::kOwnStrings;
+    own.transpose.clear();
+    EXPECT_TRUE (vey::app::Settings (file).setTunings (own));
+    EXPECT_EQ (vey::app::Settings (file).getTunings(), own);
+    own.ownStrings = "D2,Q9";
+    EXPECT_TRUE (vey::app::Settings (file).setTunings (own));
+    EXPECT_TRUE (vey::app::Settings (file).getTunings().instrument.isEmpty());
+    EXPECT_TRUE (vey::app::Settings (file).getTunings().ownStrings.isEmpty());
+
     // A keyboard map without its scale is none.
     auto mapAlone = chosen;
     mapAlone.scaleFile.clear();
@@ -281,6 +293,7 @@ TEST_F (SettingsFile, KeepsTheTuningAndReadsWhatItDoesNotKnowAsTheDefault)
                             .replace ("/scales/19 equal.scl", "")
                             .replace ("/scales/19.kbm", "")
                             .replace ("strobe", "kaleidoscope")
+                            .replace ("D2,A2,D3,G3,B3,E4", "D2,Q9")
                             .replace ("kirnberger3", "kirnberger9")
                             .replace ("\"D#\"", "\"H\"")
                             .replace ("german", "klingon")

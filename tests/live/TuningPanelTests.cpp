@@ -48,6 +48,27 @@ TEST (TuningPanel, ShowsTheRememberedChoicesAndHandsOnEachChangeWithoutTranspose
     EXPECT_EQ (handedOn.back().names, vey::view::NoteNames::solfege);
     EXPECT_EQ (handedOn.back().instrument, "bass5") << "kept";
 
+    // One's own strings: handed on once they read, numbered from the highest; text that does
+    // not read turns red and is not handed on.
+    panel.instrument.setText (Tunings::kOwnStrings, juce::sendNotificationSync);
+    EXPECT_TRUE (panel.ownStrings.isEnabled());
+    EXPECT_TRUE (handedOn.back().instrument.isEmpty()) << "no strings until they are given";
+    // The editor tells of a change from the message loop; here, at once.
+    const auto type = [&] (const char* text)
+    {
+        panel.ownStrings.setText (text, juce::dontSendNotification);
+        panel.ownStrings.onTextChange();
+    };
+    type ("D2,A2,D3,G3,B3,E4");
+    EXPECT_EQ (handedOn.back().instrument, Tunings::kOwnStrings);
+    EXPECT_EQ (handedOn.back().choiceAt (440.0).strings, (std::vector<int> { 64, 59, 55, 50, 45, 38 }));
+    const auto dropD = handedOn.size();
+    type ("D2,A2,X3");
+    EXPECT_EQ (handedOn.size(), dropD) << "not handed on";
+    EXPECT_EQ (panel.getTunings().ownStrings, "D2,A2,D3,G3,B3,E4") << "the last that read";
+    panel.instrument.setText ("bass5", juce::sendNotificationSync);
+    EXPECT_FALSE (panel.ownStrings.isEnabled());
+
     // A scale sets the temperament aside, and its keyboard map goes with it; the meter's look.
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory);
     panel.chooseScale (folder.getChildFile ("19.scl"));
