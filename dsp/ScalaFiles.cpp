@@ -215,9 +215,7 @@ Parsed<KeyboardMap> parseKeyboardMap (std::string_view text)
     if (! frequencyLine)
         return failure<KeyboardMap> (lines.lastLine(), "the file ends before the reference key's frequency");
     const auto frequencyWord = firstWord (*frequencyLine);
-    const auto frequency = frequencyWord.find_first_not_of ("0123456789.") == std::string_view::npos
-                               ? decimalNumber (frequencyWord)
-                               : std::nullopt;
+    const auto frequency = decimalNumber (frequencyWord);
     if (! frequency || *frequency <= 0.0 || *frequency > 1.0e6)
         return failure<KeyboardMap> (lines.lineNumber(), "the reference key's frequency must be a number of Hz above "
                                                          "0, as 440.0, not "
