@@ -1,0 +1,62 @@
+#pragma once
+
+#include <array>
+
+namespace vey
+{
+
+/** A spectrum's peak: its frequency (from the phase advance between two frames), its power. */
+struct SpectrumPeak
+{
+    double frequency = 0.0; // Hz
+    double power = 0.0;     // |X|^2 at the peak's bin
+};
+
+/** Each string of an instrument looked for in one hop's peaks, near its own note: pure, tested
+    with tables of peaks and no audio.
+
+    The strings are taken from the lowest up. A string is found where a peak within its search
+    (a semitone and a tenth either way, less where another string is nearer) starts a series of
+    partials that the lower strings found do not explain, and carries a share of that series'
+    power itself: a lower string claims the power its own
+    series would have at each of its partials (as much as the louder of its neighbouring
+    partials, twice over), so that the A string's third partial, which lies near the high E, is
+    no high E. Its frequency is from its partials that lie clear of every other string's: the mean
+    of each one's frequency over its number, weighed by number squared times power. */
+class StringSearch
+{
+public:
+    static constexpr int kMostStrings = 12;
+    static constexpr int kMostPeaks = 512;
+    static constexpr int kMostPartials = 16;
+
+    struct Found
+    {
+        double frequency = 0.0; // Hz; 0: not found
+        double power = 0.0;     // the partials' power it was found by
+    };
+
+    /** For strings tuned to `targets` (Hz, any order, `count` of them), in spectra of this bin width. */
+    void prepare (const double* targets, int count, double binWidth) noexcept;
+
+    /** The strings in `peaks` (ascending in frequency, `count` of them), in the order of the
+        targets; `floorPower` is the least power a partial is heard at. */
+    std::array<Found, kMostStrings> search (const SpectrumPeak* peaks, int count, double floorPower) noexcept;
+
+private:
+    /** Whether `hz` lies in the search of a string other than byPitch[self]. */
+    bool onAnotherString (double hz, int self) const noexcept;
+
+    struct String
+    {
+        double target = 0.0;
+        double lowest = 0.0, highest = 0.0; // its search, Hz
+        int index = 0;                      // in the targets' order
+    };
+    std::array<String, kMostStrings> byPitch {}; // lowest first
+    int strings = 0;
+    double binWidth = 1.0;
+    std::array<double, kMostPeaks> claimed {}; // the power of each peak the strings found explain
+};
+
+} // namespace vey

@@ -1,0 +1,197 @@
+#include "dsp/StrumAnalysis.h"
+
+#include "dsp/FftwPlanning.h"
+#include "dsp/SpectrumPeaks.h"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vey
+{
+
+namespace
+{
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kPeriodsOfLowest = 12.0; // the frame holds this many periods of the lowest string
+constexpr double kLongestFrame = 0.4;     // s: a strum reads within 300 ms of its last string
+constexpr double kHopSeconds = 0.021;
+constexpr double kLeastLevel = 1.0e-4;  // a partial's amplitude (-80 dBFS) under which nothing is heard
+constexpr double kReachOfStrings = 1.1; // the peaks looked at reach a little beyond the searches
+
+int powerOfTwoAtLeast (double value)
+{
+    int size = 1;
+    while (size < value)
+        size *= 2;
+    return size;
+}
+
+// The exact Blackman window: side lobes at -69 dB, the main lobe three bins either side.
+std::vector<float> blackman (int size)
+{
+    std::vector<float> window (static_cast<size_t> (size));
+    for (int n = 0; n < size; ++n)
+    {
+        const double phase = 2.0 * kPi * n / size;
+        window[static_cast<size_t> (n)] = static_cast<float> (7938.0 / 18608.0 - 9240.0 / 18608.0 * std::cos (phase)
+                                                              + 1430.0 / 18608.0 * std::cos (2.0 * phase));
+    }
+    return window;
+}
+} // namespace
+
+struct StrumAnalysis::Transforms
+{
+    fftwf_plan plan = nullptr;
+    std::vector<float> window;
+    float* in = nullptr;
+    fftwf_complex* spectrum[2] = { nullptr, nullptr }; // the newer frame's, then the earlier one's
+    std::vector<float> scratch;
+    std::vector<SpectrumPeak> peaks;
+
+    explicit Transforms (int size)
+        : window (blackman (size))
+        , scratch (static_cast<size_t> (size / 2 + 1))
+        , peaks (static_cast<size_t> (StringSearch::kMostPeaks))
+    {
+        const std::lock_guard<std::mutex> held (fftwPlanningLock());
+        in = fftwf_alloc_real (static_cast<size_t> (size));
+        for (auto*& each : spectrum)
+            each = fftwf_alloc_complex (static_cast<size_t> (size / 2 + 1));
+        plan = fftwf_plan_dft_r2c_1d (size, in, spectrum[0], FFTW_ESTIMATE);
+    }
+
+    ~Transforms()
+    {
+        const std::lock_guard<std::mutex> held (fftwPlanningLock());
+        fftwf_destroy_plan (plan);
+        fftwf_free (in);
+        for (auto* each : spectrum)
+            fftwf_free (each);
+    }
+
+    Transforms (const Transforms&) = delete;
+    Transforms& operator= (const Transforms&) = delete;
+};
+
+StrumAnalysis::StrumAnalysis() = default;
+StrumAnalysis::~StrumAnalysis() = default;
+
+void StrumAnalysis::prepare (double rate, const std::vector<double>& stringTargets)
+{
+    sampleRate = rate;
+    strings = std::min (static_cast<int> (stringTargets.size()), kMostStrings);
+    std::copy (stringTargets.begin(), stringTargets.begin() + strings, targets.begin());
+    const auto lowest = strings > 0 ? *std::min_element (targets.begin(), targets.begin() + strings) : 82.4;
+    frame = powerOfTwoAtLeast (kPeriodsOfLowest * rate / lowest);
+    while (frame > 2048 && frame > kLongestFrame * rate)
+        frame /= 2;
+    hop = powerOfTwoAtLeast (kHopSeconds * rate);
+    delay = frame / 4;
+    ring.prepare (powerOfTwoAtLeast (frame + delay + 1));
+    transforms = std::make_unique<Transforms> (frame);
+    search.prepare (targets.data(), strings, rate / frame);
+    reset();
+}
+
+void StrumAnalysis::release()
+{
+    transforms.reset();
+    ring.release();
+}
+
+void StrumAnalysis::reset() noexcept
+{
+    ring.clear();
+    sinceHop = 0;
+    heard = 0;
+    hops = 0;
+    for (auto& follower : followers)
+        follower.reset();
+    publish (Reading { strings, {}, 0 });
+}
+
+void StrumAnalysis::process (const float* samples, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        ring.push (samples[i]);
+        ++heard;
+        if (++sinceHop == hop)
+        {
+            sinceHop = 0;
+            analyse();
+        }
+    }
+}
+
+void StrumAnalysis::analyse() noexcept
+{
+    auto& t = *transforms;
+    // The two frames, a quarter frame apart, each windowed and transformed.
+    for (int j = 0; j < 2; ++j)
+    {
+        ring.copyLatest (t.in, frame, j * delay);
+        for (int i = 0; i < frame; ++i)
+            t.in[i] *= t.window[static_cast<size_t> (i)];
+        fftwf_execute_dft_r2c (t.plan, t.in, t.spectrum[j]);
+    }
+    const auto binWidth = sampleRate / frame;
+    const auto lowest = *std::min_element (targets.begin(), targets.begin() + strings);
+    const auto highest = *std::max_element (targets.begin(), targets.begin() + strings);
+    // A sine of the least level, as its peak's power shows through the window (its gain 0.42).
+    const auto leastPower = std::pow (kLeastLevel * 0.42 * frame * 0.5, 2.0);
+    const auto found =
+        SpectrumPeaks::find (t.spectrum[0], t.spectrum[1], frame, binWidth, lowest / kReachOfStrings / 1.1,
+                             std::min (0.45 * sampleRate, highest * StringSearch::kMostPartials * kReachOfStrings),
+                             leastPower, t.scratch.data(), t.peaks.data(), StringSearch::kMostPeaks);
+    std::sort (t.peaks.begin(), t.peaks.begin() + found.count,
+               [] (const SpectrumPeak& a, const SpectrumPeak& b) { return a.frequency < b.frequency; });
+    const auto each = search.search (t.peaks.data(), found.count, found.floorPower);
+
+    Reading reading;
+    reading.strings = strings;
+    reading.hops = ++hops;
+    // Until a whole frame has been heard, what it shows reaches back before the input began.
+    const bool heardAFrame = heard >= frame;
+    for (int s = 0; s < strings; ++s)
+        reading.each[static_cast<size_t> (s)] =
+            followers[static_cast<size_t> (s)].follow (heardAFrame ? each[static_cast<size_t> (s)].frequency : 0.0);
+    publish (reading);
+}
+
+void StrumAnalysis::publish (const Reading& reading) noexcept
+{
+    const auto count = sequence.load (std::memory_order_relaxed);
+    sequence.store (count + 1);
+    for (int s = 0; s < kMostStrings; ++s)
+    {
+        const auto& shown = reading.each[static_cast<size_t> (s)];
+        published[static_cast<size_t> (s)].state.store (shown.sounding ? 1 : 0);
+        published[static_cast<size_t> (s)].frequency.store (shown.frequency);
+    }
+    publishedHops.store (reading.hops);
+    sequence.store (count + 2);
+}
+
+StrumAnalysis::Reading StrumAnalysis::getReading() const noexcept
+{
+    for (;;)
+    {
+        const auto before = sequence.load();
+        Reading reading;
+        reading.strings = strings;
+        for (int s = 0; s < kMostStrings; ++s)
+        {
+            reading.each[static_cast<size_t> (s)].sounding = published[static_cast<size_t> (s)].state.load() != 0;
+            reading.each[static_cast<size_t> (s)].frequency = published[static_cast<size_t> (s)].frequency.load();
+        }
+        reading.hops = publishedHops.load();
+        if ((before & 1u) == 0 && sequence.load() == before)
+            return reading;
+    }
+}
+
+} // namespace vey

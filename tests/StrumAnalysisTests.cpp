@@ -1,0 +1,122 @@
+// Strum mode on strums synthesised as a player strums: six plucked strings with their own
+// partials and decays, struck 15 ms apart, each detuned as the table says, some muted; and the
+// analysis on the audio thread, real-time safe.
+#include "dsp/StrumAnalysis.h"
+#include "tests/RealtimeGuard.h"
+#include "tests/StrumSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace strum = vey::test::strum;
+constexpr double kRate = 48000.0;
+constexpr double kStrumAt = 0.2, kLength = 2.5;             // s
+constexpr double kMedianBound = 1.5, kNinetiethBound = 2.5; // cents, for any string of the table
+
+/** What the analysis showed of each string (string 1 first) from 300 ms after the strum on. */
+struct StringResult
+{
+    std::vector<double> errors; // cents from the truth, of the readings that showed it sounding
+    int readings = 0, sounding = 0;
+
+    double share() const { return readings == 0 ? 0.0 : static_cast<double> (sounding) / readings; }
+    double percentile (double p) const
+    {
+        if (errors.empty())
+            return 1e9;
+        auto sorted = errors;
+        for (auto& e : sorted)
+            e = std::abs (e);
+        std::sort (sorted.begin(), sorted.end());
+        return sorted[static_cast<size_t> (
+            std::min<double> (static_cast<double> (sorted.size()) - 1, p * static_cast<double> (sorted.size())))];
+    }
+};
+
+std::vector<StringResult> readStrum (const std::vector<strum::PluckedString>& strings, const std::vector<int>& keys,
+                                     double fromSeconds = 0.3)
+{
+    vey::StrumAnalysis analysis;
+    analysis.prepare (kRate, strum::targetsOf (keys));
+    const auto count = static_cast<int> (kLength * kRate);
+    const auto audio = strum::strum (strings, kRate, count, static_cast<int> (kStrumAt * kRate));
+    std::vector<StringResult> results (keys.size());
+    std::uint64_t lastHop = 0;
+    constexpr int kBlock = 512;
+    for (int at = 0; at < count; at += kBlock)
+    {
+        analysis.process (audio.data() + at, std::min (kBlock, count - at));
+        const auto reading = analysis.getReading();
+        if (reading.hops == lastHop || (at + kBlock) / kRate < kStrumAt + fromSeconds)
+            continue;
+        lastHop = reading.hops;
+        for (size_t s = 0; s < keys.size(); ++s)
+        {
+            // String 1 is the highest: the last of the strings as struck.
+            const auto& truth = strings[keys.size() - 1 - s];
+            auto& result = results[s];
+            ++result.readings;
+            const auto& shown = reading.each[s];
+            if (! shown.sounding)
+                continue;
+            ++result.sounding;
+            result.errors.push_back (strum::cents (shown.frequency, strum::firstPartialHz (truth)));
+        }
+    }
+    return results;
+}
+} // namespace
+
+TEST (StrumAnalysis, ReadsEveryStringOfAStrumAndNoStringThatDoesNotSound)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<double> detunes; // lowest string first
+        std::vector<size_t> muted;   // lowest first, from 0
+    } cases[] = {
+        { "all in tune", {}, {} },
+        { "each string off", { -30.0, 20.0, -45.0, 10.0, 35.0, -15.0 }, {} },
+        { "strings far off", { 90.0, -85.0, 60.0, -95.0, 80.0, -70.0 }, {} },
+        { "the high E muted: the A string's third and the low E's fourth lie on it", {}, { 5 } },
+        { "the high E muted, the A string's third exactly on it", { 0.0, -1.955 }, { 5 } },
+        { "the B string muted: the low E's third lies on it", { 1.955 }, { 4 } },
+        { "the A string muted", { 10.0, 0.0, -20.0, 15.0, -5.0, 25.0 }, { 1 } },
+        { "the low E muted", {}, { 0 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto strings = strum::guitar (c.detunes);
+        for (const auto index : c.muted)
+            strings[index].muted = true;
+        const auto results = readStrum (strings, strum::guitarKeys());
+        for (size_t s = 0; s < results.size(); ++s)
+        {
+            const auto lowestFirst = results.size() - 1 - s;
+            const bool muted = std::find (c.muted.begin(), c.muted.end(), lowestFirst) != c.muted.end();
+            const auto& r = results[s];
+            std::cout << c.what << ": string " << s + 1 << (muted ? " (muted)" : "") << " shown " << r.share()
+                      << ", median " << r.percentile (0.5) << " c, p90 " << r.percentile (0.9) << " c" << std::endl;
+            if (muted)
+            {
+                EXPECT_LE (r.share(), 0.1) << "string " << s + 1 << " muted, shown";
+            }
+            else
+            {
+                EXPECT_GE (r.share(), 0.9) << "string " << s + 1;
+                // Within the goals (0.5 and 1 cent) where no other string's partials lie near;
+                // the accuracy benchmark measures them over many strums.
+                EXPECT_LE (r.percentile (0.5), kMedianBound) << "string " << s + 1;
+                EXPECT_LE (r.percentile (0.9), kNinetiethBound) << "string " << s + 1;
+            }
+        }
+    }
+}
