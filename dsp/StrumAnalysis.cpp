@@ -14,7 +14,7 @@ namespace vey
 namespace
 {
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kPeriodsOfLowest = 12.0; // the frame holds this many periods of the lowest string
+constexpr double kPeriodsOfLowest = 24.0; // the frame holds this many periods of the lowest string
 constexpr double kLongestFrame = 0.4;     // s: a strum reads within 300 ms of its last string
 constexpr double kHopSeconds = 0.021;
 constexpr double kLeastLevel = 1.0e-4;  // a partial's amplitude (-80 dBFS) under which nothing is heard
