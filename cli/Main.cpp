@@ -13,6 +13,7 @@
 #include "cli/StandardOutput.h"
 #include "dsp/FinePitch.h"
 #include "dsp/Instrument.h"
+#include "dsp/StrumAnalysis.h"
 #include "live/Interrupts.h"
 #include "live/JackDeviceType.h"
 #include "plugin/PluginEditor.h"
@@ -33,7 +34,18 @@ struct Reading
     double seconds; // when the analysis ran: the end of its window or hop
     vey::view::Reading reading;
     vey::view::ReadingModel display;
+    std::vector<vey::view::StringModel> strings; // with --strum, each string's
 };
+
+/** What a strum's analysis last heard of each string, string 1 first. */
+std::vector<vey::view::StringHeard> heardOf (const vey::StrumAnalysis& strum)
+{
+    const auto reading = strum.getReading();
+    std::vector<vey::view::StringHeard> heard;
+    for (int s = 0; s < reading.strings; ++s)
+        heard.push_back ({ reading.each[static_cast<size_t> (s)].sounding, reading.each[static_cast<size_t> (s)].frequency });
+    return heard;
+}
 
 /** Everything one run produced. */
 struct Run
@@ -84,7 +96,7 @@ bool tuneWithPlugin (TunerProcessor& processor, Input& input, const Options& opt
                             const auto reading = vey::view::Reading::published (processor.getFrequency());
                             run.readings.push_back (
                                 { static_cast<double> ((end / kWindowSize) * kWindowSize) / input.sampleRate, reading,
-                                  describeReading (reading, options) });
+                                  describeReading (reading, options), {} });
                             run.tally.add (run.readings.back().display);
                         });
 }
@@ -96,6 +108,11 @@ bool tuneFine (vey::FinePitch& fine, Input& input, const Options& options, Run& 
     fine.prepare (input.sampleRate);
     fine.setReference (options.reference);
     run.samplesPerReading = fine.getHopSize();
+    // With --strum, every string beside the reading: what the strum's analysis last heard.
+    vey::StrumAnalysis strum;
+    const auto choice = tuningOf (options);
+    if (options.strum)
+        strum.prepare (input.sampleRate, vey::view::stringTargets (choice));
     return streamInput (input, options.blockSize, error,
                         [&] (const juce::AudioBuffer<float>& block, juce::int64 done)
                         {
@@ -104,12 +121,17 @@ bool tuneFine (vey::FinePitch& fine, Input& input, const Options& options, Run& 
                             for (int i = 0; i < block.getNumSamples(); ++i)
                             {
                                 const auto before = fine.getReadingCount();
-                                fine.pushSample ((first[i] + second[i]) * 0.5f);
+                                const auto sample = (first[i] + second[i]) * 0.5f;
+                                fine.pushSample (sample);
+                                if (options.strum)
+                                    strum.process (&sample, 1);
                                 if (fine.getReadingCount() == before)
                                     continue;
                                 const auto reading = vey::view::Reading::fine (fine.getReading());
                                 run.readings.push_back ({ static_cast<double> (done + i + 1) / input.sampleRate,
-                                                          reading, describeReading (reading, options) });
+                                                          reading, describeReading (reading, options),
+                                                          options.strum ? vey::view::describeStrings (heardOf (strum), choice)
+                                                                        : std::vector<vey::view::StringModel> {} });
                                 run.tally.add (run.readings.back().display);
                             }
                         });
@@ -130,7 +152,11 @@ void printText (std::ostream& out, const Input& input, const Options& options, c
         << juce::String (static_cast<double> (input.length) / input.sampleRate, 2) << " s, blocks of "
         << options.blockSize << " samples, " << analysisName (options) << "\n";
     for (const auto& r : run.readings)
+    {
         out << readingLine (r.seconds, r.display) << "\n";
+        for (const auto& string : r.strings)
+            out << stringLine (string) << "\n";
+    }
     out << summaryLine (run) << "\n";
 }
 
@@ -138,7 +164,12 @@ void printJson (std::ostream& out, const Input& input, const Options& options, c
 {
     juce::Array<juce::var> readings;
     for (const auto& r : run.readings)
-        readings.add (readingObject (r.seconds, r.reading, r.display, options.analysis));
+    {
+        auto object = readingObject (r.seconds, r.reading, r.display, options.analysis);
+        if (options.strum)
+            object.getDynamicObject()->setProperty ("strings", stringsArray (r.strings));
+        readings.add (object);
+    }
 
     auto summary = run.tally.summaryObject (run.secondsPerReading);
     summary.getDynamicObject()->setProperty ("text", summaryLine (run));

@@ -272,6 +272,11 @@ const OptionRow kOptions[] = {
           o.strings = tuning::numberedFromTheHighest (*notes);
           return true;
       } },
+    { "--strum", nullptr, nullptr, Section::tuning, kAnyRun,
+      "with --instrument or --strings: every string at once, as a strum\n"
+      "sounds them; each reading names each string's frequency and cents,\n"
+      "or none where it does not sound",
+      std::nullopt, [] (Options& o, const std::string&, juce::String&) { return o.strum = true; } },
     { "--list-instruments", nullptr, nullptr, Section::tuning, kAnyRun, "print the instruments and exit", std::nullopt,
       [] (Options& o, const std::string&, juce::String&) { return o.listInstruments = true; } },
     { "--json", nullptr, nullptr, Section::reading, kAnyRun,
@@ -435,6 +440,11 @@ bool checkTogether (const Options& options, bool haveInput, const std::map<const
         error = "--keyboard gives its own reference key and frequency; give it or --a4";
         return false;
     }
+    if (has ("--strum") && ! has ("--instrument") && ! has ("--strings"))
+    {
+        error = "--strum reads an instrument's strings; add --instrument or --strings";
+        return false;
+    }
     if (given.count (findOption ("--instrument")) > 0 && given.count (findOption ("--strings")) > 0)
     {
         error = "--instrument and --strings both choose the strings; give one";
@@ -448,7 +458,8 @@ bool checkTogether (const Options& options, bool haveInput, const std::map<const
             return false;
         }
     for (const auto* tuningOption :
-         { "--temperament", "--tonic", "--scale", "--keyboard", "--names", "--transpose", "--instrument", "--strings" })
+         { "--temperament", "--tonic", "--scale", "--keyboard", "--names", "--transpose", "--instrument", "--strings",
+           "--strum" })
         if (options.analysis == view::Analysis::plugin && given.count (findOption (tuningOption)) > 0)
         {
             error = juce::String (tuningOption)

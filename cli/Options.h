@@ -31,6 +31,7 @@ struct Options
     juce::String instrument;  // its name, "strings" for --strings; empty: every note
     std::vector<int> strings; // its open strings, string 1 (the highest) first
     bool listInstruments = false;
+    bool strum = false;       // every string at once, with an instrument's strings
     std::string input;         // the file's name as given, in bytes; empty: the built-in demonstration
     int blockSize = 512;       // samples per block, as a host would hand them
     double demoRate = 48000.0; // the demonstration's sample rate; a file keeps its own

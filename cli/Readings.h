@@ -3,6 +3,7 @@
 #include "cli/FileName.h"
 #include "cli/Options.h"
 #include "view/ReadingModel.h"
+#include "view/StrumModel.h"
 
 namespace vey::cli
 {
@@ -29,6 +30,33 @@ inline juce::String readingLine (double seconds, const view::ReadingModel& displ
 {
     return juce::String (seconds, 3).paddedLeft (' ', 8) + " s   " + display.noteText.paddedRight (' ', 5)
            + display.readout + (display.stringNumber > 0 ? "   string " + juce::String (display.stringNumber) : "");
+}
+
+/** A strum's string as a printed line, under its reading: "      string 1  E4    329.63 Hz   +0.0 cents",
+    or "      string 3  D3    none". */
+inline juce::String stringLine (const view::StringModel& string)
+{
+    const auto name = ("string " + juce::String (string.number)).paddedRight (' ', 10) + string.note.paddedRight (' ', 6);
+    return juce::String::repeatedString (" ", 14) + name
+           + (string.sounding ? juce::String (string.frequency, 2) + " Hz   " + string.centsText : juce::String ("none"));
+}
+
+/** A strum's strings as JSON: one object per string from 1, its note, and its frequency and
+    cents (null where it does not sound), its state "pitch" or "none". */
+inline juce::var stringsArray (const std::vector<view::StringModel>& strings)
+{
+    juce::Array<juce::var> each;
+    for (const auto& string : strings)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("number", string.number);
+        object->setProperty ("note", string.note);
+        object->setProperty ("frequency", string.sounding ? juce::var (string.frequency) : juce::var());
+        object->setProperty ("cents", string.sounding ? juce::var (string.exactCents) : juce::var());
+        object->setProperty ("state", string.sounding ? "pitch" : "none");
+        each.add (juce::var (object));
+    }
+    return each;
 }
 
 inline const char* stateName (view::Reading::State state)
@@ -100,7 +128,7 @@ inline juce::String analysisName (const Options& options)
     if (options.transposeName.isNotEmpty())
         text << ", written for " << options.transposeName;
     if (options.instrument.isNotEmpty())
-        text << ", " << options.instrument << "'s strings";
+        text << ", " << options.instrument << "'s strings" << (options.strum ? ", strummed" : "");
     return text + ")";
 }
 
@@ -130,6 +158,7 @@ inline void describeAnalysis (juce::DynamicObject& object, const Options& option
     object.setProperty ("names", view::nameOf (options.names));
     object.setProperty ("transpose", options.transposeName.isEmpty() ? juce::var() : juce::var (options.transposeName));
     object.setProperty ("instrument", options.instrument.isEmpty() ? juce::var() : juce::var (options.instrument));
+    object.setProperty ("strum", options.strum);
     if (! options.strings.empty())
     {
         juce::Array<juce::var> strings;
