@@ -43,7 +43,8 @@ std::vector<vey::view::StringHeard> heardOf (const vey::StrumAnalysis& strum)
     const auto reading = strum.getReading();
     std::vector<vey::view::StringHeard> heard;
     for (int s = 0; s < reading.strings; ++s)
-        heard.push_back ({ reading.each[static_cast<size_t> (s)].sounding, reading.each[static_cast<size_t> (s)].frequency });
+        heard.push_back (
+            { reading.each[static_cast<size_t> (s)].sounding, reading.each[static_cast<size_t> (s)].frequency });
     return heard;
 }
 
@@ -95,8 +96,10 @@ bool tuneWithPlugin (TunerProcessor& processor, Input& input, const Options& opt
                                 return;
                             const auto reading = vey::view::Reading::published (processor.getFrequency());
                             run.readings.push_back (
-                                { static_cast<double> ((end / kWindowSize) * kWindowSize) / input.sampleRate, reading,
-                                  describeReading (reading, options), {} });
+                                { static_cast<double> ((end / kWindowSize) * kWindowSize) / input.sampleRate,
+                                  reading,
+                                  describeReading (reading, options),
+                                  {} });
                             run.tally.add (run.readings.back().display);
                         });
 }
@@ -130,8 +133,9 @@ bool tuneFine (vey::FinePitch& fine, Input& input, const Options& options, Run& 
                                 const auto reading = vey::view::Reading::fine (fine.getReading());
                                 run.readings.push_back ({ static_cast<double> (done + i + 1) / input.sampleRate,
                                                           reading, describeReading (reading, options),
-                                                          options.strum ? vey::view::describeStrings (heardOf (strum), choice)
-                                                                        : std::vector<vey::view::StringModel> {} });
+                                                          options.strum
+                                                              ? vey::view::describeStrings (heardOf (strum), choice)
+                                                              : std::vector<vey::view::StringModel> {} });
                                 run.tally.add (run.readings.back().display);
                             }
                         });

@@ -457,9 +457,8 @@ bool checkTogether (const Options& options, bool haveInput, const std::map<const
                     + " shows the strings' sounding notes: give one";
             return false;
         }
-    for (const auto* tuningOption :
-         { "--temperament", "--tonic", "--scale", "--keyboard", "--names", "--transpose", "--instrument", "--strings",
-           "--strum" })
+    for (const auto* tuningOption : { "--temperament", "--tonic", "--scale", "--keyboard", "--names", "--transpose",
+                                      "--instrument", "--strings", "--strum" })
         if (options.analysis == view::Analysis::plugin && given.count (findOption (tuningOption)) > 0)
         {
             error = juce::String (tuningOption)

@@ -22,16 +22,16 @@ struct Options
     tuning::Temperament temperament = tuning::Temperament::equal;
     int tonic = 0; // the temperament's, a pitch class: C = 0
     view::NoteNames names = view::NoteNames::english;
-    int transpose = 0;          // semitones from the sounding note up to the written one
-    juce::String transposeName; // as given ("Bb"); empty: concert pitch
-    std::string scaleFile;    // --scale's name as given, in bytes; empty: the temperament
-    std::string keyboardFile; // --keyboard's; empty: degree 0 on C4, A4 at the reference
+    int transpose = 0;                                // semitones from the sounding note up to the written one
+    juce::String transposeName;                       // as given ("Bb"); empty: concert pitch
+    std::string scaleFile;                            // --scale's name as given, in bytes; empty: the temperament
+    std::string keyboardFile;                         // --keyboard's; empty: degree 0 on C4, A4 at the reference
     std::shared_ptr<const tuning::ScaleTuning> scale; // the two read and laid on the keys, before any reading
     bool listTemperaments = false;
     juce::String instrument;  // its name, "strings" for --strings; empty: every note
     std::vector<int> strings; // its open strings, string 1 (the highest) first
     bool listInstruments = false;
-    bool strum = false;       // every string at once, with an instrument's strings
+    bool strum = false;        // every string at once, with an instrument's strings
     std::string input;         // the file's name as given, in bytes; empty: the built-in demonstration
     int blockSize = 512;       // samples per block, as a host would hand them
     double demoRate = 48000.0; // the demonstration's sample rate; a file keeps its own

@@ -36,9 +36,11 @@ inline juce::String readingLine (double seconds, const view::ReadingModel& displ
     or "      string 3  D3    none". */
 inline juce::String stringLine (const view::StringModel& string)
 {
-    const auto name = ("string " + juce::String (string.number)).paddedRight (' ', 10) + string.note.paddedRight (' ', 6);
+    const auto name =
+        ("string " + juce::String (string.number)).paddedRight (' ', 10) + string.note.paddedRight (' ', 6);
     return juce::String::repeatedString (" ", 14) + name
-           + (string.sounding ? juce::String (string.frequency, 2) + " Hz   " + string.centsText : juce::String ("none"));
+           + (string.sounding ? juce::String (string.frequency, 2) + " Hz   " + string.centsText
+                              : juce::String ("none"));
 }
 
 /** A strum's strings as JSON: one object per string from 1, its note, and its frequency and

@@ -34,10 +34,9 @@ int peakNear (const SpectrumPeak* peaks, int count, double hz, double binWidth) 
 }
 } // namespace
 
-void StringSearch::prepare (const double* targets, int count, double width) noexcept
+void StringSearch::prepare (const double* targets, int count) noexcept
 {
     strings = std::min (count, kMostStrings);
-    binWidth = width;
     for (int i = 0; i < strings; ++i)
         byPitch[static_cast<size_t> (i)] = { targets[i], 0.0, 0.0, i };
     std::sort (byPitch.begin(), byPitch.begin() + strings,
@@ -68,8 +67,8 @@ bool StringSearch::onAnotherString (double hz, int self) const noexcept
     return false;
 }
 
-std::array<StringSearch::Found, StringSearch::kMostStrings> StringSearch::search (const SpectrumPeak* peaks, int count,
-                                                                                  double floorPower) noexcept
+std::array<StringSearch::Found, StringSearch::kMostStrings>
+StringSearch::search (const SpectrumPeak* peaks, int count, double floorPower, double binWidth) noexcept
 {
     count = std::min (count, kMostPeaks);
     std::fill (claimed.begin(), claimed.begin() + count, 0.0);

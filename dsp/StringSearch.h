@@ -36,12 +36,13 @@ public:
         double power = 0.0;     // the partials' power it was found by
     };
 
-    /** For strings tuned to `targets` (Hz, any order, `count` of them), in spectra of this bin width. */
-    void prepare (const double* targets, int count, double binWidth) noexcept;
+    /** For strings tuned to `targets` (Hz, any order, `count` of them). */
+    void prepare (const double* targets, int count) noexcept;
 
-    /** The strings in `peaks` (ascending in frequency, `count` of them), in the order of the
-        targets; `floorPower` is the least power a partial is heard at. */
-    std::array<Found, kMostStrings> search (const SpectrumPeak* peaks, int count, double floorPower) noexcept;
+    /** The strings in `peaks` (ascending in frequency, `count` of them) of a spectrum of this bin
+        width, in the order of the targets; `floorPower` is the least power a partial is heard at. */
+    std::array<Found, kMostStrings> search (const SpectrumPeak* peaks, int count, double floorPower,
+                                            double binWidth) noexcept;
 
 private:
     /** Whether `hz` lies in the search of a string other than byPitch[self]. */
@@ -55,7 +56,6 @@ private:
     };
     std::array<String, kMostStrings> byPitch {}; // lowest first
     int strings = 0;
-    double binWidth = 1.0;
     std::array<double, kMostPeaks> claimed {}; // the power of each peak the strings found explain
 };
 

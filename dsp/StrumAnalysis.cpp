@@ -17,6 +17,9 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kPeriodsOfLowest = 24.0; // the frame holds this many periods of the lowest string
 constexpr double kLongestFrame = 0.4;     // s: a strum reads within 300 ms of its last string
 constexpr double kHopSeconds = 0.021;
+constexpr int kShortestFrame = 2048;
+constexpr double kOnsetRise = 4.0;      // a hop this many times the recent hops' energy starts a sound
+constexpr double kOnsetLevel = 1e-6;    // and at least this mean square (-60 dBFS)
 constexpr double kLeastLevel = 1.0e-4;  // a partial's amplitude (-80 dBFS) under which nothing is heard
 constexpr double kReachOfStrings = 1.1; // the peaks looked at reach a little beyond the searches
 
@@ -44,29 +47,36 @@ std::vector<float> blackman (int size)
 
 struct StrumAnalysis::Transforms
 {
-    fftwf_plan plan = nullptr;
-    std::vector<float> window;
+    struct Frame
+    {
+        int size = 0;
+        fftwf_plan plan = nullptr;
+        std::vector<float> window;
+    };
+    std::vector<Frame> frames; // shortest first
     float* in = nullptr;
     fftwf_complex* spectrum[2] = { nullptr, nullptr }; // the newer frame's, then the earlier one's
     std::vector<float> scratch;
     std::vector<SpectrumPeak> peaks;
 
-    explicit Transforms (int size)
-        : window (blackman (size))
-        , scratch (static_cast<size_t> (size / 2 + 1))
+    explicit Transforms (const std::vector<int>& sizes)
+        : scratch (static_cast<size_t> (sizes.back() / 2 + 1))
         , peaks (static_cast<size_t> (StringSearch::kMostPeaks))
     {
         const std::lock_guard<std::mutex> held (fftwPlanningLock());
-        in = fftwf_alloc_real (static_cast<size_t> (size));
+        const auto largest = static_cast<size_t> (sizes.back());
+        in = fftwf_alloc_real (largest);
         for (auto*& each : spectrum)
-            each = fftwf_alloc_complex (static_cast<size_t> (size / 2 + 1));
-        plan = fftwf_plan_dft_r2c_1d (size, in, spectrum[0], FFTW_ESTIMATE);
+            each = fftwf_alloc_complex (largest / 2 + 1);
+        for (const auto size : sizes)
+            frames.push_back ({ size, fftwf_plan_dft_r2c_1d (size, in, spectrum[0], FFTW_ESTIMATE), blackman (size) });
     }
 
     ~Transforms()
     {
         const std::lock_guard<std::mutex> held (fftwPlanningLock());
-        fftwf_destroy_plan (plan);
+        for (auto& frame : frames)
+            fftwf_destroy_plan (frame.plan);
         fftwf_free (in);
         for (auto* each : spectrum)
             fftwf_free (each);
@@ -86,13 +96,17 @@ void StrumAnalysis::prepare (double rate, const std::vector<double>& stringTarge
     std::copy (stringTargets.begin(), stringTargets.begin() + strings, targets.begin());
     const auto lowest = strings > 0 ? *std::min_element (targets.begin(), targets.begin() + strings) : 82.4;
     frame = powerOfTwoAtLeast (kPeriodsOfLowest * rate / lowest);
-    while (frame > 2048 && frame > kLongestFrame * rate)
+    while (frame > kShortestFrame && frame > kLongestFrame * rate)
         frame /= 2;
     hop = powerOfTwoAtLeast (kHopSeconds * rate);
-    delay = frame / 4;
-    ring.prepare (powerOfTwoAtLeast (frame + delay + 1));
-    transforms = std::make_unique<Transforms> (frame);
-    search.prepare (targets.data(), strings, rate / frame);
+    // The frames: the longest, and shorter ones down to a quarter of it for the moments after
+    // an onset, when a longer frame would reach back before the strum.
+    std::vector<int> sizes;
+    for (int size = std::max (kShortestFrame, frame / 4); size <= frame; size *= 2)
+        sizes.push_back (size);
+    ring.prepare (powerOfTwoAtLeast (frame + frame / 4 + 1));
+    transforms = std::make_unique<Transforms> (sizes);
+    search.prepare (targets.data(), strings);
     reset();
 }
 
@@ -107,6 +121,8 @@ void StrumAnalysis::reset() noexcept
     ring.clear();
     sinceHop = 0;
     heard = 0;
+    sinceOnset = 0;
+    hopEnergy = recentEnergy = 0.0;
     hops = 0;
     for (auto& follower : followers)
         follower.reset();
@@ -118,10 +134,18 @@ void StrumAnalysis::process (const float* samples, int count) noexcept
     for (int i = 0; i < count; ++i)
     {
         ring.push (samples[i]);
+        hopEnergy += static_cast<double> (samples[i]) * samples[i];
         ++heard;
+        ++sinceOnset;
         if (++sinceHop == hop)
         {
             sinceHop = 0;
+            // A hop much louder than the last few starts a sound: a strum, or a string struck.
+            const auto energy = hopEnergy / hop;
+            if (energy > kOnsetLevel && energy > kOnsetRise * recentEnergy)
+                sinceOnset = hop;
+            recentEnergy = 0.75 * recentEnergy + 0.25 * energy;
+            hopEnergy = 0.0;
             analyse();
         }
     }
@@ -130,15 +154,22 @@ void StrumAnalysis::process (const float* samples, int count) noexcept
 void StrumAnalysis::analyse() noexcept
 {
     auto& t = *transforms;
+    // The longest frame pair that lies within the sound since its onset, or the shortest.
+    size_t chosen = 0;
+    for (size_t i = 1; i < t.frames.size(); ++i)
+        if (t.frames[i].size + t.frames[i].size / 4 <= sinceOnset)
+            chosen = i;
+    const auto& f = t.frames[chosen];
+    const int size = f.size, delay = size / 4;
     // The two frames, a quarter frame apart, each windowed and transformed.
     for (int j = 0; j < 2; ++j)
     {
-        ring.copyLatest (t.in, frame, j * delay);
-        for (int i = 0; i < frame; ++i)
-            t.in[i] *= t.window[static_cast<size_t> (i)];
-        fftwf_execute_dft_r2c (t.plan, t.in, t.spectrum[j]);
+        ring.copyLatest (t.in, size, j * delay);
+        for (int i = 0; i < size; ++i)
+            t.in[i] *= f.window[static_cast<size_t> (i)];
+        fftwf_execute_dft_r2c (f.plan, t.in, t.spectrum[j]);
     }
-    const auto binWidth = sampleRate / frame;
+    const auto binWidth = sampleRate / size;
     const auto lowest = *std::min_element (targets.begin(), targets.begin() + strings);
     const auto highest = *std::max_element (targets.begin(), targets.begin() + strings);
     // A sine of the least level, as its peak's power shows through the window (its gain 0.42).
@@ -149,13 +180,13 @@ void StrumAnalysis::analyse() noexcept
                              leastPower, t.scratch.data(), t.peaks.data(), StringSearch::kMostPeaks);
     std::sort (t.peaks.begin(), t.peaks.begin() + found.count,
                [] (const SpectrumPeak& a, const SpectrumPeak& b) { return a.frequency < b.frequency; });
-    const auto each = search.search (t.peaks.data(), found.count, found.floorPower);
+    const auto each = search.search (t.peaks.data(), found.count, found.floorPower, binWidth);
 
     Reading reading;
     reading.strings = strings;
     reading.hops = ++hops;
     // Until a whole frame has been heard, what it shows reaches back before the input began.
-    const bool heardAFrame = heard >= frame;
+    const bool heardAFrame = heard >= size;
     for (int s = 0; s < strings; ++s)
         reading.each[static_cast<size_t> (s)] =
             followers[static_cast<size_t> (s)].follow (heardAFrame ? each[static_cast<size_t> (s)].frequency : 0.0);

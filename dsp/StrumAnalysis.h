@@ -18,7 +18,9 @@ namespace vey
     spectrum's peaks with their frequencies from the phase advance between the frames
     (SpectrumPeaks), looks for each string near its own note (StringSearch: a string up to about a
     semitone off is still that string; partials a lower string explains are not taken for a
-    higher one), and follows each string from hop to hop (StringFollower).
+    higher one), and follows each string from hop to hop (StringFollower). The frames hold 24
+    periods of the lowest string (at most 0.4 s); after an onset, the longest that lies within
+    the sound since, down to a quarter of that.
 
     prepare() allocates, makes the windows and plans (under the planning lock); after it,
     process() neither allocates nor locks. One thread processes; any thread reads the last
@@ -47,7 +49,7 @@ public:
 
     bool isPrepared() const noexcept { return transforms != nullptr; }
     int getHopSize() const noexcept { return hop; }
-    int getFrameSize() const noexcept { return frame; }
+    int getFrameSize() const noexcept { return frame; } // the longest
 
     /** Takes a block of samples; analyses at every hop it completes. */
     void process (const float* samples, int count) noexcept;
@@ -62,12 +64,14 @@ private:
     struct Transforms; // the FFT plans and their buffers, kept out of this header
 
     double sampleRate = 0.0;
-    int frame = 0, hop = 0, delay = 0;
+    int frame = 0, hop = 0; // the longest frame; a hop
     int strings = 0;
     std::array<double, kMostStrings> targets {};
     SampleRing ring;
     int sinceHop = 0;
-    std::int64_t heard = 0; // samples taken since the reset
+    std::int64_t heard = 0;      // samples taken since the reset
+    std::int64_t sinceOnset = 0; // since the last onset, as the hops' energy tells it
+    double hopEnergy = 0.0, recentEnergy = 0.0;
     std::unique_ptr<Transforms> transforms;
     StringSearch search;
     std::array<StringFollower, kMostStrings> followers {};

@@ -2,6 +2,7 @@
 // output, and the bad input it must refuse with one clear line.
 #include "plugin/TunerDisplay.h"
 #include "tests/PlayingSignals.h"
+#include "tests/StrumSignals.h"
 #include "tests/TestSignals.h"
 #include "tests/support/Subprocess.h"
 
@@ -465,6 +466,63 @@ TEST_F (CliTest, AScalaScaleGivesTheTargetsItsKeyboardMapTheReferenceAndABadFile
         EXPECT_EQ (result.err.joinIntoString ("\n"), "vey-tuner: " + fault.says);
         EXPECT_TRUE (result.out.isEmpty());
     }
+}
+
+TEST_F (CliTest, AStrumReadsEveryStringAndSaysNoneOfOneThatDoesNotSound)
+{
+    // A guitar strummed with each string off, the G string muted: from 300 ms after the strum,
+    // every reading gives every string, the ringing ones within a cent, the muted one none.
+    namespace strum = vey::test::strum;
+    auto strings = strum::guitar ({ -30.0, 20.0, -45.0, 10.0, 35.0, -15.0 });
+    strings[3].muted = true;
+    const auto file = writeWav ("strum.wav", { strum::strum (strings, 48000.0, 96000, 9600) }, 48000, 24);
+    const auto result = run ("--instrument guitar --strum --json " + quoted (file));
+    ASSERT_EQ (result.exitCode, 0) << result.err.joinIntoString ("\n");
+    const auto document = juce::JSON::parse (result.out.joinIntoString ("\n"));
+    EXPECT_TRUE (static_cast<bool> (document["strum"]));
+    int checked = 0;
+    for (const auto& reading : *document["readings"].getArray())
+    {
+        const auto* each = reading["strings"].getArray();
+        ASSERT_NE (each, nullptr);
+        ASSERT_EQ (each->size(), 6);
+        if (static_cast<double> (reading["time"]) < 0.5)
+            continue;
+        for (int number = 1; number <= 6; ++number)
+        {
+            const auto& string = (*each)[number - 1];
+            const auto& truth = strings[static_cast<size_t> (6 - number)];
+            EXPECT_EQ (static_cast<int> (string["number"]), number);
+            EXPECT_EQ (string["note"].toString(),
+                       juce::StringArray ({ "E4", "B3", "G3", "D3", "A2", "E2" })[number - 1]);
+            if (truth.muted)
+            {
+                EXPECT_EQ (string["state"].toString(), "none");
+                EXPECT_TRUE (string["frequency"].isVoid());
+                EXPECT_TRUE (string["cents"].isVoid());
+                continue;
+            }
+            EXPECT_EQ (string["state"].toString(), "pitch") << number;
+            EXPECT_NEAR (strum::cents (static_cast<double> (string["frequency"]), strum::firstPartialHz (truth)), 0.0,
+                         1.0)
+                << "string " << number;
+            const auto target = strum::keyHz (strum::guitarKeys()[static_cast<size_t> (6 - number)]);
+            EXPECT_NEAR (static_cast<double> (string["cents"]),
+                         strum::cents (static_cast<double> (string["frequency"]), target), 1e-6);
+        }
+        ++checked;
+    }
+    EXPECT_GT (checked, 50);
+
+    // The text: a line a string under each reading.
+    const auto text = run ("--instrument guitar --strum " + quoted (file));
+    ASSERT_EQ (text.exitCode, 0);
+    EXPECT_TRUE (text.out[0].endsWith ("guitar's strings, strummed)")) << text.out[0];
+    // The last reading's strings, before the summary: string 3 is the muted G, string 5 the A 20 cents sharp.
+    EXPECT_TRUE (text.out[text.out.size() - 5].trim().startsWith ("string 3  G3    none"))
+        << text.out[text.out.size() - 5];
+    EXPECT_TRUE (text.out[text.out.size() - 3].trim().startsWith ("string 5  A2    111.28 Hz   +20.0 cents"))
+        << text.out[text.out.size() - 3];
 }
 
 TEST_F (CliTest, AVibratosReadingsGiveTheCentreBeneathIt)

@@ -22,16 +22,16 @@ struct StringHeard
     own way; none works any of it out again. */
 struct StringModel
 {
-    int number = 0;            // from 1, the highest-pitched
-    juce::String note;         // the string's note, "E4"
-    double target = 0.0;       // its frequency in the tuning, Hz
+    int number = 0;      // from 1, the highest-pitched
+    juce::String note;   // the string's note, "E4"
+    double target = 0.0; // its frequency in the tuning, Hz
     bool sounding = false;
-    double frequency = 0.0;    // Hz; 0 when not sounding
-    double exactCents = 0.0;   // unrounded; 0 when not sounding
-    double cents = 0.0;        // as shown, to a tenth
-    Band band = Band::inTune;  // of the cents as shown; with `sounding` only
-    float position = 0.0f;     // on the meter (positionOf)
-    juce::String centsText;    // "+1.2 cents"; "none" when not sounding
+    double frequency = 0.0;   // Hz; 0 when not sounding
+    double exactCents = 0.0;  // unrounded; 0 when not sounding
+    double cents = 0.0;       // as shown, to a tenth
+    Band band = Band::inTune; // of the cents as shown; with `sounding` only
+    float position = 0.0f;    // on the meter (positionOf)
+    juce::String centsText;   // "+1.2 cents"; "none" when not sounding
 };
 
 /** The strings of `choice` (its instrument's) as `heard` says they sound. */
