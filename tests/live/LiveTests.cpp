@@ -1286,8 +1286,8 @@ TEST_F (LiveApp, TheStrobeBandDriftsAtItsCentsSpeedAndStandsStillInTune)
         const char* what;
         double aCents, bCents; // the strings' cents from their targets
     };
-    for (const auto& run :
-         { Run { "A 1 cent sharp, B 2 cents sharp", 1.0, 2.0 }, Run { "A in tune, B 1 cent flat", 0.0, -1.0 } })
+    for (const auto& run : { Run { "A half a cent sharp, B a cent sharp", 0.5, 1.0 },
+                             Run { "A in tune, B half a cent flat", 0.0, -0.5 } })
     {
         SCOPED_TRACE (run.what);
         // A2 at its reference; B3 a period and degree 2 above it, so degree 2 sets its target.
@@ -1345,13 +1345,14 @@ TEST_F (LiveApp, TheStrobeBandDriftsAtItsCentsSpeedAndStandsStillInTune)
         frame = window.capture();
         keepFrame (frame, run.aCents > 0.0 ? "live-app-strobe" : "live-app-strobe-still");
 
-        // The stripes' shift between frames, summed over three seconds. Frames further apart
-        // than a quarter of a second (a busy machine) could hide a half stripe: not counted.
+        // The stripes' shift between frames, summed over four seconds. Frames further apart than
+        // 0.9 s (a busy machine; a sanitizer's capture is slow) could hide a half stripe: not
+        // counted.
         std::array<double, 2> moved { 0.0, 0.0 };
         auto last = std::array { rowOf (frame, 0), rowOf (frame, 1) };
         auto lastAt = Subprocess::Clock::now();
         int pairs = 0;
-        for (const auto until = lastAt + 3s; Subprocess::Clock::now() < until;)
+        for (const auto until = lastAt + 4s; Subprocess::Clock::now() < until;)
         {
             std::this_thread::sleep_for (100ms);
             const auto image = window.capture();
@@ -1359,7 +1360,7 @@ TEST_F (LiveApp, TheStrobeBandDriftsAtItsCentsSpeedAndStandsStillInTune)
             if (! reads (image))
                 continue;
             const auto rows = std::array { rowOf (image, 0), rowOf (image, 1) };
-            if (at - lastAt < 250ms)
+            if (at - lastAt < 900ms)
             {
                 for (size_t index = 0; index < 2; ++index)
                     moved[index] += stripeShift (last[index], rows[index], displays[index].stripeWidth);
@@ -1369,7 +1370,7 @@ TEST_F (LiveApp, TheStrobeBandDriftsAtItsCentsSpeedAndStandsStillInTune)
             lastAt = at;
         }
         closeApp (*app);
-        ASSERT_GE (pairs, 5);
+        ASSERT_GE (pairs, 3);
         const auto stripes = [&] (size_t index) { return moved[index] / displays[index].stripeWidth; };
         std::cout << run.what << ": the B string's stripes moved " << stripes (0) << ", the A string's " << stripes (1)
                   << ", over " << pairs << " pairs of frames" << std::endl;

@@ -290,8 +290,7 @@ TEST_F (SettingsFile, KeepsTheTuningAndReadsWhatItDoesNotKnowAsTheDefault)
     // Values it does not know, written by hand or by a later version, read as the defaults; the
     // files' names are kept as they are, for the window to say what is wrong with them.
     const auto edited = file.loadFileAsString()
-                            .replace ("/scales/19 equal.scl", "")
-                            .replace ("/scales/19.kbm", "")
+                            .replace ("/scales/19 equal.scl", "") // its map left alone: none without a scale
                             .replace ("strobe", "kaleidoscope")
                             .replace ("D2,A2,D3,G3,B3,E4", "D2,Q9")
                             .replace ("kirnberger3", "kirnberger9")
