@@ -148,7 +148,8 @@ private:
         }
         const std::vector<view::Reading> silence (options.inputs.size());
         for (; ! out.hasFailed() && silentReadings < (frames - silentFrom) / samplesPerReading(); ++silentReadings)
-            printReading (silence);
+            printReading (silence, StrumAnalysis::Reading {
+                                       options.strum ? static_cast<int> (options.strings.size()) : 0, {}, 0 });
     }
 
     /** Ends the run with `code`; the first end wins (a write can fail while Ctrl-C's summary prints). */
@@ -224,13 +225,24 @@ private:
     void printReadings()
     {
         for (live::LiveTuner::Analysis analysis; ! out.hasFailed() && tuner.popAnalysis (analysis);)
-            printReading (analysis.readings);
+            printReading (analysis.readings, analysis.strum);
+    }
+
+    /** In strum mode, each string as the analysis heard it. */
+    std::vector<view::StringModel> stringsOf (const StrumAnalysis::Reading& strum) const
+    {
+        std::vector<view::StringHeard> heard;
+        for (int s = 0; s < strum.strings; ++s)
+            heard.push_back (
+                { strum.each[static_cast<size_t> (s)].sounding, strum.each[static_cast<size_t> (s)].frequency });
+        return view::describeStrings (heard, tuningOf (options));
     }
 
     /** One analysis, every input's reading of it, timed by the analyses before it: the device's
         count starts again whenever it restarts (a JACK device does on every connection change). */
-    void printReading (const std::vector<view::Reading>& readingOfEach)
+    void printReading (const std::vector<view::Reading>& readingOfEach, const StrumAnalysis::Reading& strum)
     {
+        const auto strings = options.strum ? stringsOf (strum) : std::vector<view::StringModel> {};
         const auto seconds = static_cast<double> (++readings) * secondsPerReading();
         auto* line = new juce::DynamicObject();
         const juce::var lineObject (line);
@@ -243,9 +255,18 @@ private:
             if (options.json && several())
                 line->setProperty (name, readingObject (seconds, reading, display, options.analysis));
             else if (options.json)
-                say (juce::JSON::toString (readingObject (seconds, reading, display, options.analysis), true));
+            {
+                auto object = readingObject (seconds, reading, display, options.analysis);
+                if (options.strum)
+                    object.getDynamicObject()->setProperty ("strings", stringsArray (strings));
+                say (juce::JSON::toString (object, true));
+            }
             else
+            {
                 say ((several() ? prefix (static_cast<int> (index)) : juce::String()) + readingLine (seconds, display));
+                for (const auto& string : strings)
+                    say (stringLine (string));
+            }
         }
         if (options.json && several())
             say (juce::JSON::toString (lineObject, true));
@@ -328,6 +349,8 @@ int tuneLive (const Options& options)
     live::LiveTuner tuner (processor, options.analysis,
                            options.inputs.size() > 1 ? options.inputs : std::vector<juce::Array<int>> {});
     tuner.setReference (options.reference);
+    if (options.strum)
+        tuner.setStrum (view::stringTargets (tuningOf (options)));
     {
         const AnswerDeadline answer;
         if (! answer.answered)

@@ -53,6 +53,12 @@ void LiveTuner::setReference (double a4) noexcept
         analysis->setReference (a4);
 }
 
+void LiveTuner::setStrum (std::vector<double> targets)
+{
+    jassert (! running.load());
+    strumTargets = std::move (targets);
+}
+
 bool LiveTuner::isInputPresent (int input) const noexcept
 {
     return input >= 0 && input < kMaxInputs && ((presentInputs.load() >> input) & 1u) != 0;
@@ -99,6 +105,17 @@ void LiveTuner::audioDeviceAboutToStart (juce::AudioIODevice* device)
             analysis->prepare (rate); // sizes and plans its transforms: only when the rate changes
         fineRate = rate;
     }
+    // Strum mode's analysis is sized and planned only when its strings or the rate change.
+    const auto strumming = chosen == view::Analysis::fine && ! strumTargets.empty();
+    if (strumming && (strumTargets != strumPreparedFor || ! juce::exactlyEqual (strumRate, rate)))
+    {
+        strum.prepare (rate, strumTargets);
+        strumPreparedFor = strumTargets;
+        strumRate = rate;
+    }
+    if (strumming)
+        strum.reset();
+    strumMix.assign (strumming ? static_cast<size_t> (blockSize) : 0u, 0.0f);
     const auto hop = fine.front()->getHopSize();
     samplesPerAnalysis = chosen == view::Analysis::fine && hop > 0 ? hop : PitchDetector::kWindowSize;
     samplesSinceStart = 0;
@@ -197,8 +214,17 @@ void LiveTuner::tune (const float* const* inputs, int available, int offset, int
             const float* const first = channelAt (inputs, available, routes[input].first, offset);
             const float* const second = channelAt (inputs, available, routes[input].second, offset);
             auto& analysis = *fine[input];
+            // In strum mode the first input's mix goes to the strings' analysis too.
+            const bool strumming = input == 0 && ! strumMix.empty();
             for (int i = 0; i < count; ++i)
-                analysis.pushSample ((first[i] + second[i]) * 0.5f);
+            {
+                const auto sample = (first[i] + second[i]) * 0.5f;
+                analysis.pushSample (sample);
+                if (strumming)
+                    strumMix[static_cast<size_t> (i)] = sample;
+            }
+            if (strumming)
+                strum.process (strumMix.data(), count);
         }
     }
 
@@ -229,6 +255,8 @@ void LiveTuner::queueReading() noexcept
     for (size_t input = 0; input < slot.readings.size(); ++input)
         slot.readings[input] = getReading (static_cast<int> (input));
     slot.reading = slot.readings.front();
+    if (! strumMix.empty())
+        slot.strum = strum.getReading();
 }
 
 } // namespace vey::live

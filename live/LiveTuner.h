@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/FinePitch.h"
+#include "dsp/StrumAnalysis.h"
 #include "live/InputRoutes.h"
 #include "plugin/PluginProcessor.h"
 #include "view/Analysis.h"
@@ -50,6 +51,7 @@ public:
         juce::int64 analysis = 0;
         view::Reading reading;               // the first input's
         std::vector<view::Reading> readings; // every input's, in order
+        StrumAnalysis::Reading strum;        // in strum mode, the first input's strings
     };
 
     view::Analysis getChosenAnalysis() const noexcept { return chosen; }
@@ -64,6 +66,15 @@ public:
         kept for analyses made later. From the thread that reconfigures the tuner; the audio
         thread reads it at every hop. */
     void setReference (double a4) noexcept;
+
+    /** Strum mode, with the fine analysis: every open string, tuned to `targets` (Hz, string 1
+        first), read at once from the first input beside its reading; none: off. Only while no
+        device runs the tuner, as reconfigure(). */
+    void setStrum (std::vector<double> targets);
+    bool isStrumming() const noexcept { return ! strumTargets.empty(); }
+
+    /** In strum mode, what the last hop heard of each string. */
+    StrumAnalysis::Reading getStrumReading() const noexcept { return strum.getReading(); }
 
     /** Whether any channel of an input is among the running device's active ones (false while
         none runs). A listed input that is not there reads as silence. From any thread. */
@@ -120,6 +131,10 @@ private:
     std::vector<std::unique_ptr<FinePitch>>
         fine;              // one per input, prepared at a start whose rate they were not prepared for
     double fineRate = 0.0; // the rate they were prepared for
+    StrumAnalysis strum;
+    std::vector<double> strumTargets, strumPreparedFor; // none: strum mode off
+    double strumRate = 0.0;
+    std::vector<float> strumMix; // the first input mixed, a device block of it, sized at the start
     std::atomic<double> reference { tuning::kConcertA };
     std::vector<float> zeros;         // a device block of silence, for a channel that is not there
     juce::AudioBuffer<float> scratch; // the input copied for the processor, sized at the start
