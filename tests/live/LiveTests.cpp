@@ -2309,10 +2309,12 @@ TEST_F (LiveCallbackOnJack, NeitherAllocatesNorLocks)
         const char* what;
         Method method;
         std::vector<juce::Array<int>> inputs;
+        bool strum = false; // a guitar's strings, strum mode on the first input
     };
     const Case cases[] = { { "the plug-in's analysis", Method::plugin, {} },
                            { "the fine analysis", Method::fine, {} },
-                           { "the fine analysis, 16 inputs", Method::fine, most } };
+                           { "the fine analysis, 16 inputs", Method::fine, most },
+                           { "the fine analysis in strum mode", Method::fine, {}, true } };
     for (const auto& c : cases)
     {
         const auto method = c.method;
@@ -2328,6 +2330,9 @@ TEST_F (LiveCallbackOnJack, NeitherAllocatesNorLocks)
 
         TunerProcessor processor;
         vey::live::LiveTuner tuner (processor, method, inputs);
+        const std::vector<double> guitar { 329.63, 246.94, 196.0, 146.83, 110.0, 82.41 };
+        if (c.strum)
+            tuner.setStrum (guitar);
         CheckedCallback checked (tuner);
         devices.addAudioCallback (&checked);
 
@@ -2379,6 +2384,15 @@ TEST_F (LiveCallbackOnJack, NeitherAllocatesNorLocks)
         {
             EXPECT_EQ (readings.back().reading.state, vey::view::Reading::State::pitch);
             EXPECT_NEAR (last, 110.0, 110.0 * 0.0006) << "within a cent";
+        }
+        if (c.strum)
+        {
+            // The A string alone, as string 5: no other string borrows its partials.
+            const auto& strings = readings.back().strum;
+            ASSERT_EQ (strings.strings, 6);
+            for (int s = 0; s < 6; ++s)
+                EXPECT_EQ (strings.each[static_cast<size_t> (s)].sounding, s == 4) << "string " << s + 1;
+            EXPECT_NEAR (strings.each[4].frequency, 110.0, 110.0 * 0.0006);
         }
         if (! inputs.empty())
         {
