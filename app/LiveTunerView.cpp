@@ -36,6 +36,7 @@ juce::Array<int> channelsOf (const juce::BigInteger& bits)
 LiveTunerView::LiveTunerView()
 {
     addAndMakeVisible (tiles);
+    addChildComponent (strumView);
     setWantsKeyboardFocus (true);
 
     // A4 in whole hertz, as a player sets it by ear or by the band's pitch: the knob turned,
@@ -117,6 +118,22 @@ view::TuningChoice LiveTunerView::shownTuning() const
     return plain;
 }
 
+std::vector<double> LiveTunerView::wantedStrumTargets() const
+{
+    const auto choice = shownTuning();
+    if (! tunings.strum || choice.strings.empty() || analysisFor (analysis.getSelectedId()) != view::Analysis::fine)
+        return {};
+    return view::stringTargets (choice);
+}
+
+void LiveTunerView::showStrum()
+{
+    const auto strumming = ! strumTargets.empty();
+    strumView.setTuning (shownTuning(), "VEY TUNER: " + tunings.instrument + ", strummed");
+    strumView.setVisible (strumming);
+    tiles.setVisible (! strumming);
+}
+
 void LiveTunerView::readScaleFiles()
 {
     scaleFiles = ScaleFiles::read (tunings);
@@ -139,6 +156,11 @@ void LiveTunerView::tuningChanged (const Tunings& newTunings)
     settings.setTunings (tunings);
     tiles.setTuning (shownTuning());
     tiles.setStrobe (tunings.strobe);
+    // Strum mode's analysis changes only with the tuner stopped: a restart.
+    if (wantedStrumTargets() != strumTargets)
+        retune();
+    else
+        showStrum();
     updateStatus();
 }
 
@@ -205,8 +227,11 @@ void LiveTunerView::retune()
     // The tuner changes only while no device runs it.
     devices.removeAudioCallback (&tuner);
     tuner.reconfigure (analysisFor (analysis.getSelectedId()), inputs);
+    strumTargets = wantedStrumTargets();
+    tuner.setStrum (strumTargets);
     tiles.setTuning (shownTuning());
     tiles.showInputs (titles);
+    showStrum();
     growToLegibleTiles();
     devices.addAudioCallback (&tuner);
     resized();
@@ -515,6 +540,7 @@ void LiveTunerView::resized()
     // Every text in proportion to the window's height (WindowLayout).
     const auto count = tiles.getNumTiles();
     tiles.setBounds (WindowLayout::tilesArea (count, getWidth(), getHeight()));
+    strumView.setBounds (tiles.getBounds());
     // One display holds the controls in its header, right of its title; several get a bar above.
     auto controls = getLocalBounds().removeFromTop (WindowLayout::barHeight (getHeight())).reduced (6, 0);
     if (count == 1)

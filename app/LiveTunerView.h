@@ -3,6 +3,7 @@
 #include "app/InputTiles.h"
 #include "app/ScaleFiles.h"
 #include "app/SettingsFile.h"
+#include "app/StrumView.h"
 #include "app/Tunings.h"
 #include "app/WindowLayout.h"
 #include "live/InputDevices.h"
@@ -51,6 +52,9 @@ private:
     void showTuning();
     void tuningChanged (const Tunings& newTunings);
     void readScaleFiles();
+    /** The strings strum mode tunes to: with it chosen, strings and the fine analysis; else none. */
+    std::vector<double> wantedStrumTargets() const;
+    void showStrum();
     /** The displays' tuning: the knob's reference, with the chosen tuning for the fine analysis. */
     view::TuningChoice shownTuning() const;
     void updateStatus();
@@ -77,6 +81,8 @@ private:
     TunerProcessor processor; // the plug-in's analysis
     live::LiveTuner tuner { processor, view::Analysis::fine };
     InputTiles tiles { tuner };
+    StrumView strumView { tuner };    // in strum mode, in the tiles' place
+    std::vector<double> strumTargets; // the tuner's strings in strum mode; none: off
     juce::Slider reference { juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxLeft }; // the kit's knob
     juce::ComboBox analysis;
     bool eachChannelOnItsOwn = false;

@@ -26,6 +26,7 @@ constexpr const char* kStringsKey = "strings";   // one's own strings' notes, "E
 constexpr const char* kScaleKey = "scale";       // a Scala file's full path; empty: the temperament
 constexpr const char* kKeyboardKey = "keyboard"; // its keyboard map's
 constexpr const char* kMeterKey = "meter";       // "needle" or "strobe"
+constexpr const char* kStrumKey = "strum";       // every string at once
 
 // The framework's properties file: <PROPERTIES> of <VALUE name="..." val="..."/>, or of a VALUE
 // holding its value as an element.
@@ -271,6 +272,7 @@ Tunings Settings::getTunings() const
     tunings.scaleFile = values.getValue (kScaleKey);
     tunings.keyboardFile = tunings.scaleFile.isEmpty() ? juce::String() : values.getValue (kKeyboardKey);
     tunings.strobe = values.getValue (kMeterKey) == "strobe";
+    tunings.strum = values.getBoolValue (kStrumKey, false);
     const auto ownStrings = values.getValue (kStringsKey);
     if (view::stringsNamed (ownStrings))
         tunings.ownStrings = ownStrings;
@@ -295,6 +297,7 @@ bool Settings::setTunings (const Tunings& tunings)
     values.setValue (kScaleKey, tunings.scaleFile);
     values.setValue (kKeyboardKey, tunings.scaleFile.isEmpty() ? juce::String() : tunings.keyboardFile);
     values.setValue (kMeterKey, tunings.strobe ? "strobe" : "needle");
+    values.setValue (kStrumKey, tunings.strum);
     return save();
 }
 

@@ -67,6 +67,16 @@ TuningPanel::TuningPanel (const Tunings& initial, std::function<void (const Tuni
     auto* ownLabel = labels.add (std::make_unique<juce::Label> (juce::String(), "Own strings"));
     ownLabel->attachToComponent (&ownStrings, true);
     addAndMakeVisible (ownStrings);
+    auto* strumLabel = labels.add (std::make_unique<juce::Label> (juce::String(), "Strum"));
+    strumLabel->attachToComponent (&strum, true);
+    strum.setToggleState (initial.strum, juce::dontSendNotification);
+    strum.setTooltip ("Every string of the instrument at once, as a strum sounds them: a row each");
+    strum.onClick = [this]
+    {
+        if (onChange)
+            onChange (getTunings());
+    };
+    addAndMakeVisible (strum);
     for (const auto& [box, text] : rows)
     {
         auto* label = labels.add (std::make_unique<juce::Label> (juce::String(), text));
@@ -74,7 +84,7 @@ TuningPanel::TuningPanel (const Tunings& initial, std::function<void (const Tuni
         addAndMakeVisible (box);
         box->onChange = [this, box = box] { changed (*box); };
     }
-    setSize (kLabelWidth + 300 + 2 * kGap, static_cast<int> (std::size (rows) + 1) * (kRowHeight + kGap) + kGap);
+    setSize (kLabelWidth + 300 + 2 * kGap, static_cast<int> (std::size (rows) + 2) * (kRowHeight + kGap) + kGap);
 }
 
 Tunings TuningPanel::getTunings() const
@@ -92,6 +102,7 @@ Tunings TuningPanel::getTunings() const
     tunings.scaleFile = scaleFile;
     tunings.keyboardFile = scaleFile.isEmpty() ? juce::String() : keyboardFile;
     tunings.strobe = meter.getSelectedId() == kStrobeItem;
+    tunings.strum = strum.getToggleState();
     return tunings;
 }
 
@@ -190,7 +201,7 @@ void TuningPanel::resized()
 {
     auto area = getLocalBounds().reduced (kGap);
     for (auto* box : std::initializer_list<juce::Component*> { &temperament, &tonic, &scale, &keyboard, &names,
-                                                               &instrument, &ownStrings, &transpose, &meter })
+                                                               &instrument, &ownStrings, &strum, &transpose, &meter })
     {
         box->setBounds (area.removeFromTop (kRowHeight).withTrimmedLeft (kLabelWidth));
         area.removeFromTop (kGap);

@@ -29,7 +29,8 @@ public:
     void chooseKeyboardMap (const juce::File& file);
 
     juce::ComboBox temperament, tonic, scale, keyboard, names, instrument, transpose, meter;
-    juce::TextEditor ownStrings; // with "own strings": their notes, "D2,A2,D3,G3,B3,E4"
+    juce::TextEditor ownStrings;                         // with "own strings": their notes, "D2,A2,D3,G3,B3,E4"
+    juce::ToggleButton strum { "every string at once" }; // strum mode, with strings
 
 private:
     void changed (juce::ComboBox& box);

@@ -27,6 +27,7 @@ struct Tunings
     juce::String instrument; // a name of the instruments' table, or kOwnStrings; empty: every note
     juce::String ownStrings; // with kOwnStrings, their notes as "D2,A2,D3,G3,B3,E4"
     bool strobe = false;     // the meter a strobe band, not a needle
+    bool strum = false;      // with strings: every string at once, a row each
 
     /** The display model's choice at this reference, with the scale as read from its files
         (null: the temperament). */
@@ -48,7 +49,8 @@ struct Tunings
     {
         return temperament == other.temperament && tonic == other.tonic && scaleFile == other.scaleFile
                && keyboardFile == other.keyboardFile && names == other.names && transpose == other.transpose
-               && instrument == other.instrument && ownStrings == other.ownStrings && strobe == other.strobe;
+               && instrument == other.instrument && ownStrings == other.ownStrings && strobe == other.strobe
+               && strum == other.strum;
     }
     bool operator!= (const Tunings& other) const { return ! (*this == other); }
 };

@@ -635,10 +635,16 @@ void rendered (const std::string& soundFont)
                 truth.ringsUntil = ringsUntil (alone.back(), notes[i].onset);
                 if (velocity == 100)
                 {
-                    char one[64];
-                    std::snprintf (one, sizeof one, " %+.2f c (rings %.1f s)",
-                                   strum::cents (truth.hz, strum::keyHz (keys[i])),
-                                   (truth.ringsUntil - notes[i].onset) / kRate);
+                    // The next partials over their numbers: a first partial off its series is the
+                    // sample's own, and a reading of the series lies off it.
+                    const int from = notes[i].onset + samplesOf (kTruthFrom),
+                              to = notes[i].onset + samplesOf (kTruthTo);
+                    const double second = firstPartialOf (alone.back(), from, to, 2.0 * truth.hz) / 2.0;
+                    const double third = firstPartialOf (alone.back(), from, to, 3.0 * truth.hz) / 3.0;
+                    char one[96];
+                    std::snprintf (one, sizeof one, " %+.2f c (2nd %+.2f c, 3rd %+.2f c)",
+                                   strum::cents (truth.hz, strum::keyHz (keys[i])), strum::cents (second, truth.hz),
+                                   strum::cents (third, truth.hz));
                     truths += (truths.empty() ? "" : ", ") + noteName (keys[i]) + one;
                 }
             }
@@ -648,7 +654,9 @@ void rendered (const std::string& soundFont)
             judge (take, strum::targetsOf (keys), row);
         }
         printRow (row);
-        std::printf ("  truths at velocity 100, from equal temperament: %s\n", truths.c_str());
+        std::printf ("  truths at velocity 100, from equal temperament (the next partials over their numbers, from the "
+                     "first):\n    %s\n",
+                     truths.c_str());
     }
 }
 #endif

@@ -5,6 +5,7 @@
 #include "app/LiveTunerView.h"
 #include "app/SettingsFile.h"
 #include "app/StageDisplay.h"
+#include "app/StrumDisplay.h"
 #include "app/TileGrid.h"
 #include "app/WindowLayout.h"
 #include "live/InputDevices.h"
@@ -1218,6 +1219,50 @@ TEST_F (LiveApp, NamesEachInputsNearestGuitarString)
     const auto frame = waitForFrame (read);
     EXPECT_TRUE (read (frame)) << "B far of its string, A in tune with its";
     keepFrame (frame, "live-app-guitar-strings");
+    closeApp (*app);
+}
+
+TEST_F (LiveApp, AStrumShowsEveryStringARowEachAndNoneForTheMutedOne)
+{
+    // The tone client's strum, every two seconds: E2 12 cents flat, A2 3 sharp, D3 0.4 sharp, G3
+    // muted, B3 25 sharp, E4 0.3 flat. A guitar in strum mode shows a row a string, string 1 at
+    // the top: each needle in its band's colour, the muted G's row with none.
+    tone.reset();
+    ASSERT_NO_FATAL_FAILURE (startTone ("strum"));
+    ASSERT_NO_FATAL_FAILURE (rememberToneClient ({ 3 }));
+    vey::app::Tunings guitar;
+    guitar.instrument = "guitar";
+    guitar.strum = true;
+    ASSERT_TRUE (vey::app::Settings().setTunings (guitar));
+    const auto app = startApp();
+    ASSERT_GE (app->waitForLine ("Tuning one input with the fine analysis.", 15s), 0)
+        << joined (app->outputLines()) << joined (app->errorLines());
+    ASSERT_TRUE (window.find ("VEY TUNER"));
+
+    const auto size = windowFor (1);
+    const auto area = vey::app::WindowLayout::tilesArea (1, size.x, size.y);
+    const auto display = vey::app::StrumDisplay::describe (std::vector<vey::view::StringModel> (6), {}, area.getWidth(),
+                                                           area.getHeight(), vey::ui::theme());
+    const auto meterOf = [&] (int number)
+    { return display.rows[static_cast<size_t> (number - 1)].meter + area.getPosition(); };
+    const auto needles = [&] (const juce::Image& image, int number)
+    {
+        int count = 0;
+        for (const auto band : { vey::view::Band::inTune, vey::view::Band::near, vey::view::Band::far })
+            count += countPixels (image, meterOf (number), kPalette.needleFor (band), 20);
+        return count;
+    };
+    const auto shown = [&] (const juce::Image& image)
+    {
+        return image.getWidth() == size.x && image.getHeight() == size.y
+               && countPixels (image, meterOf (1), kPalette.inTune, 20) > 10
+               && countPixels (image, meterOf (2), kPalette.far, 20) > 10
+               && countPixels (image, meterOf (4), kPalette.inTune, 20) > 10
+               && countPixels (image, meterOf (6), kPalette.near, 20) > 10 && needles (image, 3) == 0;
+    };
+    const auto frame = waitForFrame (shown);
+    keepFrame (frame, "live-app-strum");
+    EXPECT_TRUE (shown (frame)) << "E4 and D3 in tune, B3 far, E2 near, the muted G none";
     closeApp (*app);
 }
 

@@ -9,7 +9,10 @@
 // With STEPS, a third output, "steps", plays them over and over once connected: a player
 // changing notes and an input dropping periods. STEPS is a list of tone and milliseconds, as
 // "a2:700,b3:700,-:100", where "-" is silence. STEPS "copies:N" instead adds N outputs, "copy1"
-// to "copyN", each playing the A string: a stage box's many inputs.
+// to "copyN", each playing the A string: a stage box's many inputs. STEPS "strum" adds one
+// output, "strum": a guitar strummed every two seconds (tests/StrumSignals.h), its strings off
+// by kStrumCents, the G string muted.
+#include "tests/StrumSignals.h"
 #include "tests/TestSignals.h"
 
 #include <jack/jack.h>
@@ -46,6 +49,15 @@ struct Copy
     size_t position = 0;
 };
 std::vector<Copy> copies;
+
+/** The strum's output: one strum, two seconds long, over and over. */
+constexpr double kStrumCents[] = { -12.0, 3.0, 0.4, 0.0, 25.0, -0.3 }; // E2 A2 D3 G3 B3 E4
+struct Strum
+{
+    jack_port_t* port = nullptr; // none without STEPS "strum"
+    std::vector<float> loop;
+    size_t position = 0;
+} strumOut;
 
 /** One of the steps' output: a tone's loop, or silence, for so many samples. */
 struct Step
@@ -122,6 +134,17 @@ int process (jack_nframes_t frames, void*)
                 copy.position = (copy.position + 1) % loop.size();
         }
     }
+    if (strumOut.port != nullptr)
+    {
+        auto* out = static_cast<float*> (jack_port_get_buffer (strumOut.port, frames));
+        const bool playing = jack_port_connected (strumOut.port) > 0;
+        for (jack_nframes_t i = 0; i < frames; ++i)
+        {
+            out[i] = playing ? strumOut.loop[strumOut.position] : 0.0f;
+            if (playing)
+                strumOut.position = (strumOut.position + 1) % strumOut.loop.size();
+        }
+    }
     if (steps.port != nullptr)
     {
         auto* out = static_cast<float*> (jack_port_get_buffer (steps.port, frames));
@@ -184,6 +207,14 @@ int main (int argc, char** argv)
             copies[i].port =
                 jack_port_register (client, copies[i].name.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
         }
+    }
+    else if (copiesAsked == "strum")
+    {
+        namespace strum = vey::test::strum;
+        auto strings = strum::guitar (std::vector<double> (std::begin (kStrumCents), std::end (kStrumCents)));
+        strings[3].muted = true;
+        strumOut.loop = strum::strum (strings, rate, 2 * rate, 0);
+        strumOut.port = jack_port_register (client, "strum", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
     }
     else if (argc > 2)
     {
