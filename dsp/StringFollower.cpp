@@ -62,11 +62,16 @@ void StringFollower::add (double found) noexcept
 double StringFollower::median() const noexcept
 {
     // The last `count` findings are the entries before `next`.
+    // At most five, sorted by insertion as they are taken.
     std::array<double, kHopsInMedian> sorted {};
-    for (int i = 0; i < count; ++i)
-        sorted[static_cast<size_t> (i)] =
-            recent[static_cast<size_t> ((next - 1 - i + 2 * kHopsInMedian) % kHopsInMedian)];
-    std::sort (sorted.begin(), sorted.begin() + count);
+    for (int i = 0; i < count && i < kHopsInMedian; ++i)
+    {
+        const auto value = recent[static_cast<size_t> ((next - 1 - i + 2 * kHopsInMedian) % kHopsInMedian)];
+        int at = i;
+        for (; at > 0 && sorted[static_cast<size_t> (at - 1)] > value; --at)
+            sorted[static_cast<size_t> (at)] = sorted[static_cast<size_t> (at - 1)];
+        sorted[static_cast<size_t> (at)] = value;
+    }
     const auto middle = static_cast<size_t> (count / 2);
     return count % 2 == 1 ? sorted[middle] : 0.5 * (sorted[middle - 1] + sorted[middle]);
 }
