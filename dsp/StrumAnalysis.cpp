@@ -55,7 +55,14 @@ struct StrumAnalysis::Transforms
     };
     std::vector<Frame> frames; // shortest first
     float* in = nullptr;
-    fftwf_complex* spectrum[2] = { nullptr, nullptr }; // the newer frame's, then the earlier one's
+    // The last hops' spectra, each of the frame ending at its hop: the newer frame's is this
+    // hop's, the earlier one's a quarter frame back, taken from here when that hop's frame was
+    // of the same size (one transform a hop, not two).
+    static constexpr int kHistory = 8;
+    std::array<fftwf_complex*, kHistory> history {};
+    std::array<int, kHistory> historySize {};
+    std::array<std::uint64_t, kHistory> historyHop {};
+    fftwf_complex* earlier = nullptr; // an earlier frame transformed afresh
     std::vector<float> scratch;
     std::vector<SpectrumPeak> peaks;
 
@@ -66,10 +73,11 @@ struct StrumAnalysis::Transforms
         const std::lock_guard<std::mutex> held (fftwPlanningLock());
         const auto largest = static_cast<size_t> (sizes.back());
         in = fftwf_alloc_real (largest);
-        for (auto*& each : spectrum)
+        for (auto*& each : history)
             each = fftwf_alloc_complex (largest / 2 + 1);
+        earlier = fftwf_alloc_complex (largest / 2 + 1);
         for (const auto size : sizes)
-            frames.push_back ({ size, fftwf_plan_dft_r2c_1d (size, in, spectrum[0], FFTW_ESTIMATE), blackman (size) });
+            frames.push_back ({ size, fftwf_plan_dft_r2c_1d (size, in, earlier, FFTW_ESTIMATE), blackman (size) });
     }
 
     ~Transforms()
@@ -78,8 +86,9 @@ struct StrumAnalysis::Transforms
         for (auto& frame : frames)
             fftwf_destroy_plan (frame.plan);
         fftwf_free (in);
-        for (auto* each : spectrum)
+        for (auto* each : history)
             fftwf_free (each);
+        fftwf_free (earlier);
     }
 
     Transforms (const Transforms&) = delete;
@@ -126,6 +135,8 @@ void StrumAnalysis::reset() noexcept
     hops = 0;
     for (auto& follower : followers)
         follower.reset();
+    if (transforms != nullptr)
+        transforms->historySize.fill (0); // no spectrum of the last run is this one's earlier frame
     publish (Reading { strings, {}, 0 });
 }
 
@@ -161,26 +172,40 @@ void StrumAnalysis::analyse() noexcept
             chosen = i;
     const auto& f = t.frames[chosen];
     const int size = f.size, delay = size / 4;
-    // The two frames, a quarter frame apart, each windowed and transformed.
-    for (int j = 0; j < 2; ++j)
+    // The two frames, a quarter frame apart, each windowed and transformed; the earlier one kept
+    // from its own hop where it can be.
+    const auto transform = [&] (int endsBefore, fftwf_complex* into)
     {
-        ring.copyLatest (t.in, size, j * delay);
+        ring.copyLatest (t.in, size, endsBefore);
         for (int i = 0; i < size; ++i)
             t.in[i] *= f.window[static_cast<size_t> (i)];
-        fftwf_execute_dft_r2c (f.plan, t.in, t.spectrum[j]);
-    }
+        fftwf_execute_dft_r2c (f.plan, t.in, into);
+    };
+    const auto slot = static_cast<size_t> (hops % Transforms::kHistory);
+    fftwf_complex* const newer = t.history[slot];
+    transform (0, newer);
+    t.historySize[slot] = size;
+    t.historyHop[slot] = hops;
+    fftwf_complex* earlier = t.earlier;
+    const auto back = static_cast<std::uint64_t> (delay / hop);
+    const auto then = static_cast<size_t> ((hops + Transforms::kHistory - back) % Transforms::kHistory);
+    if (delay % hop == 0 && back < Transforms::kHistory && hops >= back && t.historySize[then] == size
+        && t.historyHop[then] == hops - back)
+        earlier = t.history[then];
+    else
+        transform (delay, earlier);
     const auto binWidth = sampleRate / size;
     const auto lowest = *std::min_element (targets.begin(), targets.begin() + strings);
     const auto highest = *std::max_element (targets.begin(), targets.begin() + strings);
     // A sine of the least level, as its peak's power shows through the window (its gain 0.42).
-    const auto leastPower = std::pow (kLeastLevel * 0.42 * frame * 0.5, 2.0);
+    const auto leastPower = std::pow (kLeastLevel * 0.42 * size * 0.5, 2.0);
     const auto found =
-        SpectrumPeaks::find (t.spectrum[0], t.spectrum[1], frame, binWidth, lowest / kReachOfStrings / 1.1,
+        SpectrumPeaks::find (newer, earlier, size, binWidth, lowest / kReachOfStrings / 1.1,
                              std::min (0.45 * sampleRate, highest * StringSearch::kMostPartials * kReachOfStrings),
                              leastPower, t.scratch.data(), t.peaks.data(), StringSearch::kMostPeaks);
     std::sort (t.peaks.begin(), t.peaks.begin() + found.count,
                [] (const SpectrumPeak& a, const SpectrumPeak& b) { return a.frequency < b.frequency; });
-    const auto each = search.search (t.peaks.data(), found.count, found.floorPower, binWidth, t.spectrum[0], t.spectrum[1], size);
+    const auto each = search.search (t.peaks.data(), found.count, found.floorPower, binWidth, newer, earlier, size);
 
     Reading reading;
     reading.strings = strings;
