@@ -16,11 +16,13 @@ SpectrumPeaks SpectrumPeaks::find (const SpectrumBin* newer, const SpectrumBin* 
                + static_cast<double> (newer[bin][1]) * newer[bin][1];
     };
 
-    // The noise: the median bin's power.
-    for (int bin = 0; bin < bins; ++bin)
-        scratch[bin] = static_cast<float> (powerAt (bin));
-    auto* middle = scratch + bins / 2;
-    std::nth_element (scratch, middle, scratch + bins);
+    // The noise: the median bin's power, of every eighth bin (a partial's peak is a few bins of
+    // thousands: the median is the floor's either way, at an eighth of the cost).
+    int sampled = 0;
+    for (int bin = 0; bin < bins; bin += kMedianStride)
+        scratch[sampled++] = static_cast<float> (powerAt (bin));
+    auto* middle = scratch + sampled / 2;
+    std::nth_element (scratch, middle, scratch + sampled);
     const double median = *middle;
 
     const int first = std::max (2, static_cast<int> (lowestHz / binWidth));

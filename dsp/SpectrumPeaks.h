@@ -17,6 +17,7 @@ struct SpectrumPeaks
 {
     static constexpr double kFloorOfStrongest = 1.0e-5; // -50 dB
     static constexpr double kFloorOverMedian = 30.0;
+    static constexpr int kMedianStride = 8; // the noise from every eighth bin
 
     const SpectrumPeak* peaks = nullptr;
     int count = 0;

@@ -1,7 +1,6 @@
 #include "dsp/StringSearch.h"
 
 #include "dsp/HarmonicFrequency.h"
-#include "dsp/PartialFit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +14,6 @@ constexpr double kSearchCents = 110.0;       // either way of a string's note: a
 constexpr double kPartialCents = 30.0;       // a partial this near where its number puts it is it
 constexpr double kPartialBins = 1.5;         // or this near, where the bins are wider
 constexpr double kClearBins = 4.0;           // a partial this far from every other string's is its own alone
-constexpr double kPartableBins = 0.75;        // a partial nearer than this to another string's cannot be parted from it
 constexpr double kClaimOverNeighbour = 2.0;  // a lower string explains this much over its louder neighbour
 constexpr double kFoundOfStrongest = 3.0e-5; // a string's unexplained power, of the strongest peak (-45 dB)
 constexpr double kFirstOfSeries = 0.01;      // a string's first partial's share of its series' power (-20 dB)
@@ -70,8 +68,7 @@ bool StringSearch::onAnotherString (double hz, int self) const noexcept
 }
 
 std::array<StringSearch::Found, StringSearch::kMostStrings>
-StringSearch::search (const SpectrumPeak* peaks, int count, double floorPower, double binWidth,
-                      const SpectrumBin* newer, const SpectrumBin* earlier, int frameSize) noexcept
+StringSearch::search (const SpectrumPeak* peaks, int count, double floorPower, double binWidth) noexcept
 {
     count = std::min (count, kMostPeaks);
     std::fill (claimed.begin(), claimed.begin() + count, 0.0);
@@ -148,68 +145,40 @@ StringSearch::search (const SpectrumPeak* peaks, int count, double floorPower, d
         }
     }
 
-    // Each string found, its frequency from its partials: first from those clear of every other
-    // string's; then with those that share a lobe too, parted from the others' partials where
-    // the first pass puts them.
-    std::array<double, kMostStrings> clearOf {};
-    for (const bool parting : { false, true })
+    // Each string found, its frequency from its partials clear of every other's.
+    for (int s = 0; s < strings; ++s)
     {
-        std::array<double, kMostStrings> estimates {};
-        for (int s = 0; s < strings; ++s)
+        const auto fundamental = fundamentals[static_cast<size_t> (s)];
+        if (! (fundamental > 0.0))
+            continue;
+        StretchedSeries series;
+        double weights = 0.0, weighted = 0.0;
+        for (int k = 1; k <= kMostPartials; ++k)
         {
-            const auto fundamental = fundamentals[static_cast<size_t> (s)];
-            if (! (fundamental > 0.0))
+            const auto p = peakNear (peaks, count, k * fundamental, binWidth);
+            if (p < 0)
                 continue;
-            StretchedSeries series;
-            double weights = 0.0, weighted = 0.0;
-            for (int k = 1; k <= kMostPartials; ++k)
+            bool clear = true;
+            for (int other = 0; other < strings && clear; ++other)
             {
-                const auto p = peakNear (peaks, count, k * fundamental, binWidth);
-                if (p < 0)
+                const auto f = fundamentals[static_cast<size_t> (other)];
+                if (other == s || ! (f > 0.0))
                     continue;
-                // The other strings' partials that share this one's lobe, where they lie.
-                std::array<double, PartialFit::kMostKnown> sharing {};
-                int shared = 0;
-                for (int other = 0; other < strings; ++other)
-                {
-                    const auto f = fundamentals[static_cast<size_t> (other)];
-                    if (other == s || ! (f > 0.0))
-                        continue;
-                    const auto nearest = std::max (1.0, std::round (peaks[p].frequency / f)) * f;
-                    if (std::abs (nearest - peaks[p].frequency) > kClearBins * binWidth)
-                        continue;
-                    const auto placed = clearOf[static_cast<size_t> (other)] > 0.0 ? clearOf[static_cast<size_t> (other)] : f;
-                    if (shared < PartialFit::kMostKnown)
-                        sharing[static_cast<size_t> (shared++)] = std::max (1.0, std::round (peaks[p].frequency / f)) * placed / binWidth;
-                }
-                if (shared > 0 && ! parting)
-                    continue;
-                // Partials nearer than this share one place: no fit parts them.
-                bool partable = true;
-                for (int i = 0; i < shared; ++i)
-                    partable = partable && std::abs (sharing[static_cast<size_t> (i)] - peaks[p].frequency / binWidth) >= kPartableBins;
-                if (! partable)
-                    continue;
-                const auto frequency = shared == 0 ? peaks[p].frequency
-                                                   : PartialFit::fit (newer, earlier, frameSize, peaks[p].frequency / binWidth,
-                                                                      sharing.data(), shared)
-                                                         * binWidth;
-                const auto weight = static_cast<double> (k) * k * peaks[p].power;
-                series.add (k, frequency, weight);
-                weights += weight;
-                weighted += weight * frequency / k;
+                const auto nearest = std::max (1.0, std::round (peaks[p].frequency / f)) * f;
+                clear = std::abs (nearest - peaks[p].frequency) > kClearBins * binWidth;
             }
-            if (! (weights > 0.0))
-                continue; // none of its partials its own: its first peak stands
-            const auto fit = series.fit (kLargestStretch);
-            estimates[static_cast<size_t> (s)] = series.tellsStretch (fit) ? fit.frequencyOf (1.0) : weighted / weights;
+            if (! clear)
+                continue;
+            const auto weight = static_cast<double> (k) * k * peaks[p].power;
+            series.add (k, peaks[p].frequency, weight);
+            weights += weight;
+            weighted += weight * peaks[p].frequency / k;
         }
-        if (! parting)
-            clearOf = estimates;
-        else
-            for (int s = 0; s < strings; ++s)
-                if (estimates[static_cast<size_t> (s)] > 0.0)
-                    found[static_cast<size_t> (byPitch[static_cast<size_t> (s)].index)].frequency = estimates[static_cast<size_t> (s)];
+        if (! (weights > 0.0))
+            continue; // none of its partials its own: its first peak stands
+        const auto fit = series.fit (kLargestStretch);
+        const auto frequency = series.tellsStretch (fit) ? fit.frequencyOf (1.0) : weighted / weights;
+        found[static_cast<size_t> (byPitch[static_cast<size_t> (s)].index)].frequency = frequency;
     }
     return found;
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "dsp/HarmonicFrequency.h"
-
 #include <array>
 
 namespace vey
@@ -23,11 +21,8 @@ struct SpectrumPeak
     power itself: a lower string claims the power its own
     series would have at each of its partials (as much as the louder of its neighbouring
     partials, twice over), so that the A string's third partial, which lies near the high E, is
-    no high E. Its frequency is from its partials: the mean of each one's frequency over its
-    number, weighed by number squared times power (or the first partial of their stretched series
-    where they stretch). A partial that lies clear of every other string's is taken as its peak
-    says; one that shares its lobe with another string's is parted from it (PartialFit), at the
-    frequency the other string's clear partials put that one. */
+    no high E. Its frequency is from its partials that lie clear of every other string's: the mean
+    of each one's frequency over its number, weighed by number squared times power. */
 class StringSearch
 {
 public:
@@ -44,11 +39,10 @@ public:
     /** For strings tuned to `targets` (Hz, any order, `count` of them). */
     void prepare (const double* targets, int count) noexcept;
 
-    /** The strings in `peaks` (ascending in frequency, `count` of them) of the spectra of two
-        frames a quarter frame apart (`frameSize` samples, bins `binWidth` Hz wide), in the order of the targets; `floorPower` is
-        the least power a partial is heard at. */
-    std::array<Found, kMostStrings> search (const SpectrumPeak* peaks, int count, double floorPower, double binWidth,
-                                            const SpectrumBin* newer, const SpectrumBin* earlier, int frameSize) noexcept;
+    /** The strings in `peaks` (ascending in frequency, `count` of them) of a spectrum of this bin
+        width, in the order of the targets; `floorPower` is the least power a partial is heard at. */
+    std::array<Found, kMostStrings> search (const SpectrumPeak* peaks, int count, double floorPower,
+                                            double binWidth) noexcept;
 
 private:
     /** Whether `hz` lies in the search of a string other than byPitch[self]. */
