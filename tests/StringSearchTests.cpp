@@ -2,3 +2,114 @@
 #include "dsp/StringSearch.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr double kBinWidth = 48000.0 / 16384.0;
+
+double keyHz (int key) { return 440.0 * std::pow (2.0, (key - 69) / 12.0); }
+double cents (double hz, double reference) { return 1200.0 * std::log2 (hz / reference); }
+
+/** A string's partials as peaks: partial k at k f with power 1 / k^4 (as a plucked string's
+    fall), `gain` times over. */
+void addString (std::vector<vey::SpectrumPeak>& peaks, double hz, double gain = 1.0, int partials = 12)
+{
+    for (int k = 1; k <= partials; ++k)
+        peaks.push_back ({ k * hz, gain / std::pow (k, 4.0) });
+}
+
+/** Peaks at one frequency merge into one, their powers summed, as one lobe shows them. */
+std::vector<vey::SpectrumPeak> merged (std::vector<vey::SpectrumPeak> peaks)
+{
+    std::sort (peaks.begin(), peaks.end(), [] (const auto& a, const auto& b) { return a.frequency < b.frequency; });
+    std::vector<vey::SpectrumPeak> out;
+    for (const auto& p : peaks)
+        if (! out.empty() && p.frequency - out.back().frequency < 2.0 * kBinWidth)
+            out.back() = { out.back().power >= p.power ? out.back().frequency : p.frequency,
+                           out.back().power + p.power };
+        else
+            out.push_back (p);
+    return out;
+}
+} // namespace
+
+TEST (StringSearch, FindsEachStringNearItsNoteAndNoneThatALowerStringsPartialsExplain)
+{
+    // A guitar, string 1 (E4) first; each case the strings sounding (lowest first: E2 A2 D3 G3 B3
+    // E4), their cents off, and what must be found.
+    const std::vector<int> keys { 40, 45, 50, 55, 59, 64 };
+    std::vector<double> targets;
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key)
+        targets.push_back (keyHz (*key));
+    const struct
+    {
+        const char* what;
+        std::vector<double> detunes;
+        std::vector<bool> sounding; // lowest first
+    } cases[] = {
+        { "all in tune", { 0, 0, 0, 0, 0, 0 }, { true, true, true, true, true, true } },
+        { "each off, one nearly a semitone", { -30, 20, -45, 95, 35, -15 }, { true, true, true, true, true, true } },
+        { "the high E silent: the low E's fourth and the A's third on its note",
+          { 0, -1.955, 0, 0, 0, 0 },
+          { true, true, true, true, true, false } },
+        { "the B silent: the low E's third on its note",
+          { 1.955, 0, 0, 0, 0, 0 },
+          { true, true, true, true, false, true } },
+        { "the A alone", { 0, 30, 0, 0, 0, 0 }, { false, true, false, false, false, false } },
+        { "the high E in unison with the low E's fourth, and sounding",
+          { 0, 0, 0, 0, 0, 0 },
+          { true, false, false, false, false, true } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<vey::SpectrumPeak> peaks;
+        for (size_t s = 0; s < keys.size(); ++s)
+            if (c.sounding[s])
+                addString (peaks, keyHz (keys[s]) * std::pow (2.0, c.detunes[s] / 1200.0));
+        peaks = merged (peaks);
+        vey::StringSearch search;
+        search.prepare (targets.data(), static_cast<int> (targets.size()));
+        const auto found = search.search (peaks.data(), static_cast<int> (peaks.size()), 1e-9, kBinWidth);
+        for (size_t s = 0; s < keys.size(); ++s)
+        {
+            const auto number = keys.size() - s; // string 1 is the highest
+            const auto& f = found[number - 1];
+            EXPECT_EQ (f.frequency > 0.0, c.sounding[s]) << "string " << number << " at " << f.frequency;
+            if (c.sounding[s] && f.frequency > 0.0)
+            {
+                EXPECT_NEAR (cents (f.frequency, keyHz (keys[s])), c.detunes[s], 2.0) << "string " << number;
+            }
+        }
+    }
+}
+
+TEST (StringSearch, ASearchReachesASemitoneAndATenthOrHalfWayToANearerString)
+{
+    // A string 105 cents sharp is still it; 115 cents is not. A ukulele's G4 and A4 lie a tone
+    // apart: each reaches half way.
+    const double e2 = keyHz (40);
+    for (const auto& [off, found] :
+         { std::pair { 105.0, true }, std::pair { -105.0, true }, std::pair { 115.0, false } })
+    {
+        std::vector<vey::SpectrumPeak> peaks;
+        addString (peaks, e2 * std::pow (2.0, off / 1200.0));
+        vey::StringSearch search;
+        search.prepare (&e2, 1);
+        EXPECT_EQ (search.search (peaks.data(), static_cast<int> (peaks.size()), 1e-9, kBinWidth)[0].frequency > 0.0,
+                   found)
+            << off << " cents";
+    }
+    const double ukulele[] = { keyHz (69), keyHz (64), keyHz (60), keyHz (67) };
+    std::vector<vey::SpectrumPeak> peaks;
+    addString (peaks, keyHz (67) * std::pow (2.0, 110.0 / 1200.0)); // the G 110 cents sharp: nearer the A
+    vey::StringSearch search;
+    search.prepare (ukulele, 4);
+    const auto found = search.search (peaks.data(), static_cast<int> (peaks.size()), 1e-9, kBinWidth);
+    EXPECT_GT (found[0].frequency, 0.0) << "taken for the A, a tone above the G";
+    EXPECT_FALSE (found[3].frequency > 0.0);
+}
