@@ -10,7 +10,7 @@ namespace vey
 
 namespace
 {
-constexpr int kShortestLagFloor = 2; // low rates would otherwise search lag 0 or 1
+constexpr int kShortestLagFloor = 2;         // low rates would otherwise search lag 0 or 1
 constexpr int kLongestLag = PitchDetector::kWindowSize - 1;
 constexpr float kMeanSquareScale = 0.00048828125f; // 1 / 2048, exact
 constexpr float kSilenceGate = 1e-4f;              // RMS below this publishes 0
