@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Strum mode's accuracy benchmark (bench/StrumAccuracy.cpp): synthetic strums of exactly known
+# pitch, its cost beside the contract detector's, and strums rendered by FluidSynth from the
+# General MIDI font (installs FluidSynth's headers and the font when they are missing). Builds the
+# program in Release and runs it; a few seconds.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+
+vey_install_packages libfluidsynth-dev fluid-soundfont-gm
+build="$VEY_ROOT/build/bench"
+vey_configure "$build" Release
+cmake --build "$build" --target vey_strum_accuracy -j "$(vey_jobs)"
+"$build/bench/vey_strum_accuracy" "$@"
