@@ -94,7 +94,7 @@ StringSearch::search (const SpectrumPeak* peaks, int count, double floorPower, d
         {
             const auto fundamental = peaks[p].frequency;
             const auto own = unexplained (p);
-            if (fundamental < string.lowest || fundamental > string.highest || own < least)
+            if (fundamental < string.lowest || fundamental > string.highest)
                 continue;
             double score = 0.0;
             for (int k = 1; k <= kMostPartials && k * fundamental <= highestPeak * 1.02; ++k)

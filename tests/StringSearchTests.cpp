@@ -88,6 +88,24 @@ TEST (StringSearch, FindsEachStringNearItsNoteAndNoneThatALowerStringsPartialsEx
     }
 }
 
+TEST (StringSearch, AStringIsNoStringOnAHigherStringsPartialsAlone)
+{
+    // The high E sounds; at the muted B's note, a faint peak (a resonance, -60 dB). The high E's
+    // third partial lies on the B's fourth: the faint peak with it is no B string, as its own
+    // first partial carries almost none of that series.
+    const double b3 = keyHz (59), e4 = keyHz (64);
+    const double targets[] = { e4, b3 };
+    std::vector<vey::SpectrumPeak> peaks;
+    addString (peaks, e4);
+    peaks.push_back ({ b3, 1e-6 });
+    peaks = merged (peaks);
+    vey::StringSearch search;
+    search.prepare (targets, 2);
+    const auto found = search.search (peaks.data(), static_cast<int> (peaks.size()), 1e-9, kBinWidth);
+    EXPECT_NEAR (found[0].frequency, e4, 1e-6);
+    EXPECT_FALSE (found[1].frequency > 0.0) << "a B at " << found[1].frequency;
+}
+
 TEST (StringSearch, ASearchReachesASemitoneAndATenthOrHalfWayToANearerString)
 {
     // A string 105 cents sharp is still it; 115 cents is not. A ukulele's G4 and A4 lie a tone

@@ -250,6 +250,7 @@ TEST_F (SettingsFile, KeepsTheTuningAndReadsWhatItDoesNotKnowAsTheDefault)
     chosen.keyboardFile = "/scales/19.kbm";
     chosen.strobe = true;
     chosen.ownStrings = "D2,A2,D3,G3,B3,E4";
+    chosen.strum = true;
     {
         vey::app::Settings settings (file);
         EXPECT_EQ (settings.getTunings(), Tunings {}) << "equal on C in English at concert pitch by default";
