@@ -83,8 +83,8 @@ struct StrumAnalysis::Transforms
     ~Transforms()
     {
         const std::lock_guard<std::mutex> held (fftwPlanningLock());
-        for (auto& frame : frames)
-            fftwf_destroy_plan (frame.plan);
+        for (auto& planned : frames)
+            fftwf_destroy_plan (planned.plan);
         fftwf_free (in);
         for (auto* each : history)
             fftwf_free (each);
