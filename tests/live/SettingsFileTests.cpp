@@ -293,6 +293,7 @@ TEST_F (SettingsFile, KeepsTheTuningAndReadsWhatItDoesNotKnowAsTheDefault)
     const auto edited = file.loadFileAsString()
                             .replace ("/scales/19 equal.scl", "") // its map left alone: none without a scale
                             .replace ("strobe", "kaleidoscope")
+                            .replace ("name=\"strum\" val=\"1\"", "name=\"strum\" val=\"perhaps\"")
                             .replace ("D2,A2,D3,G3,B3,E4", "D2,Q9")
                             .replace ("kirnberger3", "kirnberger9")
                             .replace ("\"D#\"", "\"H\"")
