@@ -2,6 +2,7 @@
 // it, every band and a held note told apart without colour, and with colour under colour
 // blindness.
 #include "app/StageDisplay.h"
+#include "app/StrumDisplay.h"
 #include "app/TileGrid.h"
 #include "app/WindowLayout.h"
 #include "dsp/Instrument.h"
@@ -707,3 +708,44 @@ TEST (ReadingPalette, EveryTwoStatesStayApartUnderColourBlindnessAndReadAsText)
 }
 
 } // namespace
+
+TEST (StrumDisplay, EveryRowReadsAtEverySizeTheStageDisplayPromises)
+{
+    // Four, six and twelve strings at every size of the stage display's: the rows apart inside
+    // the window, each text fitting its column and never under 12 px where the rows have room.
+    for (const auto strings : { 4, 6, 12 })
+        for (const auto& [width, height] : kSizes)
+        {
+            SCOPED_TRACE (std::to_string (strings) + " strings at " + std::to_string (width) + " x "
+                          + std::to_string (height));
+            std::vector<vey::view::StringModel> models (static_cast<size_t> (strings));
+            for (size_t i = 0; i < models.size(); ++i)
+            {
+                models[i].number = static_cast<int> (i) + 1;
+                models[i].note = "Sol#4";
+                models[i].sounding = i % 2 == 0;
+                models[i].centsText = "-49.9 cents";
+            }
+            const auto d =
+                vey::app::StrumDisplay::describe (models, "VEY TUNER: guitar, strummed", width, height, theme());
+            ASSERT_EQ (d.rows.size(), static_cast<size_t> (strings));
+            EXPECT_GE (d.smallestText(), 12.0f);
+            EXPECT_GE (d.noteHeight, 12.0f);
+            for (size_t i = 0; i < d.rows.size(); ++i)
+            {
+                const auto& row = d.rows[i];
+                EXPECT_TRUE (d.bounds.contains (row.area));
+                if (i > 0)
+                {
+                    EXPECT_GE (row.area.getY(), d.rows[i - 1].area.getBottom());
+                }
+                EXPECT_LE (juce::GlyphArrangement::getStringWidth (vey::ui::monoFont (d.centsHeight, true),
+                                                                   row.string.centsText),
+                           static_cast<float> (row.cents.getWidth()) + 0.5f);
+                EXPECT_LE (
+                    juce::GlyphArrangement::getStringWidth (vey::ui::sansFont (d.noteHeight, true), row.string.note),
+                    static_cast<float> (row.note.getWidth()) + 0.5f);
+                EXPECT_GT (row.bar.getWidth(), 0.2f * static_cast<float> (width)) << "a meter to read";
+            }
+        }
+}
