@@ -47,8 +47,6 @@ StrumDisplay StrumDisplay::describe (const std::vector<view::StringModel>& strin
     static const auto unitNote = juce::GlyphArrangement::getStringWidth (ui::sansFont (100.0f, true), "Sol#4") / 100.0f;
     d.centsHeight = std::min (d.centsHeight, columns * kCentsColumn / unitCents);
     d.noteHeight = std::min (d.noteHeight, columns * kNoteColumn / unitNote);
-    for (auto* text : { &d.noteHeight, &d.numberHeight, &d.centsHeight })
-        *text = std::max (*text, std::min (kSmallestText, rowHeight));
 
     for (size_t index = 0; index < strings.size(); ++index)
     {
