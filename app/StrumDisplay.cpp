@@ -38,9 +38,9 @@ StrumDisplay StrumDisplay::describe (const std::vector<view::StringModel>& strin
     const auto fit = [rowHeight] (float share)
     { return std::max (std::min (kSmallestText, rowHeight), rowHeight * share); };
     const auto columns = static_cast<float> (area.getWidth());
-    d.noteHeight = std::min (fit (kNoteOfRow), columns * 0.07f);
+    d.noteHeight = fit (kNoteOfRow);
     d.numberHeight = std::min (fit (kCentsOfRow), columns * 0.04f);
-    d.centsHeight = std::min (fit (kCentsOfRow), columns * 0.045f);
+    d.centsHeight = fit (kCentsOfRow);
     // The widest cents and note a row shows, within their columns.
     static const auto unitCents =
         juce::GlyphArrangement::getStringWidth (ui::monoFont (100.0f, true), "-50.0 cents") / 100.0f;
