@@ -7,7 +7,6 @@ StrumView::StrumView (const live::LiveTuner& tunerToShow)
     : tuner (tunerToShow)
 {
     setOpaque (true);
-    startTimer (50);
 }
 
 StrumView::~StrumView() { stopTimer(); }
@@ -31,6 +30,15 @@ StrumDisplay StrumView::describe() const
                 { reading.each[static_cast<size_t> (s)].sounding, reading.each[static_cast<size_t> (s)].frequency });
     }
     return StrumDisplay::describe (view::describeStrings (heard, choice), title, getWidth(), getHeight(), ui::theme());
+}
+
+void StrumView::visibilityChanged()
+{
+    // Redrawn only while it shows: out of strum mode it stands hidden.
+    if (isVisible())
+        startTimer (50);
+    else
+        stopTimer();
 }
 
 void StrumView::paint (juce::Graphics& g) { describe().paint (g, ui::theme()); }

@@ -21,6 +21,7 @@ public:
 
     StrumDisplay describe() const;
     void paint (juce::Graphics& g) override;
+    void visibilityChanged() override;
 
 private:
     void timerCallback() override { repaint(); }

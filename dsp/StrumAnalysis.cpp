@@ -103,7 +103,9 @@ void StrumAnalysis::prepare (double rate, const std::vector<double>& stringTarge
     sampleRate = rate;
     strings = std::min (static_cast<int> (stringTargets.size()), kMostStrings);
     std::copy (stringTargets.begin(), stringTargets.begin() + strings, targets.begin());
-    const auto lowest = strings > 0 ? *std::min_element (targets.begin(), targets.begin() + strings) : 82.4;
+    lowestTarget = strings > 0 ? *std::min_element (targets.begin(), targets.begin() + strings) : 82.4;
+    highestTarget = strings > 0 ? *std::max_element (targets.begin(), targets.begin() + strings) : lowestTarget;
+    const auto lowest = lowestTarget;
     frame = powerOfTwoAtLeast (kPeriodsOfLowest * rate / lowest);
     while (frame > kShortestFrame && frame > kLongestFrame * rate)
         frame /= 2;
@@ -195,8 +197,7 @@ void StrumAnalysis::analyse() noexcept
     else
         transform (delay, earlier);
     const auto binWidth = sampleRate / size;
-    const auto lowest = *std::min_element (targets.begin(), targets.begin() + strings);
-    const auto highest = *std::max_element (targets.begin(), targets.begin() + strings);
+    const auto lowest = lowestTarget, highest = highestTarget;
     // A sine of the least level, as its peak's power shows through the window (its gain 0.42).
     const auto leastPower = std::pow (kLeastLevel * 0.42 * size * 0.5, 2.0);
     const auto found =

@@ -49,7 +49,6 @@ public:
 
     bool isPrepared() const noexcept { return transforms != nullptr; }
     int getHopSize() const noexcept { return hop; }
-    int getFrameSize() const noexcept { return frame; } // the longest
 
     /** Takes a block of samples; analyses at every hop it completes. */
     void process (const float* samples, int count) noexcept;
@@ -67,6 +66,7 @@ private:
     int frame = 0, hop = 0; // the longest frame; a hop
     int strings = 0;
     std::array<double, kMostStrings> targets {};
+    double lowestTarget = 0.0, highestTarget = 0.0; // of the strings, for the peaks looked at
     SampleRing ring;
     int sinceHop = 0;
     std::int64_t heard = 0;      // samples taken since the reset

@@ -26,6 +26,15 @@ using Reading = vey::view::Reading;
 
 const vey::ui::Theme& theme() { return vey::ui::theme(); }
 
+/** A display's frame, painted as the app paints it. */
+juce::Image frameOf (const StageDisplay& d)
+{
+    juce::Image image (juce::Image::RGB, d.bounds.getWidth(), d.bounds.getHeight(), true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    d.paint (g, theme());
+    return image;
+}
+
 Reading pitchAt (double cents, double reference = 440.0)
 {
     return { Reading::State::pitch, reference * std::pow (2.0, cents / 1200.0) };
@@ -178,14 +187,6 @@ TEST (StageDisplay, TheCentreIsMarkedUnderTheBarWhereItsCentsPutIt)
     // The mark's ink in the frame: under the bar at the centre's cents, following the centre
     // whatever the needle does, at a laptop's size, full screen and in one of 64 tiles.
     const auto palette = ReadingPalette::stage (theme());
-    const auto frameOf = [] (const StageDisplay& d)
-    {
-        juce::Image image (juce::Image::RGB, d.bounds.getWidth(), d.bounds.getHeight(), true,
-                           juce::SoftwareImageType());
-        juce::Graphics g (image);
-        d.paint (g, theme());
-        return image;
-    };
     constexpr int kTolerance = 40; // the mark's edges are smoothed; a small one has few pixels whole
     const std::pair<double, double> readings[] = {
         { 15.0, -12.0 }, // a vibrato swung sharp of a flat centre
@@ -250,11 +251,7 @@ TEST (StageDisplay, AScalesKeyNamedByDegreeFitsItsShareOfTheWidth)
             const Reading reading { Reading::State::pitch, choice.tuning.scale->targetOf (59)->frequency };
             const auto d = StageDisplay::describe (reading, choice, width, height, theme());
             EXPECT_EQ (d.values.noteText, juce::String (degrees - 1) + "(3)");
-            juce::Image image (juce::Image::RGB, width, height, true, juce::SoftwareImageType());
-            {
-                juce::Graphics g (image);
-                d.paint (g, theme());
-            }
+            const auto image = frameOf (d);
             const auto ink = vey::test::columnsOf (image, d.noteRow, d.noteColour, 40);
             ASSERT_FALSE (ink.isEmpty());
             EXPECT_LE (ink.getLength(), juce::roundToInt (0.54f * static_cast<float> (width))) << ink.getLength();
@@ -269,14 +266,6 @@ TEST (StageDisplay, TheStrobeBandsStripesStandWhereTheirPhasePutsThemInTheNeedle
     // width after: found on the real pixels of a row through the band, at a laptop's size and
     // full screen. No needle, no centre's mark and no scale's labels are drawn.
     const auto palette = ReadingPalette::stage (theme());
-    const auto frameOf = [] (const StageDisplay& d)
-    {
-        juce::Image image (juce::Image::RGB, d.bounds.getWidth(), d.bounds.getHeight(), true,
-                           juce::SoftwareImageType());
-        juce::Graphics g (image);
-        d.paint (g, theme());
-        return image;
-    };
     for (const auto& [width, height] : { std::pair { 460, 340 }, std::pair { 1920, 1024 } })
         for (const auto phase : { 0.0, 0.25, 0.6 })
         {

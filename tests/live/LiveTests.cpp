@@ -2233,6 +2233,18 @@ TEST (InputTiles, EveryDisplayTakesTheTuningThoseMadeLaterToo)
     tiles.showInputs ({ "1", "2" });
     for (int index = 0; index < tiles.getNumTiles(); ++index)
         EXPECT_TRUE (shows (tiles.getTile (index), german)) << index << " after the inputs changed";
+
+    // The strobe, chosen in the window, reaches every display, and those made later; and back.
+    tiles.setStrobe (true);
+    for (int index = 0; index < tiles.getNumTiles(); ++index)
+        EXPECT_TRUE (tiles.getTile (index).showsStrobe()) << index;
+    tuner.reconfigure (vey::view::Analysis::fine, { { 1 }, { 2 }, { 1, 2 } });
+    tiles.showInputs ({ "1", "2", "1+2" });
+    for (int index = 0; index < tiles.getNumTiles(); ++index)
+        EXPECT_TRUE (tiles.getTile (index).showsStrobe()) << index << " made later";
+    tiles.setStrobe (false);
+    for (int index = 0; index < tiles.getNumTiles(); ++index)
+        EXPECT_FALSE (tiles.getTile (index).showsStrobe()) << index;
 }
 
 TEST (LiveCallback, ARestartOrAClearShowsSilenceNotTheLastReading)
