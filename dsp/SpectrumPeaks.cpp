@@ -2,9 +2,40 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 
 namespace vey
 {
+
+namespace
+{
+/** The phase advance over the delay at `bin`: newer * conj (earlier). */
+std::complex<float> advanceAt (const SpectrumBin* newer, const SpectrumBin* earlier, int bin) noexcept
+{
+    return std::complex<float> (newer[bin][0], newer[bin][1]) * std::complex<float> (earlier[bin][0], -earlier[bin][1]);
+}
+
+/** The sine of the angle from `at` to `beside`; 1 where it is over a quarter turn. */
+float sineBetween (std::complex<float> beside, std::complex<float> at) noexcept
+{
+    const auto turn = beside * std::conj (at);
+    const auto size = std::abs (turn);
+    return turn.real() > 0.0f && size > 0.0f ? std::abs (turn.imag()) / size : 1.0f;
+}
+
+/** How far the frequencies that the bins beside a peak tell differ from the peak's own, in Hz: a
+    lone partial's phase advances alike at every bin of its lobe, while another partial's lobe
+    reaching into it turns the bins nearer it its own way. A quarter turn off is a bin's width off
+    (the delay is a quarter frame); small turns are taken as their sines. */
+double spreadAt (const SpectrumBin* newer, const SpectrumBin* earlier, int bin, double binWidth) noexcept
+{
+    constexpr double kHalfPi = 1.57079632679489661923;
+    const auto at = advanceAt (newer, earlier, bin);
+    const auto sine = std::max (sineBetween (advanceAt (newer, earlier, bin - 1), at),
+                                sineBetween (advanceAt (newer, earlier, bin + 1), at));
+    return sine / kHalfPi * binWidth;
+}
+} // namespace
 
 SpectrumPeaks SpectrumPeaks::find (const SpectrumBin* newer, const SpectrumBin* earlier, int frameSize, double binWidth,
                                    double lowestHz, double highestHz, double leastPower, float* scratch,
@@ -40,7 +71,7 @@ SpectrumPeaks SpectrumPeaks::find (const SpectrumBin* newer, const SpectrumBin* 
         if (power < found.floorPower || power <= powerAt (bin - 1) || power < powerAt (bin + 1))
             continue;
         const auto frequency = partialFrequency (newer[bin], earlier[bin], bin, frameSize, frameSize / 4, binWidth);
-        out[found.count++] = { frequency, power };
+        out[found.count++] = { frequency, power, spreadAt (newer, earlier, bin, binWidth) };
     }
     return found;
 }

@@ -14,6 +14,8 @@ constexpr double kSearchCents = 110.0;       // either way of a string's note: a
 constexpr double kPartialCents = 30.0;       // a partial this near where its number puts it is it
 constexpr double kPartialBins = 1.5;         // or this near, where the bins are wider
 constexpr double kClearBins = 4.0;           // a partial this far from every other string's is its own alone
+constexpr double kPartedBins = 1.5;          // or this far, where the bins beside it show no other partial
+constexpr double kSteadySpread = 0.001;      // their frequencies this near its own (1.7 cents)
 constexpr double kClaimOverNeighbour = 2.0;  // a lower string explains this much over its louder neighbour
 constexpr double kFoundOfStrongest = 3.0e-5; // a string's unexplained power, of the strongest peak (-45 dB)
 constexpr double kFirstOfSeries = 0.01;      // a string's first partial's share of its series' power (-20 dB)
@@ -56,6 +58,39 @@ void StringSearch::prepare (const double* targets, int count) noexcept
         string.lowest = string.target / centsToRatio (reach);
         string.highest = string.target * centsToRatio (reach);
     }
+}
+
+double StringSearch::ownFrequency (const SpectrumPeak* peaks, int count, double binWidth, int self,
+                                   const std::array<double, kMostStrings>& fundamentals) const noexcept
+{
+    StretchedSeries series;
+    double weights = 0.0, weighted = 0.0;
+    for (int k = 1; k <= kMostPartials; ++k)
+    {
+        const auto p = peakNear (peaks, count, k * fundamentals[static_cast<size_t> (self)], binWidth);
+        if (p < 0)
+            continue;
+        bool clear = true;
+        for (int other = 0; other < strings && clear; ++other)
+        {
+            const auto f = fundamentals[static_cast<size_t> (other)];
+            if (other == self || ! (f > 0.0))
+                continue;
+            const auto away = std::abs (std::max (1.0, std::round (peaks[p].frequency / f)) * f - peaks[p].frequency);
+            clear = away > kClearBins * binWidth
+                    || (away > kPartedBins * binWidth && peaks[p].spread < kSteadySpread * peaks[p].frequency);
+        }
+        if (! clear)
+            continue;
+        const auto weight = static_cast<double> (k) * k * peaks[p].power;
+        series.add (k, peaks[p].frequency, weight);
+        weights += weight;
+        weighted += weight * peaks[p].frequency / k;
+    }
+    if (! (weights > 0.0))
+        return 0.0;
+    const auto fit = series.fit (kLargestStretch);
+    return series.tellsStretch (fit) ? fit.frequencyOf (1.0) : weighted / weights;
 }
 
 bool StringSearch::onAnotherString (double hz, int self) const noexcept
@@ -145,40 +180,14 @@ StringSearch::search (const SpectrumPeak* peaks, int count, double floorPower, d
         }
     }
 
-    // Each string found, its frequency from its partials clear of every other's.
+    // Each string found, its frequency from its partials clear of every other's (its first peak
+    // where none is).
     for (int s = 0; s < strings; ++s)
     {
-        const auto fundamental = fundamentals[static_cast<size_t> (s)];
-        if (! (fundamental > 0.0))
-            continue;
-        StretchedSeries series;
-        double weights = 0.0, weighted = 0.0;
-        for (int k = 1; k <= kMostPartials; ++k)
-        {
-            const auto p = peakNear (peaks, count, k * fundamental, binWidth);
-            if (p < 0)
-                continue;
-            bool clear = true;
-            for (int other = 0; other < strings && clear; ++other)
-            {
-                const auto f = fundamentals[static_cast<size_t> (other)];
-                if (other == s || ! (f > 0.0))
-                    continue;
-                const auto nearest = std::max (1.0, std::round (peaks[p].frequency / f)) * f;
-                clear = std::abs (nearest - peaks[p].frequency) > kClearBins * binWidth;
-            }
-            if (! clear)
-                continue;
-            const auto weight = static_cast<double> (k) * k * peaks[p].power;
-            series.add (k, peaks[p].frequency, weight);
-            weights += weight;
-            weighted += weight * peaks[p].frequency / k;
-        }
-        if (! (weights > 0.0))
-            continue; // none of its partials its own: its first peak stands
-        const auto fit = series.fit (kLargestStretch);
-        const auto frequency = series.tellsStretch (fit) ? fit.frequencyOf (1.0) : weighted / weights;
-        found[static_cast<size_t> (byPitch[static_cast<size_t> (s)].index)].frequency = frequency;
+        const auto frequency =
+            fundamentals[static_cast<size_t> (s)] > 0.0 ? ownFrequency (peaks, count, binWidth, s, fundamentals) : 0.0;
+        if (frequency > 0.0)
+            found[static_cast<size_t> (byPitch[static_cast<size_t> (s)].index)].frequency = frequency;
     }
     return found;
 }

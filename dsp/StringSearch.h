@@ -10,6 +10,7 @@ struct SpectrumPeak
 {
     double frequency = 0.0; // Hz
     double power = 0.0;     // |X|^2 at the peak's bin
+    double spread = 0.0;    // Hz: how far the bins beside it tell another frequency (0: a lone partial's lobe)
 };
 
 /** Each string of an instrument looked for in one hop's peaks, near its own note: pure, tested
@@ -21,8 +22,9 @@ struct SpectrumPeak
     power itself: a lower string claims the power its own
     series would have at each of its partials (as much as the louder of its neighbouring
     partials, twice over), so that the A string's third partial, which lies near the high E, is
-    no high E. Its frequency is from its partials that lie clear of every other string's: the mean
-    of each one's frequency over its number, weighed by number squared times power. */
+    no high E. Its frequency is from its partials that lie clear of every other string's (four bins
+    from them, or a bin and a half where the bins beside the peak show it alone): the mean of each
+    one's frequency over its number, weighed by number squared times power. */
 class StringSearch
 {
 public:
@@ -45,6 +47,11 @@ public:
                                             double binWidth) noexcept;
 
 private:
+    /** byPitch[self]'s frequency from its partials that lie clear of every other string's, as
+        `fundamentals` (by pitch, 0 for a string not found) put them; 0 where none is its own. */
+    double ownFrequency (const SpectrumPeak* peaks, int count, double binWidth, int self,
+                         const std::array<double, kMostStrings>& fundamentals) const noexcept;
+
     /** Whether `hz` lies in the search of a string other than byPitch[self]. */
     bool onAnotherString (double hz, int self) const noexcept;
 

@@ -131,3 +131,49 @@ TEST (StringSearch, ASearchReachesASemitoneAndATenthOrHalfWayToANearerString)
     EXPECT_GT (found[0].frequency, 0.0) << "taken for the A, a tone above the G";
     EXPECT_FALSE (found[3].frequency > 0.0);
 }
+
+TEST (StringSearch, ABassStringReadsFromPartialsWhoseLobesItSharesWithNone)
+{
+    // A bass's low E and A in frames of 8192 samples: every partial of the A lies within four bins
+    // of one of the low E's. Where the bins beside its peaks show each alone (no spread), the A is
+    // read from those partials; where each shares its lobe, from its first peak, which the low
+    // E's first partial pulls a little sharp.
+    constexpr double binWidth = 48000.0 / 8192.0;
+    const double e1 = keyHz (28), a1 = keyHz (33) * std::pow (2.0, 12.0 / 1200.0), pulledA1 = a1 * 1.004;
+    const double targets[] = { keyHz (33), e1 };
+    const struct
+    {
+        const char* what;
+        double spread; // of each of the A's partials above its first, of its frequency
+        double read;
+    } cases[] = {
+        { "each alone in its lobe", 0.0, a1 },
+        { "each with another in its lobe", 0.003, pulledA1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<vey::SpectrumPeak> peaks;
+        for (int k = 1; k <= 12; ++k)
+            peaks.push_back ({ k * e1, 1.0 / std::pow (k, 4.0) });
+        peaks.push_back ({ pulledA1, 1.0, 0.01 * pulledA1 });
+        for (int k = 2; k <= 12; ++k)
+        {
+            // Partials within a bin and a half of the low E's are one peak, its power the sum.
+            const double hz = k * a1;
+            const auto near =
+                std::find_if (peaks.begin(), peaks.end(),
+                              [&] (const auto& p) { return std::abs (p.frequency - hz) < 1.5 * binWidth; });
+            if (near != peaks.end())
+                near->power += 1.0 / std::pow (k, 4.0);
+            else
+                peaks.push_back ({ hz, 1.0 / std::pow (k, 4.0), c.spread * hz });
+        }
+        std::sort (peaks.begin(), peaks.end(), [] (const auto& a, const auto& b) { return a.frequency < b.frequency; });
+        vey::StringSearch search;
+        search.prepare (targets, 2);
+        const auto found = search.search (peaks.data(), static_cast<int> (peaks.size()), 1e-9, binWidth);
+        EXPECT_NEAR (cents (found[0].frequency, c.read), 0.0, 0.01);
+        EXPECT_NEAR (found[1].frequency, e1, 1e-6);
+    }
+}
