@@ -80,13 +80,26 @@ TEST (SpectrumPeaks, APartialAloneInItsLobeHasItsFrequencyAndNoSpread)
 
 TEST (SpectrumPeaks, APartialSharingItsLobeWithAnotherShowsASpread)
 {
-    // Another partial two and a half bins up, 30 dB down: the peak's frequency is pulled a
-    // little, and the bins beside it turn apart by much more than that.
+    // Another partial a little way up: the peak's frequency is pulled a little (or, two bins
+    // away, not at all), and the bins beside it turn apart by more than the strings' search takes
+    // of a lone partial's.
     const double hz = 110.37;
-    const Peaks peaks ({ { hz, 0.5 }, { hz + 2.5 * kBinWidth, 0.5 * std::pow (10.0, -30.0 / 20.0) } });
-    const auto& p = peaks.nearest (hz);
-    const double pulled = std::abs (p.frequency - hz);
-    EXPECT_GT (pulled, 1e-3);
-    EXPECT_GT (p.spread, 3.0 * pulled);
-    EXPECT_GT (p.spread, 1e-3 * hz); // over what the strings' search takes for a lone partial
+    const struct
+    {
+        const char* what;
+        double bins, db; // the other partial: how far up, how loud
+    } cases[] = {
+        { "two and a half bins up, 30 dB down", 2.5, -30.0 },
+        { "two bins up, as loud: the bin beside it turned half a turn", 2.0, 0.0 },
+        { "two bins up, 4 dB louder", 2.0, 4.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const Peaks peaks ({ { hz, 0.5 }, { hz + c.bins * kBinWidth, 0.5 * std::pow (10.0, c.db / 20.0) } });
+        const auto& p = peaks.nearest (hz);
+        ASSERT_LT (std::abs (p.frequency - hz), 0.5 * kBinWidth);
+        EXPECT_GT (p.spread, 1e-3 * hz);
+        EXPECT_GT (p.spread, 3.0 * std::abs (p.frequency - hz));
+    }
 }
