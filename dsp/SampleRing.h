@@ -56,6 +56,14 @@ public:
         writeIndex = (writeIndex + 1) & mask;
     }
 
+    /** Pushes `count` samples, each as push() takes it. */
+    void push (const float* in, int count) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+            samples[static_cast<size_t> ((writeIndex + i) & mask)] = clean (in[i]);
+        writeIndex = (writeIndex + count) & mask;
+    }
+
     /** The `count` samples that end `endsBefore` samples before the latest push. */
     Runs latest (int count, int endsBefore = 0) const noexcept
     {

@@ -19,7 +19,7 @@ std::complex<float> advanceAt (const SpectrumBin* newer, const SpectrumBin* earl
 float sineBetween (std::complex<float> beside, std::complex<float> at) noexcept
 {
     const auto turn = beside * std::conj (at);
-    const auto size = std::abs (turn);
+    const auto size = std::sqrt (std::norm (turn)); // not std::abs: its hypot guards a range no spectrum reaches
     return turn.real() > 0.0f && size > 0.0f ? std::abs (turn.imag()) / size : 1.0f;
 }
 

@@ -31,6 +31,24 @@ int powerOfTwoAtLeast (double value)
     return size;
 }
 
+double sumOfSquares (const float* x, int count) noexcept
+{
+    constexpr int kLanes = 4;
+    double lanes[kLanes] = {};
+    int i = 0;
+    for (; i + kLanes <= count; i += kLanes)
+        for (int l = 0; l < kLanes; ++l)
+            lanes[l] += static_cast<double> (x[i + l]) * x[i + l];
+    for (; i < count; ++i)
+        lanes[0] += static_cast<double> (x[i]) * x[i];
+    return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+}
+
+double sumOfSquares (const SampleRing::Runs& runs) noexcept
+{
+    return sumOfSquares (runs.first, runs.firstLength) + sumOfSquares (runs.second, runs.secondLength);
+}
+
 // The exact Blackman window: side lobes at -69 dB, the main lobe three bins either side.
 std::vector<float> blackman (int size)
 {
@@ -144,13 +162,19 @@ void StrumAnalysis::reset() noexcept
 
 void StrumAnalysis::process (const float* samples, int count) noexcept
 {
-    for (int i = 0; i < count; ++i)
+    while (count > 0)
     {
-        ring.push (samples[i]);
-        hopEnergy += static_cast<double> (samples[i]) * samples[i];
-        ++heard;
-        ++sinceOnset;
-        if (++sinceHop == hop)
+        // Up to the next hop at a time; the hop's energy from the ring's cleaned samples (one
+        // that is not finite must not stop every later onset), summed in lanes.
+        const int run = std::min (count, hop - sinceHop);
+        ring.push (samples, run);
+        hopEnergy += sumOfSquares (ring.latest (run));
+        samples += run;
+        count -= run;
+        heard += run;
+        sinceOnset += run;
+        sinceHop += run;
+        if (sinceHop == hop)
         {
             sinceHop = 0;
             // A hop much louder than the last few starts a sound: a strum, or a string struck.

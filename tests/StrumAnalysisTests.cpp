@@ -120,3 +120,39 @@ TEST (StrumAnalysis, ReadsEveryStringOfAStrumAndNoStringThatDoesNotSound)
         }
     }
 }
+
+TEST (StrumAnalysis, ASampleThatIsNoNumberBeforeAStrumLeavesItReadAsWithout)
+{
+    // The sample is taken as silence, and the strum's onset still starts the short frames: hop by
+    // hop, the same readings as from the input without it, whatever the blocks it comes in.
+    const auto count = static_cast<int> (1.0 * kRate);
+    const auto clean = strum::strum (strum::guitar(), kRate, count, static_cast<int> (kStrumAt * kRate));
+    auto faulty = clean;
+    faulty[100] = std::nanf ("");
+    const auto readingsOf = [&] (const std::vector<float>& audio, int block)
+    {
+        vey::StrumAnalysis analysis;
+        analysis.prepare (kRate, strum::targetsOf (strum::guitarKeys()));
+        std::vector<vey::StrumAnalysis::Reading> readings;
+        for (int at = 0; at < count; at += block)
+        {
+            analysis.process (audio.data() + at, std::min (block, count - at));
+            const auto reading = analysis.getReading();
+            if (reading.hops > readings.size())
+                readings.push_back (reading);
+        }
+        return readings;
+    };
+    const auto withFault = readingsOf (faulty, 700), without = readingsOf (clean, 1024);
+    ASSERT_EQ (withFault.size(), without.size());
+    int differing = 0, sounding = 0;
+    for (size_t h = 0; h < without.size(); ++h)
+        for (size_t s = 0; s < 6; ++s)
+        {
+            const auto &a = withFault[h].each[s], &b = without[h].each[s];
+            sounding += b.sounding ? 1 : 0;
+            differing += a.sounding != b.sounding || std::abs (a.frequency - b.frequency) > 0.0 ? 1 : 0;
+        }
+    EXPECT_GT (sounding, 0);
+    EXPECT_EQ (differing, 0);
+}
