@@ -61,7 +61,7 @@ void StringSearch::prepare (const double* targets, int count) noexcept
 }
 
 double StringSearch::ownFrequency (const SpectrumPeak* peaks, int count, double binWidth, int self,
-                                   const std::array<double, kMostStrings>& fundamentals) const noexcept
+                                   const std::array<double, kMostStrings>& fundamentals, bool parted) const noexcept
 {
     StretchedSeries series;
     double weights = 0.0, weighted = 0.0;
@@ -77,8 +77,9 @@ double StringSearch::ownFrequency (const SpectrumPeak* peaks, int count, double 
             if (other == self || ! (f > 0.0))
                 continue;
             const auto away = std::abs (std::max (1.0, std::round (peaks[p].frequency / f)) * f - peaks[p].frequency);
-            clear = away > kClearBins * binWidth
-                    || (away > kPartedBins * binWidth && peaks[p].spread < kSteadySpread * peaks[p].frequency);
+            clear =
+                away > kClearBins * binWidth
+                || (parted && away > kPartedBins * binWidth && peaks[p].spread < kSteadySpread * peaks[p].frequency);
         }
         if (! clear)
             continue;
@@ -184,8 +185,11 @@ StringSearch::search (const SpectrumPeak* peaks, int count, double floorPower, d
     // where none is).
     for (int s = 0; s < strings; ++s)
     {
-        const auto frequency =
-            fundamentals[static_cast<size_t> (s)] > 0.0 ? ownFrequency (peaks, count, binWidth, s, fundamentals) : 0.0;
+        if (! (fundamentals[static_cast<size_t> (s)] > 0.0))
+            continue;
+        auto frequency = ownFrequency (peaks, count, binWidth, s, fundamentals, false);
+        if (! (frequency > 0.0))
+            frequency = ownFrequency (peaks, count, binWidth, s, fundamentals, true);
         if (frequency > 0.0)
             found[static_cast<size_t> (byPitch[static_cast<size_t> (s)].index)].frequency = frequency;
     }

@@ -50,7 +50,7 @@ private:
     /** byPitch[self]'s frequency from its partials that lie clear of every other string's, as
         `fundamentals` (by pitch, 0 for a string not found) put them; 0 where none is its own. */
     double ownFrequency (const SpectrumPeak* peaks, int count, double binWidth, int self,
-                         const std::array<double, kMostStrings>& fundamentals) const noexcept;
+                         const std::array<double, kMostStrings>& fundamentals, bool parted) const noexcept;
 
     /** Whether `hz` lies in the search of a string other than byPitch[self]. */
     bool onAnotherString (double hz, int self) const noexcept;

@@ -177,3 +177,23 @@ TEST (StringSearch, ABassStringReadsFromPartialsWhoseLobesItSharesWithNone)
         EXPECT_NEAR (found[1].frequency, e1, 1e-6);
     }
 }
+
+TEST (StringSearch, AStringWithPartialsClearOfEveryOtherReadsFromThoseAlone)
+{
+    // An A string 32 cents sharp beside an in-tune low E: its first two partials lie far from
+    // the low E's, its third two bins from the low E's fourth. That one shows no other partial
+    // in its lobe, but its peak lies a little sharp (where the other's partial is not quite
+    // where its series puts it): the clear partials alone tell the string.
+    const double e2 = keyHz (40), a2 = 112.0;
+    const double targets[] = { keyHz (45), e2 };
+    std::vector<vey::SpectrumPeak> peaks;
+    addString (peaks, e2);
+    peaks.push_back ({ a2, 1.0 });
+    peaks.push_back ({ 2.0 * a2, 1.0 / 16.0 });
+    peaks.push_back ({ 3.0 * a2 * std::pow (2.0, 3.0 / 1200.0), 1.0 / 81.0 });
+    std::sort (peaks.begin(), peaks.end(), [] (const auto& a, const auto& b) { return a.frequency < b.frequency; });
+    vey::StringSearch search;
+    search.prepare (targets, 2);
+    const auto found = search.search (peaks.data(), static_cast<int> (peaks.size()), 1e-9, kBinWidth);
+    EXPECT_NEAR (cents (found[0].frequency, a2), 0.0, 0.01);
+}
