@@ -10,6 +10,8 @@ namespace vey
 
 void NoteFollower::reset() noexcept
 {
+    swingAbove = swingBelow = 0.0;
+    unconfirmedCount = 0;
     pendingCoarse = 0.0;
     inNote = false;
     averaged = 0;
@@ -123,7 +125,7 @@ NoteFollower::Assessment NoteFollower::assess (const HopObservation& seen) const
     // while: another note shows once two readings in a row agree on it.
     a.otherNote = inNote
                   && (std::abs (cents (coarse / noteCoarse)) > kNoteChangeCents
-                      || (averaged > 0 && std::abs (cents (a.fine / mean)) > kNoteChangeCents));
+                      || (averaged > 0 && std::abs (cents (a.fine / mean)) > kNoteChangeCents + swingAllowance()));
     return a;
 }
 
@@ -157,6 +159,9 @@ FineReading NoteFollower::follow (const HopObservation& seen) noexcept
                 ! otherNote || (pendingCoarse > 0.0 && std::abs (cents (coarse / pendingCoarse)) <= kNoteChangeCents);
             if (! alone || ! again || ! settled)
             {
+                if (otherNote && averaged > 0 && fine > 0.0 && unconfirmedCount < kMostUnconfirmed
+                    && std::abs (cents (fine / mean)) <= kSwingFoldCents)
+                    unconfirmed[static_cast<size_t> (unconfirmedCount++)] = fine;
                 pendingCoarse = alone && otherNote ? coarse : 0.0;
                 return { 0.0, reading.clarity, FineState::noPitch };
             }
@@ -171,6 +176,8 @@ FineReading NoteFollower::follow (const HopObservation& seen) noexcept
                 noteSamples = 0;
                 averaged = 0;
                 smoothing = false;
+                swingAbove = swingBelow = 0.0;
+                unconfirmedCount = 0;
             }
             noteCoarse = coarse;
             lastFine = fine;
@@ -180,8 +187,22 @@ FineReading NoteFollower::follow (const HopObservation& seen) noexcept
             // slow mean that a glide to another note cannot drag along.
             if (noteSamples >= FineSizes::frameSpan (seen.frameLength))
             {
-                averaged = std::min (averaged + 1, kAveragedReadings);
-                mean = averaged == 1 ? fine : mean + (fine - mean) / averaged;
+                // Another note's candidates that did not show, the readings back on the note: they
+                // were its own swing, and its slow mean holds them too (else a swing's far side
+                // leans the mean the other way, and is taken for another note again).
+                const auto addToMean = [this] (double f)
+                {
+                    averaged = std::min (averaged + 1, kAveragedReadings);
+                    mean = averaged == 1 ? f : mean + (f - mean) / averaged;
+                    const double fromMean = cents (f / mean);
+                    swingAbove = std::max (swingAbove, fromMean);
+                    swingBelow = std::max (swingBelow, -fromMean);
+                };
+                if (! otherNote)
+                    for (int u = 0; u < unconfirmedCount; ++u)
+                        addToMean (unconfirmed[static_cast<size_t> (u)]);
+                unconfirmedCount = 0;
+                addToMean (fine);
                 reading.frequency = smooth (fine, doubt ? kDoubtCents * kDoubtCents : centsVariance (fine, seen));
                 centre.add (cents (reading.frequency / anchor));
                 if (centre.isKnown())

@@ -4,6 +4,8 @@
 #include "dsp/NoteCentre.h"
 #include "dsp/Tuning.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 
 namespace vey
@@ -36,7 +38,11 @@ struct HopObservation
     - A change to another note (half a semitone from the note's period or its slow mean, of the
       last eight readings: a glide cannot drag it along) shows once two
       readings in a row agree on it and the latest samples alone repeat at its period; in between,
-      no pitch, never a third note.
+      no pitch, never a third note. Candidates that do not show, where the readings come back to
+      the note, were its own swing: they join the slow mean (a wide vibrato's far side would
+      else lean it the other way), and a note whose readings have swung both ways keeps that much
+      more of the half semitone (at most kSwingAllowanceCents): a voice's vibrato of 50 cents
+      either way stays one note, a glide does not.
     - Frames that straddle a change (a fine estimate more than 20 cents from the period, its
       harmonics scattered about it): no pitch, or, within the note shown, the period's frequency;
       such a doubt keeps the note. Within the note, harmonics that agree are the note itself
@@ -64,9 +70,11 @@ public:
     static constexpr double kMoveDeviations = 5.0;      // a move this far beyond the expected is the note moving
     static constexpr double kDoubtCents = 5.0;          // a period's frequency stands in for the estimate
     static constexpr double kMainsHz[] = { 50.0, 60.0 };
-    static constexpr double kHumCents = 20.0;       // this close to a mains frequency: hum
-    static constexpr double kMainsNoteCents = 30.0; // a note of the tuning this close to it: a note
-    static constexpr double kAgreedCents = 3.0;     // harmonics this close about their mean: one note
+    static constexpr double kHumCents = 20.0;            // this close to a mains frequency: hum
+    static constexpr double kMainsNoteCents = 30.0;      // a note of the tuning this close to it: a note
+    static constexpr double kAgreedCents = 3.0;          // harmonics this close about their mean: one note
+    static constexpr double kSwingAllowanceCents = 30.0; // a vibrato's swing widens the change by at most this
+    static constexpr double kSwingFoldCents = 100.0;     // another note's candidate this near may be the note's swing
 
     explicit NoteFollower (int hopSize = 0) noexcept
         : hop (hopSize)
@@ -105,22 +113,30 @@ private:
     static bool agreesWithPeriod (double fine, const HopObservation& seen) noexcept;
     static bool isMainsHum (double hz, double reference) noexcept;
     double smooth (double fine, double variance) noexcept;
+    /** Cents beyond kNoteChangeCents from the slow mean that are still the note: as far as its
+        readings have swung both above and below it (a vibrato), not one way (a glide). */
+    double swingAllowance() const noexcept { return std::min ({ swingAbove, swingBelow, kSwingAllowanceCents }); }
 
     int hop = 0;
     bool inNote = false;
-    double noteCoarse = 0.0;      // its last candidate frequency
-    double pendingCoarse = 0.0;   // another note's candidate, awaiting a second reading
-    std::int64_t noteSamples = 0; // samples since it was seen to start
-    int averaged = 0;             // readings in the slow mean so far
-    double mean = 0.0;            // Hz: where the note is, for telling another note from it
-    bool smoothing = false;       // the note's readings are being smoothed
-    double smoothed = 0.0;        // Hz
-    double uncertainty = 0.0;     // cents^2: of `smoothed`
-    double typicalVariance = 0.0; // cents^2: of the note's estimates of late
-    NoteCentre centre;            // of the smoothed readings, in cents from `anchor`
-    double anchor = 0.0;          // Hz: the note's first smoothed reading
-    double lastFine = 0.0;        // the last reading's fine frequency, when it was the note's; else 0
-    double lastStretch = 1.0;     // a stiff string's period's frequency over its fine frequency; else 1
+    double noteCoarse = 0.0;                   // its last candidate frequency
+    double pendingCoarse = 0.0;                // another note's candidate, awaiting a second reading
+    std::int64_t noteSamples = 0;              // samples since it was seen to start
+    int averaged = 0;                          // readings in the slow mean so far
+    double mean = 0.0;                         // Hz: where the note is, for telling another note from it
+    bool smoothing = false;                    // the note's readings are being smoothed
+    double smoothed = 0.0;                     // Hz
+    double uncertainty = 0.0;                  // cents^2: of `smoothed`
+    double typicalVariance = 0.0;              // cents^2: of the note's estimates of late
+    NoteCentre centre;                         // of the smoothed readings, in cents from `anchor`
+    double anchor = 0.0;                       // Hz: the note's first smoothed reading
+    double lastFine = 0.0;                     // the last reading's fine frequency, when it was the note's; else 0
+    double lastStretch = 1.0;                  // a stiff string's period's frequency over its fine frequency; else 1
+    double swingAbove = 0.0;                   // cents: how far the note's readings have risen above its slow mean
+    double swingBelow = 0.0;                   // and fallen below it
+    static constexpr int kMostUnconfirmed = 4; // another note's candidates kept while it does not show
+    std::array<double, kMostUnconfirmed> unconfirmed {}; // Hz: their fine estimates, the note's own swing
+    int unconfirmedCount = 0;                            // where its readings come back to it
 };
 
 } // namespace vey

@@ -336,29 +336,39 @@ TEST (FinePitch, TwoStringsAtOnceShowAPlayedNoteAndThreeNeverAnother)
 
 TEST (FinePitch, AVibratoKeepsItsSwingAndItsTimingAndShowsItsCentre)
 {
-    // A4 swung 20 cents either way at 5.5 Hz: from the first second on, the readings swing at
-    // least 90% of the way, and its centre lies within half a cent.
-    const double hz = 440.0, depth = 20.0, rateHz = 5.5;
-    vey::FinePitch analysis;
-    analysis.prepare (48000.0);
-    double widest = 0.0;
-    int withCentre = 0, readings = 0;
-    for (const auto& [seconds, reading] :
-         readingsOf (analysis, vey::test::playing::vibrato (hz, depth, rateHz, 48000.0, 48000 * 2), 48000.0))
+    // From the first second on, every reading is the note, the readings swing at least 90% of
+    // the way, and the centre lies within half a cent. A voice's swing reaches half a semitone:
+    // its far side is still the note.
+    const struct
     {
-        if (seconds < 1.0)
-            continue;
-        ++readings;
-        ASSERT_EQ (reading.state, State::pitch) << seconds << " s";
-        widest = std::max (widest, std::abs (fine::cents (reading.frequency, hz)));
-        if (reading.centre > 0.0)
+        const char* what;
+        double hz, depth, rateHz;
+    } cases[] = { { "A4 20 cents either way at 5.5 Hz", 440.0, 20.0, 5.5 },
+                  { "a voice's D5, 50 cents either way at 6 Hz", 587.33, 50.0, 6.0 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        vey::FinePitch analysis;
+        analysis.prepare (48000.0);
+        double widest = 0.0;
+        int withCentre = 0, readings = 0;
+        for (const auto& [seconds, reading] :
+             readingsOf (analysis, vey::test::playing::vibrato (c.hz, c.depth, c.rateHz, 48000.0, 48000 * 2), 48000.0))
         {
-            ++withCentre;
-            EXPECT_NEAR (fine::cents (reading.centre, hz), 0.0, 0.5) << seconds << " s";
+            if (seconds < 1.0)
+                continue;
+            ++readings;
+            ASSERT_EQ (reading.state, State::pitch) << seconds << " s";
+            widest = std::max (widest, std::abs (fine::cents (reading.frequency, c.hz)));
+            if (reading.centre > 0.0)
+            {
+                ++withCentre;
+                EXPECT_NEAR (fine::cents (reading.centre, c.hz), 0.0, 0.5) << seconds << " s";
+            }
         }
+        EXPECT_GT (widest, 0.9 * c.depth) << "the swing, not flattened";
+        EXPECT_EQ (withCentre, readings);
     }
-    EXPECT_GT (widest, 0.9 * depth) << "the swing, not flattened";
-    EXPECT_EQ (withCentre, readings);
 }
 
 TEST (FinePitch, ANoteChangeShowsAtOnceAndAFadingNoteEndsInNoPitch)

@@ -479,3 +479,29 @@ TEST (NoteFollower, TheHeldNoteIsItsLastFineReadingWithin20Cents)
 }
 
 } // namespace
+
+TEST (NoteFollower, ASwingsFarSideThatComesBackIsTheNotesOwn)
+{
+    // A wide vibrato's swing: 30 cents up, two hops 60 up (moving too fast for the latest
+    // samples to repeat at the period), 30 up, back. The first time, the far side is no pitch
+    // (another note, not confirmed); back on the note it was the note's own swing, and its slow
+    // mean holds it: the next swing there is the note. A swing that stays is another note.
+    const double half = shifted (kA4, 30.0), far = shifted (kA4, 60.0);
+    const std::vector<HopObservation> swing { note (half, 0.0, 10.0), note (far, 0.0, 25.0), note (far, 0.0, 25.0),
+                                              note (half, 0.0, 10.0) };
+    const auto pitched = [] (int hops) { return std::vector<Shown> (static_cast<size_t> (hops), shows (0.0)); };
+    const auto join = [] (std::vector<Shown> a, const std::vector<Shown>& b)
+    {
+        a.insert (a.end(), b.begin(), b.end());
+        return a;
+    };
+    run ({ "a swing that comes back, twice", held (kA4, 12) + swing + held (kA4, 3) + swing + held (kA4, 3),
+           join (join (pitched (13), { none, none }), pitched (1 + 3 + 4 + 3)) });
+    run ({ "a swing that stays",
+           held (kA4, 12) + std::vector<HopObservation> (swing.begin(), swing.begin() + 3) + held (far, 3),
+           join (join (pitched (13), { none, none }), pitched (3)) });
+    // An octave's candidates are no swing: back on the note, its mean has not moved.
+    const std::vector<HopObservation> octave (2, note (2.0 * kA4, 0.0, 25.0));
+    run ({ "an octave that comes back", held (kA4, 12) + octave + held (kA4, 4),
+           join (join (pitched (12), { none, none }), pitched (4)) });
+}
