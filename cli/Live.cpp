@@ -252,20 +252,24 @@ private:
             const auto display = describeReading (reading, options);
             tallies[index].add (display);
             const auto name = names[static_cast<int> (index)];
-            if (options.json && several())
-                line->setProperty (name, readingObject (seconds, reading, display, options.analysis));
-            else if (options.json)
+            // Strum mode reads the first input: its strings go with that input's reading alone.
+            const bool withStrings = options.strum && index == 0;
+            if (options.json)
             {
                 auto object = readingObject (seconds, reading, display, options.analysis);
-                if (options.strum)
+                if (withStrings)
                     object.getDynamicObject()->setProperty ("strings", stringsArray (strings));
-                say (juce::JSON::toString (object, true));
+                if (several())
+                    line->setProperty (name, object);
+                else
+                    say (juce::JSON::toString (object, true));
             }
             else
             {
                 say ((several() ? prefix (static_cast<int> (index)) : juce::String()) + readingLine (seconds, display));
-                for (const auto& string : strings)
-                    say (stringLine (string));
+                if (withStrings)
+                    for (const auto& string : strings)
+                        say (stringLine (string));
             }
         }
         if (options.json && several())

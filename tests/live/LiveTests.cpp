@@ -423,6 +423,70 @@ TEST_F (LiveTool, SeveralInputsInJsonGiveOneObjectPerReadingWithAFieldEach)
     EXPECT_TRUE (juce::String (summary["channel 1"]["text"].toString()).startsWith ("Shown most: B3, for "));
 }
 
+TEST_F (LiveTool, StrumModeGivesEveryStringOfTheFirstInputWithItsReadingAlone)
+{
+    // The tone client's strum on its third output, every two seconds: E2 12 cents flat, A2 3
+    // sharp, D3 0.4 sharp, G3 muted, B3 25 sharp, E4 0.3 flat; its first output plays B3 250 Hz.
+    // Strum mode reads the first input: its reading carries the strings, the other's none.
+    tone.reset();
+    ASSERT_NO_FATAL_FAILURE (startTone ("strum"));
+    auto tool = startTool ({ "--live", "--device", kToneClient, "--channel", "3", "--channel", "1", "--instrument",
+                             "guitar", "--strum", "--json" });
+    const double cents[] = { -0.3, 25.0, 0.0, 0.4, 3.0, -12.0 }; // string 1 first; string 3 muted
+    // A reading once the strum has rung a while: each string within 2 cents, the G none.
+    const auto settled = [&] (const juce::var& strings)
+    {
+        if (! strings.isArray() || strings.size() != 6)
+            return false;
+        for (int s = 0; s < 6; ++s)
+        {
+            const auto& string = strings[s];
+            const bool sounding = string["state"].toString() == "pitch";
+            if (static_cast<int> (string["number"]) != s + 1 || sounding != (s != 2)
+                || (sounding && std::abs (static_cast<double> (string["cents"]) - cents[s]) > 2.0)
+                || (! sounding && ! (string["frequency"].isVoid() || string["frequency"].isUndefined())))
+                return false;
+        }
+        return true;
+    };
+    juce::var strum;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    for (size_t from = 1; ! settled (strum) && std::chrono::steady_clock::now() < deadline;)
+    {
+        const auto line = tool.waitForLine ("\"strings\"", 15s, from);
+        if (line < 0)
+            break;
+        const auto reading = juce::JSON::parse (tool.outputLines()[static_cast<size_t> (line)].text);
+        EXPECT_FALSE (reading["channel 1"].hasProperty ("strings")) << "the second input's reading";
+        strum = reading["channel 3"]["strings"];
+        from = static_cast<size_t> (line) + 1;
+    }
+    EXPECT_TRUE (settled (strum)) << "no strum read within 2 cents a string, the G none; the last: "
+                                  << juce::JSON::toString (strum, true) << joined (tool.errorLines());
+    tool.signal (SIGTERM);
+    EXPECT_EQ (tool.waitForExit (5s), 0);
+
+    // As text, a line a string after the first input's reading, none after the other's.
+    auto text = startTool (
+        { "--live", "--device", kToneClient, "--channel", "3", "--channel", "1", "--instrument", "guitar", "--strum" });
+    ASSERT_GE (text.waitForLine ("string 6  E2", 15s), 0) << joined (text.outputLines());
+    text.signal (SIGTERM);
+    EXPECT_EQ (text.waitForExit (5s), 0);
+    const auto lines = text.outputLines();
+    int readings = 0;
+    for (size_t i = 0; i + 8 < lines.size(); ++i)
+        if (startsWith (lines[i].text, "channel 3"))
+        {
+            ++readings;
+            for (size_t s = 1; s <= 6; ++s)
+                EXPECT_NE (lines[i + s].text.find ("string " + std::to_string (s) + " "), std::string::npos)
+                    << lines[i + s].text;
+            EXPECT_TRUE (startsWith (lines[i + 7].text, "channel 1")) << lines[i + 7].text;
+            EXPECT_EQ (lines[i + 8].text.find ("string "), std::string::npos) << lines[i + 8].text;
+        }
+    EXPECT_GE (readings, 1) << joined (lines);
+}
+
 TEST_F (LiveTool, TheServerStoppingMidRunIsOneLineAndExitThree)
 {
     auto tool = startTool ({ "--live", "--device", kToneClient, "--channel", "2" });
