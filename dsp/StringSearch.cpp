@@ -104,7 +104,7 @@ bool StringSearch::onAnotherString (double hz, int self) const noexcept
 }
 
 std::array<StringSearch::Found, StringSearch::kMostStrings>
-StringSearch::search (const SpectrumPeak* peaks, int count, double floorPower, double binWidth) noexcept
+StringSearch::search (const SpectrumPeak* peaks, int count, double floorPower, double binWidth, bool atOnset) noexcept
 {
     count = std::min (count, kMostPeaks);
     std::fill (claimed.begin(), claimed.begin() + count, 0.0);
@@ -159,7 +159,13 @@ StringSearch::search (const SpectrumPeak* peaks, int count, double floorPower, d
         for (int k = 1; k <= kMostPartials; ++k)
         {
             own[static_cast<size_t> (k)] = peakNear (peaks, count, k * bestFundamental, binWidth);
-            shared[static_cast<size_t> (k)] = k > 1 && onAnotherString (k * bestFundamental, s);
+            // Or where its peak lies on another string's note, pulled there off its own place:
+            // two partials in one lobe, the other perhaps that string's first (the bass's D
+            // string's, 9 Hz from the low E's second). Not at an onset, where every lobe may hold
+            // several.
+            const auto p = own[static_cast<size_t> (k)];
+            const bool pulled = ! atOnset && p >= 0 && onAnotherString (peaks[p].frequency, s);
+            shared[static_cast<size_t> (k)] = k > 1 && (onAnotherString (k * bestFundamental, s) || pulled);
         }
         for (int k = 1; k <= kMostPartials; ++k)
         {

@@ -42,9 +42,11 @@ public:
     void prepare (const double* targets, int count) noexcept;
 
     /** The strings in `peaks` (ascending in frequency, `count` of them) of a spectrum of this bin
-        width, in the order of the targets; `floorPower` is the least power a partial is heard at. */
-    std::array<Found, kMostStrings> search (const SpectrumPeak* peaks, int count, double floorPower,
-                                            double binWidth) noexcept;
+        width, in the order of the targets; `floorPower` is the least power a partial is heard at.
+        `atOnset`: the frames are the shortest, just after an onset, where the strings are still
+        being struck and a peak's place tells little of whose partials lie in it. */
+    std::array<Found, kMostStrings> search (const SpectrumPeak* peaks, int count, double floorPower, double binWidth,
+                                            bool atOnset = false) noexcept;
 
 private:
     /** byPitch[self]'s frequency from its partials that lie clear of every other string's, as

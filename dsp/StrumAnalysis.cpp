@@ -230,7 +230,8 @@ void StrumAnalysis::analyse() noexcept
                              leastPower, t.scratch.data(), t.peaks.data(), StringSearch::kMostPeaks);
     std::sort (t.peaks.begin(), t.peaks.begin() + found.count,
                [] (const SpectrumPeak& a, const SpectrumPeak& b) { return a.frequency < b.frequency; });
-    const auto each = search.search (t.peaks.data(), found.count, found.floorPower, binWidth);
+    const auto each =
+        search.search (t.peaks.data(), found.count, found.floorPower, binWidth, chosen == 0 && t.frames.size() > 1);
 
     Reading reading;
     reading.strings = strings;

@@ -72,17 +72,22 @@ TEST (StringSearch, FindsEachStringNearItsNoteAndNoneThatALowerStringsPartialsEx
             if (c.sounding[s])
                 addString (peaks, keyHz (keys[s]) * std::pow (2.0, c.detunes[s] / 1200.0));
         peaks = merged (peaks);
-        vey::StringSearch search;
-        search.prepare (targets.data(), static_cast<int> (targets.size()));
-        const auto found = search.search (peaks.data(), static_cast<int> (peaks.size()), 1e-9, kBinWidth);
-        for (size_t s = 0; s < keys.size(); ++s)
+        // The same in the shortest frames after an onset.
+        for (const bool atOnset : { false, true })
         {
-            const auto number = keys.size() - s; // string 1 is the highest
-            const auto& f = found[number - 1];
-            EXPECT_EQ (f.frequency > 0.0, c.sounding[s]) << "string " << number << " at " << f.frequency;
-            if (c.sounding[s] && f.frequency > 0.0)
+            SCOPED_TRACE (atOnset ? "at an onset" : "later");
+            vey::StringSearch search;
+            search.prepare (targets.data(), static_cast<int> (targets.size()));
+            const auto found = search.search (peaks.data(), static_cast<int> (peaks.size()), 1e-9, kBinWidth, atOnset);
+            for (size_t s = 0; s < keys.size(); ++s)
             {
-                EXPECT_NEAR (cents (f.frequency, keyHz (keys[s])), c.detunes[s], 2.0) << "string " << number;
+                const auto number = keys.size() - s; // string 1 is the highest
+                const auto& f = found[number - 1];
+                EXPECT_EQ (f.frequency > 0.0, c.sounding[s]) << "string " << number << " at " << f.frequency;
+                if (c.sounding[s] && f.frequency > 0.0)
+                {
+                    EXPECT_NEAR (cents (f.frequency, keyHz (keys[s])), c.detunes[s], 2.0) << "string " << number;
+                }
             }
         }
     }
@@ -196,4 +201,48 @@ TEST (StringSearch, AStringWithPartialsClearOfEveryOtherReadsFromThoseAlone)
     search.prepare (targets, 2);
     const auto found = search.search (peaks.data(), static_cast<int> (peaks.size()), 1e-9, kBinWidth);
     EXPECT_NEAR (cents (found[0].frequency, a2), 0.0, 0.01);
+}
+
+TEST (StringSearch, ABassDStringOnTheLowEsSecondPartialIsFoundOutsideAnOnset)
+{
+    // Frames of 8192 samples: the D string's first partial, 9 Hz below the low E's second, shares
+    // its lobe; their peak lies between them, pulled off the E's partial onto the D's note. The
+    // low E claims there only what its own series would have, and the D is found; in the
+    // shortest frames after an onset, where every lobe may hold several partials, the E claims
+    // all of the peak.
+    constexpr double binWidth = 48000.0 / 8192.0;
+    const double e1 = keyHz (28), d2 = keyHz (38);
+    const double targets[] = { d2, e1 };
+    std::vector<vey::SpectrumPeak> partials;
+    for (int k = 1; k <= 12; ++k)
+        partials.push_back ({ k * e1, 1.0 / std::pow (k, 4.0) });
+    for (int k = 1; k <= 8; ++k)
+        partials.push_back ({ k * d2, 1.0 / std::pow (k, 4.0) });
+    // Partials within two bins are one peak, between them by their powers, its bins
+    // turned apart.
+    std::sort (partials.begin(), partials.end(),
+               [] (const auto& a, const auto& b) { return a.frequency < b.frequency; });
+    std::vector<vey::SpectrumPeak> peaks;
+    for (const auto& p : partials)
+        if (! peaks.empty() && p.frequency - peaks.back().frequency < 2.0 * binWidth)
+        {
+            auto& last = peaks.back();
+            const double power = last.power + p.power;
+            last = { (last.frequency * last.power + p.frequency * p.power) / power, power, 0.01 * p.frequency };
+        }
+        else
+            peaks.push_back (p);
+    for (const bool atOnset : { false, true })
+    {
+        SCOPED_TRACE (atOnset ? "at an onset" : "later");
+        vey::StringSearch search;
+        search.prepare (targets, 2);
+        const auto found = search.search (peaks.data(), static_cast<int> (peaks.size()), 1e-9, binWidth, atOnset);
+        EXPECT_EQ (found[0].frequency > 0.0, ! atOnset) << "a D at " << found[0].frequency;
+        if (! atOnset)
+        {
+            EXPECT_NEAR (cents (found[0].frequency, d2), 0.0, 5.0);
+            EXPECT_NEAR (cents (found[1].frequency, e1), 0.0, 1.0);
+        }
+    }
 }

@@ -156,3 +156,29 @@ TEST (StrumAnalysis, ASampleThatIsNoNumberBeforeAStrumLeavesItReadAsWithout)
     EXPECT_GT (sounding, 0);
     EXPECT_EQ (differing, 0);
 }
+
+TEST (StrumAnalysis, AMutedHighEShowsNoPitchFromTheStrumOn)
+{
+    // In the shortest frames, just after the strum, the low strings' partials crowd every lobe:
+    // a muted high E, on whose note the low E's fourth and the A's third lie, shows no pitch from
+    // the strum on, not only once the strum has rung (strums detuned at random within 50 cents).
+    for (const std::uint64_t seed : { 1u, 3u, 4u, 5u })
+    {
+        SCOPED_TRACE ("strum " + std::to_string (seed));
+        strum::Random random (seed);
+        auto strings = strum::guitar (strum::randomDetunes (random, 6, 50.0));
+        strings[5].muted = true;
+        const auto count = static_cast<int> (1.5 * kRate);
+        const auto audio = strum::strum (strings, kRate, count, static_cast<int> (kStrumAt * kRate));
+        vey::StrumAnalysis analysis;
+        analysis.prepare (kRate, strum::targetsOf (strum::guitarKeys()));
+        const int hop = analysis.getHopSize();
+        int shown = 0;
+        for (int at = 0; at + hop <= count; at += hop)
+        {
+            analysis.process (audio.data() + at, hop);
+            shown += analysis.getReading().each[0].sounding ? 1 : 0;
+        }
+        EXPECT_EQ (shown, 0);
+    }
+}
