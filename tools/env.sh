@@ -86,3 +86,16 @@ vey_configure()
 }
 
 vey_jobs() { nproc 2>/dev/null || echo 2; }
+
+# rendered_bench TARGET [program args...]: a benchmark that renders notes with FluidSynth from the
+# General MIDI sound font (installs both when missing), built in Release and run.
+vey_rendered_bench()
+{
+    local target=$1
+    shift
+    vey_install_packages libfluidsynth-dev fluid-soundfont-gm
+    local build="$VEY_ROOT/build/bench"
+    vey_configure "$build" Release
+    cmake --build "$build" --target "$target" -j "$(vey_jobs)"
+    "$build/bench/$target" "$@"
+}

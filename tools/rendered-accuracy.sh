@@ -6,8 +6,4 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
-vey_install_packages libfluidsynth-dev fluid-soundfont-gm
-build="$VEY_ROOT/build/bench"
-vey_configure "$build" Release
-cmake --build "$build" --target vey_rendered_accuracy -j "$(vey_jobs)"
-"$build/bench/vey_rendered_accuracy" "$@"
+vey_rendered_bench vey_rendered_accuracy "$@"
