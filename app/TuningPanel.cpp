@@ -8,7 +8,7 @@ namespace vey::app
 namespace
 {
 constexpr const char* kTranspositions[] = { "Bb", "Eb", "F", "A", "G", "D" };
-constexpr int kRowHeight = 28, kLabelWidth = 110, kGap = 8;
+constexpr int kRowHeight = 28, kLabelWidth = 110, kBoxWidth = 300, kGap = 8;
 // The file boxes' items: none, the file chosen (when there is one), and the chooser.
 constexpr int kNoFileItem = 1, kFileItem = 2, kBrowseItem = 3;
 constexpr int kNeedleItem = 1, kStrobeItem = 2;
@@ -84,7 +84,7 @@ TuningPanel::TuningPanel (const Tunings& initial, std::function<void (const Tuni
         addAndMakeVisible (box);
         box->onChange = [this, box = box] { changed (*box); };
     }
-    setSize (kLabelWidth + 300 + 2 * kGap, static_cast<int> (std::size (rows) + 2) * (kRowHeight + kGap) + kGap);
+    setSize (kLabelWidth + kBoxWidth + 2 * kGap, static_cast<int> (std::size (rows) + 2) * (kRowHeight + kGap) + kGap);
 }
 
 Tunings TuningPanel::getTunings() const
@@ -197,15 +197,17 @@ void TuningPanel::changed (juce::ComboBox& box)
         onChange (getTunings());
 }
 
+juce::Rectangle<int> TuningPanel::rowBounds (int index)
+{
+    return { kGap + kLabelWidth, kGap + index * (kRowHeight + kGap), kBoxWidth, kRowHeight };
+}
+
 void TuningPanel::resized()
 {
-    auto area = getLocalBounds().reduced (kGap);
+    int index = 0;
     for (auto* box : std::initializer_list<juce::Component*> { &temperament, &tonic, &scale, &keyboard, &names,
                                                                &instrument, &ownStrings, &strum, &transpose, &meter })
-    {
-        box->setBounds (area.removeFromTop (kRowHeight).withTrimmedLeft (kLabelWidth));
-        area.removeFromTop (kGap);
-    }
+        box->setBounds (rowBounds (index++));
 }
 
 } // namespace vey::app

@@ -21,6 +21,10 @@ public:
 
     void resized() override;
 
+    /** Row `index` (from 0, the temperament's) of the panel's boxes, right of their labels. */
+    static juce::Rectangle<int> rowBounds (int index);
+    static constexpr int kStrumRow = 7;
+
     /** The choices, as the boxes show them. */
     Tunings getTunings() const;
 

@@ -7,6 +7,7 @@
 #include "app/StageDisplay.h"
 #include "app/StrumDisplay.h"
 #include "app/TileGrid.h"
+#include "app/TuningPanel.h"
 #include "app/WindowLayout.h"
 #include "live/InputDevices.h"
 #include "live/InputWatchdog.h"
@@ -1327,6 +1328,53 @@ TEST_F (LiveApp, AStrumShowsEveryStringARowEachAndNoneForTheMutedOne)
     const auto frame = waitForFrame (shown);
     keepFrame (frame, "live-app-strum");
     EXPECT_TRUE (shown (frame)) << "E4 and D3 in tune, B3 far, E2 near, the muted G none";
+    closeApp (*app);
+}
+
+TEST_F (LiveApp, StrumModeChosenInTheTuningWindowShowsARowAString)
+{
+    // A guitar's strings without strum mode, the tone client's strum playing; strum mode chosen
+    // in the tuning window as a user clicks it: the display becomes a row a string.
+    tone.reset();
+    ASSERT_NO_FATAL_FAILURE (startTone ("strum"));
+    ASSERT_NO_FATAL_FAILURE (rememberToneClient ({ 3 }));
+    vey::app::Tunings guitar;
+    guitar.instrument = "guitar";
+    ASSERT_TRUE (vey::app::Settings().setTunings (guitar));
+    const auto app = startApp();
+    ASSERT_GE (app->waitForLine ("Tuning one input with the fine analysis.", 15s), 0)
+        << joined (app->outputLines()) << joined (app->errorLines());
+    ASSERT_TRUE (window.find ("VEY TUNER"));
+    const auto size = windowFor (1);
+    const auto button = vey::app::WindowLayout::placeStrip (size.x, size.y).tuningButton.getCentre();
+    vey::test::ScreenWindow tuning;
+    for (const auto given = std::chrono::steady_clock::now() + 10s;
+         ! tuning.find ("Tuning") && std::chrono::steady_clock::now() < given;)
+    {
+        window.click (button.x, button.y);
+        std::this_thread::sleep_for (300ms);
+    }
+    ASSERT_TRUE (tuning.find ("Tuning")) << "the tuning window never opened";
+    const auto toggle = vey::app::TuningPanel::rowBounds (vey::app::TuningPanel::kStrumRow).getCentre();
+    tuning.click (toggle.x, toggle.y);
+    // The tuning window lies over the display: closed, as a user closes it once chosen.
+    for (const auto given = std::chrono::steady_clock::now() + 5s;
+         ! vey::app::Settings().getTunings().strum && std::chrono::steady_clock::now() < given;)
+        std::this_thread::sleep_for (100ms);
+    tuning.requestClose();
+
+    const auto area = vey::app::WindowLayout::tilesArea (1, size.x, size.y);
+    const auto display = vey::app::StrumDisplay::describe (std::vector<vey::view::StringModel> (6), {}, area.getWidth(),
+                                                           area.getHeight(), vey::ui::theme());
+    const auto meterOf = [&] (int number)
+    { return display.rows[static_cast<size_t> (number - 1)].meter + area.getPosition(); };
+    const auto rows = [&] (const juce::Image& image)
+    {
+        return image.getWidth() == size.x && image.getHeight() == size.y
+               && countPixels (image, meterOf (1), kPalette.inTune, 20) > 10
+               && countPixels (image, meterOf (4), kPalette.inTune, 20) > 10;
+    };
+    EXPECT_TRUE (rows (waitForFrame (rows))) << "no row a string after strum mode was chosen";
     closeApp (*app);
 }
 

@@ -166,6 +166,31 @@ void ScreenWindow::pressKey (unsigned long keysym)
     XFlush (x);
 }
 
+void ScreenWindow::click (int atX, int atY)
+{
+    auto* x = display->x;
+    if (window == 0)
+        return;
+    const IgnoreXErrors ignoreAClosedWindow (x);
+    XEvent event {};
+    event.xbutton.display = x;
+    event.xbutton.window = window;
+    event.xbutton.root = DefaultRootWindow (x);
+    event.xbutton.time = CurrentTime;
+    event.xbutton.same_screen = True;
+    event.xbutton.button = Button1;
+    event.xbutton.x = atX;
+    event.xbutton.y = atY;
+    for (const auto& [type, mask] :
+         { std::pair { ButtonPress, ButtonPressMask }, std::pair { ButtonRelease, ButtonReleaseMask } })
+    {
+        event.xbutton.type = type;
+        event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+        XSendEvent (x, window, True, mask, &event);
+        XFlush (x);
+    }
+}
+
 void ScreenWindow::resize (int width, int height)
 {
     auto* x = display->x;

@@ -35,6 +35,9 @@ public:
     /** Presses and releases a key (an X keysym, as XK_F11) in the window, as a user does. */
     void pressKey (unsigned long keysym);
 
+    /** Presses and releases the left mouse button at (x, y) in the window, as a user clicks. */
+    void click (int x, int y);
+
     /** Asks the window to close, as a window manager's close button does. */
     void requestClose();
 
