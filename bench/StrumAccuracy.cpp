@@ -67,7 +67,6 @@ constexpr double kFirstFullGoalMs = 300.0;
 constexpr double kCostRatioGoal = 2.0; // the strum analysis's cost over the detector's
 
 constexpr double kNever = std::numeric_limits<double>::infinity();
-constexpr double kTwoPi = 6.283185307179586476925;
 
 int samplesOf (double seconds) { return static_cast<int> (std::lround (seconds * kRate)); }
 
@@ -409,6 +408,9 @@ void cost (const std::vector<Take>& takes)
 }
 
 //==============================================================================
+#if VEY_STRUM_RENDERED
+constexpr double kTwoPi = 6.283185307179586476925;
+
 /** One frame's transform at any frequency: Blackman-Harris windowed, its phase from the frame's
     first sample. */
 class FrequencyBin final
@@ -504,7 +506,6 @@ double truthSelfCheck()
     return worst;
 }
 
-#if VEY_STRUM_RENDERED
 constexpr const char* kDebianSoundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2"; // fluid-soundfont-gm
 constexpr double kTruthCheckLimit = 0.05;                                        // cents
 constexpr double kTruthFrom = 0.3, kTruthTo = 1.5;                               // seconds after a string's onset
