@@ -56,7 +56,7 @@ constexpr double kRingsWithinDb = 30.0;
 constexpr int kLevelHop = 1024; // samples per level of a string's envelope
 constexpr double kDetuneWidest = 50.0;
 constexpr double kAloneDetune = 30.0;
-constexpr int kDetunedStrums = 20, kBassStrums = 10;
+constexpr int kDetunedStrums = 20, kBassStrums = 40;
 
 // The goals.
 constexpr double kMedianGoal = 0.5; // cents
