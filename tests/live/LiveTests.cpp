@@ -933,6 +933,29 @@ protected:
         return app;
     }
 
+    /** Opens the tuning window by its button, as a user does, in a window of this size. */
+    bool openTuningWindow (vey::test::ScreenWindow& tuning, juce::Point<int> size)
+    {
+        const auto button = vey::app::WindowLayout::placeStrip (size.x, size.y).tuningButton.getCentre();
+        for (const auto given = std::chrono::steady_clock::now() + 10s;
+             ! tuning.find ("Tuning") && std::chrono::steady_clock::now() < given;)
+        {
+            window.click (button.x, button.y);
+            std::this_thread::sleep_for (300ms);
+        }
+        return tuning.find ("Tuning");
+    }
+
+    /** Waits up to five seconds for `holds`, as the app writes its settings. */
+    template <typename Check>
+    static bool waitFor (Check&& holds)
+    {
+        for (const auto given = std::chrono::steady_clock::now() + 5s;
+             ! holds() && std::chrono::steady_clock::now() < given;)
+            std::this_thread::sleep_for (100ms);
+        return holds();
+    }
+
     /** The window's pixels once `isShown` holds for them; the last capture otherwise. */
     template <typename Check>
     juce::Image waitForFrame (Check&& isShown)
@@ -1346,21 +1369,12 @@ TEST_F (LiveApp, StrumModeChosenInTheTuningWindowShowsARowAString)
         << joined (app->outputLines()) << joined (app->errorLines());
     ASSERT_TRUE (window.find ("VEY TUNER"));
     const auto size = windowFor (1);
-    const auto button = vey::app::WindowLayout::placeStrip (size.x, size.y).tuningButton.getCentre();
     vey::test::ScreenWindow tuning;
-    for (const auto given = std::chrono::steady_clock::now() + 10s;
-         ! tuning.find ("Tuning") && std::chrono::steady_clock::now() < given;)
-    {
-        window.click (button.x, button.y);
-        std::this_thread::sleep_for (300ms);
-    }
-    ASSERT_TRUE (tuning.find ("Tuning")) << "the tuning window never opened";
+    ASSERT_TRUE (openTuningWindow (tuning, size)) << "the tuning window never opened";
     const auto toggle = vey::app::TuningPanel::rowBounds (vey::app::TuningPanel::kStrumRow).getCentre();
     tuning.click (toggle.x, toggle.y);
     // The tuning window lies over the display: closed, as a user closes it once chosen.
-    for (const auto given = std::chrono::steady_clock::now() + 5s;
-         ! vey::app::Settings().getTunings().strum && std::chrono::steady_clock::now() < given;)
-        std::this_thread::sleep_for (100ms);
+    waitFor ([] { return vey::app::Settings().getTunings().strum; });
     tuning.requestClose();
 
     const auto area = vey::app::WindowLayout::tilesArea (1, size.x, size.y);
@@ -1375,6 +1389,80 @@ TEST_F (LiveApp, StrumModeChosenInTheTuningWindowShowsARowAString)
                && countPixels (image, meterOf (4), kPalette.inTune, 20) > 10;
     };
     EXPECT_TRUE (rows (waitForFrame (rows))) << "no row a string after strum mode was chosen";
+    closeApp (*app);
+}
+
+TEST_F (LiveApp, ATemperamentChosenInTheTuningWindowShowsAtOnce)
+{
+    // The B string, 250 Hz: far (21 c) from the equal B3, near (17 c) just intonation's. Just
+    // chosen in the tuning window as a user clicks it: the temperament's box, then its item.
+    ASSERT_NO_FATAL_FAILURE (rememberToneClient ({ 1 }));
+    const auto app = startApp();
+    ASSERT_GE (app->waitForLine ("VEY TUNER: Input: vey-tone (JACK), channel 1", 15s), 0)
+        << joined (app->outputLines()) << joined (app->errorLines());
+    ASSERT_TRUE (window.find ("VEY TUNER"));
+    const auto far = [&] (const juce::Image& image) { return countPixels (image, meterArea(), kPalette.far) > 30; };
+    ASSERT_TRUE (far (waitForFrame (far))) << "B3 far in equal temperament";
+
+    vey::test::ScreenWindow tuning;
+    ASSERT_TRUE (openTuningWindow (tuning, windowFor (1))) << "the tuning window never opened";
+    const auto box = vey::app::TuningPanel::rowBounds (0).getCentre();
+    vey::test::ScreenWindow menu;
+    for (const auto given = std::chrono::steady_clock::now() + 5s;
+         ! menu.find ("menu") && std::chrono::steady_clock::now() < given;)
+    {
+        tuning.click (box.x, box.y);
+        std::this_thread::sleep_for (300ms);
+    }
+    ASSERT_TRUE (menu.find ("menu")) << "the temperament's list never opened";
+    // The list's items in equal rows, just second of eight.
+    const auto list = menu.capture();
+    ASSERT_TRUE (list.isValid());
+    menu.click (list.getWidth() / 2, list.getHeight() * 3 / 16);
+    const auto just = [] { return vey::app::Settings().getTunings().temperament == vey::tuning::Temperament::just; };
+    ASSERT_TRUE (waitFor (just)) << "the temperament box never took the keys";
+    tuning.requestClose();
+    const auto near = [&] (const juce::Image& image) {
+        return countPixels (image, meterArea(), kPalette.near) > 30
+               && countPixels (image, meterArea(), kPalette.far) == 0;
+    };
+    EXPECT_TRUE (near (waitForFrame (near))) << "B3 not near just intonation's once it was chosen";
+    closeApp (*app);
+}
+
+TEST_F (LiveApp, TheKnobTurnedRetunesTheDisplayAsItMoves)
+{
+    // The A string, 110 Hz, in tune at A4 = 440. The knob dragged up, as a user turns it: a few
+    // hertz higher, the same string reads flat, no longer in tune.
+    ASSERT_NO_FATAL_FAILURE (rememberToneClient ({ 2 }));
+    const auto app = startApp();
+    ASSERT_GE (app->waitForLine ("VEY TUNER: Input: vey-tone (JACK), channel 2", 15s), 0)
+        << joined (app->outputLines()) << joined (app->errorLines());
+    ASSERT_TRUE (window.find ("VEY TUNER"));
+    const auto inTune = [&] (const juce::Image& image)
+    { return countPixels (image, noteArea(), kPalette.inTune) > 200; };
+    ASSERT_TRUE (inTune (waitForFrame (inTune))) << "A2 in tune at 440";
+
+    // The knob's dial, right of its text box in the display's header.
+    using vey::app::WindowLayout;
+    const auto size = windowFor (1);
+    const auto area = WindowLayout::tilesArea (1, size.x, size.y);
+    const auto header =
+        vey::app::StageDisplay::describe ({}, 440.0, area.getWidth(), area.getHeight(), vey::ui::theme()).header
+        + area.getPosition();
+    const auto placed = WindowLayout::placeControls (header, size.y);
+    const auto dial = placed.reference.withTrimmedLeft (placed.textBoxWidth).getCentre();
+    window.drag (dial.x, dial.y, dial.x, dial.y - 20);
+    ASSERT_TRUE (waitFor ([] { return vey::app::Settings().getReference() > 440.0; }))
+        << "the knob never turned: A4 " << vey::app::Settings().getReference() << " Hz";
+    const auto flat = [&] (const juce::Image& image)
+    {
+        return countPixels (image, noteArea(), kPalette.inTune) == 0
+               && countPixels (image, meterArea(), kPalette.inTune) == 0
+               && countPixels (image, meterArea(), kPalette.near) + countPixels (image, meterArea(), kPalette.far) > 30;
+    };
+    EXPECT_TRUE (flat (waitForFrame (flat)))
+        << "A2 still in tune at A4 " << vey::app::Settings().getReference() << " Hz";
     closeApp (*app);
 }
 

@@ -166,29 +166,39 @@ void ScreenWindow::pressKey (unsigned long keysym)
     XFlush (x);
 }
 
-void ScreenWindow::click (int atX, int atY)
+void ScreenWindow::click (int atX, int atY) { drag (atX, atY, atX, atY); }
+
+void ScreenWindow::drag (int fromX, int fromY, int toX, int toY)
 {
     auto* x = display->x;
     if (window == 0)
         return;
     const IgnoreXErrors ignoreAClosedWindow (x);
-    XEvent event {};
-    event.xbutton.display = x;
-    event.xbutton.window = window;
-    event.xbutton.root = DefaultRootWindow (x);
-    event.xbutton.time = CurrentTime;
-    event.xbutton.same_screen = True;
-    event.xbutton.button = Button1;
-    event.xbutton.x = atX;
-    event.xbutton.y = atY;
-    for (const auto& [type, mask] :
-         { std::pair { ButtonPress, ButtonPressMask }, std::pair { ButtonRelease, ButtonReleaseMask } })
+    const auto send = [&] (int type, long mask, int atX, int atY, unsigned int state)
     {
-        event.xbutton.type = type;
-        event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+        XEvent event {};
+        event.type = type;
+        // A button event and a motion event share these fields' places.
+        event.xbutton.display = x;
+        event.xbutton.window = window;
+        event.xbutton.root = DefaultRootWindow (x);
+        event.xbutton.time = CurrentTime;
+        event.xbutton.same_screen = True;
+        event.xbutton.x = atX;
+        event.xbutton.y = atY;
+        event.xbutton.state = state;
+        if (type != MotionNotify)
+            event.xbutton.button = Button1;
         XSendEvent (x, window, True, mask, &event);
         XFlush (x);
-    }
+    };
+    send (ButtonPress, ButtonPressMask, fromX, fromY, 0);
+    // In steps of a few pixels, as a hand moves: a widget follows each.
+    constexpr int kSteps = 8;
+    for (int step = 1; step <= kSteps && (fromX != toX || fromY != toY); ++step)
+        send (MotionNotify, ButtonMotionMask | PointerMotionMask, fromX + (toX - fromX) * step / kSteps,
+              fromY + (toY - fromY) * step / kSteps, Button1Mask);
+    send (ButtonRelease, ButtonReleaseMask, toX, toY, Button1Mask);
 }
 
 void ScreenWindow::resize (int width, int height)

@@ -38,6 +38,10 @@ public:
     /** Presses and releases the left mouse button at (x, y) in the window, as a user clicks. */
     void click (int x, int y);
 
+    /** Presses the left mouse button at (fromX, fromY), moves to (toX, toY) with it held and
+        releases it there, as a user drags. */
+    void drag (int fromX, int fromY, int toX, int toY);
+
     /** Asks the window to close, as a window manager's close button does. */
     void requestClose();
 
