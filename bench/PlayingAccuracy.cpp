@@ -88,9 +88,10 @@ VibratoFit fitVibrato (const std::vector<Reading>& readings, double hz, double r
 
 void vibrato()
 {
-    header ("vibrato: the fitted swing within 10% of the truth, at most 30 ms late; the centre within 0.5 c after 1 s;\n"
-            "every reading from 0.5 s a pitch (none missing at the swing's ends)",
-            "note          truth c   rate Hz   swing c   of truth   lag ms   centre c (worst)   pitch   goal");
+    header (
+        "vibrato: the fitted swing within 10% of the truth, at most 30 ms late; the centre within 0.5 c after 1 s;\n"
+        "every reading from 0.5 s a pitch (none missing at the swing's ends)",
+        "note          truth c   rate Hz   swing c   of truth   lag ms   centre c (worst)   pitch   goal");
     struct Case
     {
         const char* name;
@@ -120,8 +121,9 @@ void vibrato()
         }
         const bool met = std::abs (share - 1.0) <= 0.1 && fit.lagMs <= 30.0 && fit.lagMs >= -30.0 && centreOff <= 0.5
                          && pitched == settled;
-        std::printf ("%-12s %8.1f %9.1f %9.2f %9.0f%% %8.1f %10.3f %17.0f%%   %s\n", c.name, c.depth, c.rateHz, fit.swing,
-                     100.0 * share, fit.lagMs, centreOff, 100.0 * pitched / std::max (1, settled), met ? "met" : "missed");
+        std::printf ("%-12s %8.1f %9.1f %9.2f %9.0f%% %8.1f %10.3f %17.0f%%   %s\n", c.name, c.depth, c.rateHz,
+                     fit.swing, 100.0 * share, fit.lagMs, centreOff, 100.0 * pitched / std::max (1, settled),
+                     met ? "met" : "missed");
     }
 }
 

@@ -64,7 +64,8 @@ juce::String InputDeviceManager::describeOpenInput()
     for (int bit = active.findNextSetBit (0); bit >= 0; bit = active.findNextSetBit (bit + 1))
         channels.add (bit + 1);
 
-    return describeOpenDevice() + ", " + (channels.isEmpty() ? juce::String ("no channel") : describeChannels (channels));
+    return describeOpenDevice() + ", "
+           + (channels.isEmpty() ? juce::String ("no channel") : describeChannels (channels));
 }
 
 juce::String InputDeviceManager::describeOpenDevice()

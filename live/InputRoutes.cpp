@@ -27,7 +27,8 @@ int InputRoutes::place (const juce::BigInteger& active)
         if (bit < 0 || ! active[bit])
             return kSilent;
         int place = 0;
-        for (int before = active.findNextSetBit (0); before >= 0 && before < bit; before = active.findNextSetBit (before + 1))
+        for (int before = active.findNextSetBit (0); before >= 0 && before < bit;
+             before = active.findNextSetBit (before + 1))
             ++place;
         return place;
     };
