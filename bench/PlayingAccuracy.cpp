@@ -10,7 +10,6 @@
 #include "tests/PlayingSignals.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -37,53 +36,14 @@ double semitonesAbove (double hz, int semitones) { return hz * std::pow (2.0, se
 void header (const char* title, const char* columns) { std::printf ("\n%s\n%s\n", title, columns); }
 
 //==============================================================================
-/** Fits cents(t) = a sin(wt) + b cos(wt) + m to the readings after `from`: the swing, the lag behind the
-    truth (depth sin(wt)) in ms and the centre in cents. */
-struct VibratoFit
+/** The vibrato fitted to the readings of a pitch after `from` seconds. */
+playing::VibratoFit fitVibrato (const std::vector<Reading>& readings, double hz, double rateHz, double from)
 {
-    double swing = 0.0, lagMs = 0.0, centre = 0.0;
-    int readings = 0;
-};
-
-VibratoFit fitVibrato (const std::vector<Reading>& readings, double hz, double rateHz, double from)
-{
-    // Normal equations of the least squares in [sin, cos, 1].
-    std::array<std::array<double, 4>, 3> m {};
-    VibratoFit fit;
-    const double w = vey::test::kTwoPi * rateHz;
+    std::vector<std::pair<double, double>> secondsAndCents;
     for (const auto& r : readings)
-    {
-        if (r.seconds < from || r.reading.state != State::pitch)
-            continue;
-        const double c = fine::cents (r.reading.frequency, hz);
-        const double x[3] = { std::sin (w * r.seconds), std::cos (w * r.seconds), 1.0 };
-        for (int i = 0; i < 3; ++i)
-        {
-            for (int j = 0; j < 3; ++j)
-                m[static_cast<size_t> (i)][static_cast<size_t> (j)] += x[i] * x[j];
-            m[static_cast<size_t> (i)][3] += x[i] * c;
-        }
-        ++fit.readings;
-    }
-    if (fit.readings < 3)
-        return fit;
-    for (size_t col = 0; col < 3; ++col) // Gauss-Jordan, the system well conditioned over whole periods
-    {
-        for (size_t row = 0; row < 3; ++row)
-        {
-            if (row == col)
-                continue;
-            const double f = m[row][col] / m[col][col];
-            for (size_t k = 0; k < 4; ++k)
-                m[row][k] -= f * m[col][k];
-        }
-    }
-    const double a = m[0][3] / m[0][0], b = m[1][3] / m[1][1];
-    fit.centre = m[2][3] / m[2][2];
-    fit.swing = std::hypot (a, b);
-    // a sin(wt) + b cos(wt) = swing sin(w (t - lag)).
-    fit.lagMs = -std::atan2 (b, a) / w * 1000.0;
-    return fit;
+        if (r.seconds >= from && r.reading.state == State::pitch)
+            secondsAndCents.emplace_back (r.seconds, fine::cents (r.reading.frequency, hz));
+    return playing::fitVibrato (secondsAndCents, rateHz);
 }
 
 void vibrato()

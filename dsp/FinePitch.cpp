@@ -9,6 +9,23 @@ namespace vey
 // The facade only wires the parts: per hop, the level gate; the held note's check or the period
 // search; the fine step on the period; the note follower; the published reading.
 
+namespace
+{
+constexpr double kSteadyErrorCents = 0.05; // a held note's estimate this exact has precision to spare
+
+/** Whether a held note may be read in its shorter frames, which follow a vibrato sooner: one note
+    whose harmonics agree on it closely. Two notes' series interleave and need the longer frames
+    to part; a lone partial (a pure tone) has no other to steady it, and a noisy note's harmonics
+    scatter (its estimate's error tenths of a cent, a clean note's thousandths). */
+bool readsInShorterFrames (const FundamentalEstimate& estimate) noexcept
+{
+    if (estimate.otherNote != 0 || ! (estimate.variance > 0.0) || ! (estimate.frequency > 0.0))
+        return false;
+    const auto errorCents = 1200.0 * std::log2 (1.0 + std::sqrt (estimate.variance) / estimate.frequency);
+    return errorCents < kSteadyErrorCents;
+}
+} // namespace
+
 FinePitch::FinePitch() = default;
 FinePitch::~FinePitch() = default;
 
@@ -38,9 +55,9 @@ void FinePitch::reset() noexcept
     published.publish (Reading {});
 }
 
-FinePitch::FineStep FinePitch::fineFrequency (double period, bool searched) noexcept
+FinePitch::FineStep FinePitch::fineFrequency (double period, bool searched, double periodsPerFrame) noexcept
 {
-    const auto measured = frames.measure (ring, period, gate.soundSamples());
+    const auto measured = frames.measure (ring, period, gate.soundSamples(), periodsPerFrame);
     ShorterPeriods shorter {};
     for (size_t d = 0; d < shorter.size(); ++d)
         shorter[d] = search.confirmsShorterPeriod (period / kDivisors[d], searched);
@@ -65,7 +82,9 @@ FinePitch::HeldNote FinePitch::heldNote() noexcept
     // still repeats nearly as well (its NSDF at a lag 6% off is 0.93), but its fine frequency
     // is a semitone off; a note a multiple higher shows as a divisor (its fine frequency that
     // multiple off), one without the period's low harmonics as none. Those need the search.
-    const auto fine = fineFrequency (period, false);
+    const auto fine =
+        fineFrequency (period, false, shorterFrames ? FineSizes::kHeldPeriodsPerFrame : FineSizes::kPeriodsPerFrame);
+    shorterFrames = readsInShorterFrames (fine.estimate);
     if (! follower.holds (fine.estimate.frequency))
         return {};
     return { true, period, std::min (1.0, whole), fine.estimate, fine.frameLength };
@@ -116,6 +135,7 @@ void FinePitch::analyse() noexcept
             else
             {
                 const auto fine = fineFrequency (period, true);
+                shorterFrames = readsInShorterFrames (fine.estimate);
                 seen.fine = fine.estimate.frequency;
                 seen.fineVariance = fine.estimate.variance;
                 seen.fineStretch = fine.estimate.stretch;

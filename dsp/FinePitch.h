@@ -149,9 +149,11 @@ private:
 
     void analyse() noexcept;
     HeldNote heldNote() noexcept;
-    FineStep fineFrequency (double period, bool searched) noexcept;
+    FineStep fineFrequency (double period, bool searched,
+                            double periodsPerFrame = FineSizes::kPeriodsPerFrame) noexcept;
 
     FineSizes sizes;
+    bool shorterFrames = false; // the last fine estimate lets a held note be read in the shorter frames
     SampleRing ring;
     LevelGate gate;
     PeriodSearch search;

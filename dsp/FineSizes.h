@@ -24,6 +24,7 @@ struct FineSizes
     static constexpr int kFrameSizeSteps[] = { 4, 5, 6, 7 }; // frame sizes: these times powers of two
     static constexpr int kFrameDelayDivisor = 4;             // the earlier frame starts a quarter frame before
     static constexpr double kPeriodsPerFrame = 5.0;          // harmonics 5 bins apart: beyond the main lobe (4 bins)
+    static constexpr double kHeldPeriodsPerFrame = 4.5;      // a held note of one series: a vibrato followed sooner
     static constexpr int kMaxFrames = 32;                    // frame sizes from the shortest to the longest, at most
 
     double sampleRate = 0.0; // 0: invalid, the analysis is off

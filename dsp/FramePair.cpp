@@ -93,12 +93,13 @@ void FramePair::prepare (const FineSizes& sizes)
 
 void FramePair::release() { transforms.reset(); }
 
-FramePair::Measured FramePair::measure (const SampleRing& ring, double period, std::int64_t soundSamples) noexcept
+FramePair::Measured FramePair::measure (const SampleRing& ring, double period, std::int64_t soundSamples,
+                                        double periodsPerFrame) noexcept
 {
     auto& t = *transforms;
     size_t chosen = t.frames.size() - 1;
     for (size_t i = 0; i < t.frames.size(); ++i)
-        if (t.frames[i].size >= FineSizes::kPeriodsPerFrame * period && t.frames[i].size >= steadyFrame)
+        if (t.frames[i].size >= periodsPerFrame * period && t.frames[i].size >= steadyFrame)
         {
             chosen = i;
             break;

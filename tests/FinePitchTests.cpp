@@ -82,6 +82,7 @@ std::string describe (const NoteCase& c)
 // a half of those, and a leakier window, a biased estimate or a lost average does not.
 constexpr double kClean = 0.02;
 constexpr double kNoisy = 0.5;
+constexpr double kSteadyMoveCents = 0.01; // a clean note's reading to the next: the goal
 
 // A few cents off the tempered notes, so that the fine step's error cannot hide in a round number.
 const NoteCase kNotes[] = {
@@ -90,6 +91,7 @@ const NoteCase kNotes[] = {
     { Kind::pure, 440.0 * 1.0101, 96000, kClean },
     { Kind::pure, 440.0 * 1.0101, 192000, kClean },
     { Kind::pure, 55.0 * 0.9923, 48000, kClean },                // A1, below the detector's range
+    { Kind::pure, 27.5 * 1.0033, 192000, kClean },               // A0: a lone partial, the longest frames
     { Kind::pure, vey::FinePitch::kHighestNote, 44100, kClean }, // C8
     { Kind::pure, vey::FinePitch::kHighestNote * 0.998, 192000, kClean },
     { Kind::harmonic, 82.4069 * 1.0042, 48000, kClean },          // E2
@@ -153,7 +155,8 @@ TEST (FinePitch, NotesReadRightWithinTheirBoundAndSteady)
                 << reading.frequency << " Hz at " << seconds << " s";
             if (previous > 0.0 && c.kind != Kind::noisy)
             {
-                EXPECT_LE (std::abs (fine::cents (reading.frequency, previous)), 0.1) << "moved at " << seconds << " s";
+                EXPECT_LE (std::abs (fine::cents (reading.frequency, previous)), kSteadyMoveCents)
+                    << "moved at " << seconds << " s";
             }
             previous = reading.frequency;
         }
@@ -303,6 +306,7 @@ TEST (FinePitch, TwoStringsAtOnceShowAPlayedNoteAndThreeNeverAnother)
     };
     const Case cases[] = {
         { "A2+E3, a fifth", { 110.0, 164.81 }, { 0.0, 0.0 }, -1 },
+        { "C3+E3, a third", { 130.81, 164.81 }, { 0.0, 0.0 }, -1 },
         { "E2+A2, a fourth, the upper louder", { 82.41, 110.0 }, { -6.0, 0.0 }, 1 },
         { "C3+E3, a third, the lower louder", { 130.81, 164.81 }, { 0.0, -6.0 }, 0 },
         { "G3+B3, a third, the upper louder", { 196.0, 246.94 }, { -6.0, 0.0 }, 1 },
@@ -337,13 +341,16 @@ TEST (FinePitch, TwoStringsAtOnceShowAPlayedNoteAndThreeNeverAnother)
 TEST (FinePitch, AVibratoKeepsItsSwingAndItsTimingAndShowsItsCentre)
 {
     // From the first second on, every reading is the note, the readings swing at least 90% of
-    // the way, and the centre lies within half a cent. A voice's swing reaches half a semitone:
-    // its far side is still the note.
+    // the way, a sine fitted to them is within 10% of the truth's and at most 30 ms behind it,
+    // and the centre lies within half a cent. A voice's swing reaches half a semitone: its far
+    // side is still the note. A2's frames are the longest: once its harmonics agree, the
+    // shorter ones.
     const struct
     {
         const char* what;
         double hz, depth, rateHz;
-    } cases[] = { { "A4 20 cents either way at 5.5 Hz", 440.0, 20.0, 5.5 },
+    } cases[] = { { "A2 10 cents either way at 5 Hz", 110.0, 10.0, 5.0 },
+                  { "A4 20 cents either way at 5.5 Hz", 440.0, 20.0, 5.5 },
                   { "a voice's D5, 50 cents either way at 6 Hz", 587.33, 50.0, 6.0 } };
     for (const auto& c : cases)
     {
@@ -352,6 +359,7 @@ TEST (FinePitch, AVibratoKeepsItsSwingAndItsTimingAndShowsItsCentre)
         analysis.prepare (48000.0);
         double widest = 0.0;
         int withCentre = 0, readings = 0;
+        std::vector<std::pair<double, double>> secondsAndCents;
         for (const auto& [seconds, reading] :
              readingsOf (analysis, vey::test::playing::vibrato (c.hz, c.depth, c.rateHz, 48000.0, 48000 * 2), 48000.0))
         {
@@ -360,6 +368,7 @@ TEST (FinePitch, AVibratoKeepsItsSwingAndItsTimingAndShowsItsCentre)
             ++readings;
             ASSERT_EQ (reading.state, State::pitch) << seconds << " s";
             widest = std::max (widest, std::abs (fine::cents (reading.frequency, c.hz)));
+            secondsAndCents.emplace_back (seconds, fine::cents (reading.frequency, c.hz));
             if (reading.centre > 0.0)
             {
                 ++withCentre;
@@ -367,6 +376,9 @@ TEST (FinePitch, AVibratoKeepsItsSwingAndItsTimingAndShowsItsCentre)
             }
         }
         EXPECT_GT (widest, 0.9 * c.depth) << "the swing, not flattened";
+        const auto fit = vey::test::playing::fitVibrato (secondsAndCents, c.rateHz);
+        EXPECT_NEAR (fit.swing, c.depth, 0.1 * c.depth);
+        EXPECT_LE (std::abs (fit.lagMs), 30.0) << "the timing";
         EXPECT_EQ (withCentre, readings);
     }
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // What players play, of exactly known pitch, for the fine analysis's tests and its benchmark of
@@ -28,6 +29,52 @@ inline void scaleToRms (std::vector<float>& samples, double dbfs, size_t from = 
     const double gain = rms > 0.0 ? rmsOf (dbfs) / rms : 0.0;
     for (auto& s : samples)
         s = static_cast<float> (s * gain);
+}
+
+/** A vibrato as its readings show it: cents(t) = a sin(wt) + b cos(wt) + m fitted by least
+    squares, as swing sin(w (t - lag)) + centre against the truth's depth sin(wt). */
+struct VibratoFit
+{
+    double swing = 0.0, lagMs = 0.0, centre = 0.0; // cents, ms, cents
+    int readings = 0;
+};
+
+/** The fit of readings given as (seconds from the vibrato's start, cents from its centre), at
+    `rateHz`; readings 0 where fewer than three are given. */
+inline VibratoFit fitVibrato (const std::vector<std::pair<double, double>>& secondsAndCents, double rateHz)
+{
+    // The normal equations in [sin, cos, 1], solved by Gauss-Jordan: well conditioned over
+    // whole periods.
+    double m[3][4] = {};
+    VibratoFit fit;
+    const double w = kTwoPi * rateHz;
+    for (const auto& [seconds, cents] : secondsAndCents)
+    {
+        const double x[3] = { std::sin (w * seconds), std::cos (w * seconds), 1.0 };
+        for (int i = 0; i < 3; ++i)
+        {
+            for (int j = 0; j < 3; ++j)
+                m[i][j] += x[i] * x[j];
+            m[i][3] += x[i] * cents;
+        }
+        ++fit.readings;
+    }
+    if (fit.readings < 3)
+        return {};
+    for (int col = 0; col < 3; ++col)
+        for (int row = 0; row < 3; ++row)
+        {
+            if (row == col)
+                continue;
+            const double f = m[row][col] / m[col][col];
+            for (int k = 0; k < 4; ++k)
+                m[row][k] -= f * m[col][k];
+        }
+    const double a = m[0][3] / m[0][0], b = m[1][3] / m[1][1];
+    fit.centre = m[2][3] / m[2][2];
+    fit.swing = std::hypot (a, b);
+    fit.lagMs = -std::atan2 (b, a) / w * 1000.0;
+    return fit;
 }
 
 /** The pitch of a vibrato at time `t` seconds from its start: `hz` swung `depthCents` either way
