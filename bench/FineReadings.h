@@ -17,6 +17,7 @@ struct TimedReading
 {
     double seconds; // the end of the hop it analysed
     FinePitch::Reading reading;
+    int frameLength; // of the frames its fine step measured in; 0: none
 };
 
 inline std::vector<TimedReading> readingsOf (const std::vector<float>& samples, double rate)
@@ -28,7 +29,7 @@ inline std::vector<TimedReading> readingsOf (const std::vector<float>& samples, 
     for (int start = 0; start + hop <= static_cast<int> (samples.size()); start += hop)
     {
         analysis.pushSamples (samples.data() + start, hop);
-        readings.push_back ({ (start + hop) / rate, analysis.getReading() });
+        readings.push_back ({ (start + hop) / rate, analysis.getReading(), analysis.getLastFrameLength() });
     }
     return readings;
 }

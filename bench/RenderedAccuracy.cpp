@@ -667,10 +667,18 @@ struct NoteResult
 NoteResult judge (const std::vector<float>& samples, Steady steady, const Truth& truth)
 {
     NoteResult result;
-    result.frame = analysisFrameFor (truth.hz);
-    const auto weights = pairWeightsFor (result.frame);
+    // Each reading held to the sound its own frames saw (a held note's may be shorter than the
+    // five periods a note starts in); the span printed is the one most readings measured.
+    std::map<int, PairWeights> weightsOfFrame;
+    std::map<int, int> readingsOfFrame;
+    const int modelled = analysisFrameFor (truth.hz);
     for (const auto& r : vey::bench::readingsOf (samples, kRate))
     {
+        const int frame = r.frameLength > 0 ? r.frameLength : modelled;
+        auto found = weightsOfFrame.find (frame);
+        if (found == weightsOfFrame.end())
+            found = weightsOfFrame.emplace (frame, pairWeightsFor (frame)).first;
+        const auto& weights = found->second;
         const int end = static_cast<int> (std::lround (r.seconds * kRate));
         if (end <= kLeadSamples || end > steady.to)
             continue;
@@ -684,9 +692,10 @@ NoteResult judge (const std::vector<float>& samples, Steady steady, const Truth&
         if (std::abs (error) <= kWithinCents)
             result.firstWithinMs = std::min (result.firstWithinMs, sinceMs);
 
-        const int middle = analysedMiddle (end, result.frame);
+        const int middle = analysedMiddle (end, frame);
         if (end < steady.from || ! truth.track.covers (middle, weights))
             continue;
+        ++readingsOfFrame[frame];
         const double then = truth.track.meanHz (middle, weights);
         result.errors.push_back (cents (r.reading.frequency, then));
         result.meanErrors.push_back (error);
@@ -700,6 +709,10 @@ NoteResult judge (const std::vector<float>& samples, Steady steady, const Truth&
     }
     result.delays.notes = result.delays.aligned.empty() ? 0 : 1;
     result.offsets.notes = result.offsets.aligned.empty() ? 0 : 1;
+    result.frame = modelled;
+    for (const auto& [frame, readings] : readingsOfFrame)
+        if (readings > readingsOfFrame[result.frame])
+            result.frame = frame;
     return result;
 }
 

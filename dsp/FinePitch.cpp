@@ -52,6 +52,7 @@ void FinePitch::reset() noexcept
     samplesSinceHop = 0;
     gate.reset();
     follower.reset();
+    lastFrameLength = 0;
     published.publish (Reading {});
 }
 
@@ -153,6 +154,7 @@ void FinePitch::analyse() noexcept
             seen.latestRepeats = PeriodSearch::repeatsAt (search.periodicityOfLatest (window, seen.lag), seen.lag);
         }
     }
+    lastFrameLength = seen.frameLength;
     published.publish (follower.follow (seen));
 }
 

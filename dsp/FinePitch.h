@@ -128,6 +128,11 @@ public:
 
     int getHopSize() const noexcept { return sizes.hop; }
 
+    /** The length of the frames the last hop's fine step measured in (0 where it ran none): what
+        that reading saw, for a benchmark that holds it to the sound. Only for the thread that
+        pushes the samples. */
+    int getLastFrameLength() const noexcept { return lastFrameLength; }
+
 private:
     /** A held note's check: its latest samples still repeat at its period, and the fine step
         there finds it within 20 cents of its last fine frequency. */
@@ -153,6 +158,7 @@ private:
                             double periodsPerFrame = FineSizes::kPeriodsPerFrame) noexcept;
 
     FineSizes sizes;
+    int lastFrameLength = 0;
     bool shorterFrames = false; // the last fine estimate lets a held note be read in the shorter frames
     SampleRing ring;
     LevelGate gate;
