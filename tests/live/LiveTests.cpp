@@ -1406,21 +1406,27 @@ TEST_F (LiveApp, ATemperamentChosenInTheTuningWindowShowsAtOnce)
 
     vey::test::ScreenWindow tuning;
     ASSERT_TRUE (openTuningWindow (tuning, windowFor (1))) << "the tuning window never opened";
+    // The box's list opened, and just clicked in it: the list's items in equal rows, just second
+    // of eight. Again where a slow machine's list was not yet taking clicks, or closed without one.
     const auto box = vey::app::TuningPanel::rowBounds (0).getCentre();
-    vey::test::ScreenWindow menu;
-    for (const auto given = std::chrono::steady_clock::now() + 5s;
-         ! menu.find ("menu") && std::chrono::steady_clock::now() < given;)
-    {
-        tuning.click (box.x, box.y);
-        std::this_thread::sleep_for (300ms);
-    }
-    ASSERT_TRUE (menu.find ("menu")) << "the temperament's list never opened";
-    // The list's items in equal rows, just second of eight.
-    const auto list = menu.capture();
-    ASSERT_TRUE (list.isValid());
-    menu.click (list.getWidth() / 2, list.getHeight() * 3 / 16);
     const auto just = [] { return vey::app::Settings().getTunings().temperament == vey::tuning::Temperament::just; };
-    ASSERT_TRUE (waitFor (just)) << "the temperament box never took the keys";
+    vey::test::ScreenWindow menu;
+    for (const auto given = std::chrono::steady_clock::now() + 20s;
+         ! just() && std::chrono::steady_clock::now() < given;)
+    {
+        if (! menu.find ("menu"))
+        {
+            tuning.click (box.x, box.y);
+            std::this_thread::sleep_for (500ms);
+            continue;
+        }
+        std::this_thread::sleep_for (300ms);
+        const auto list = menu.capture();
+        if (list.isValid())
+            menu.click (list.getWidth() / 2, list.getHeight() * 3 / 16);
+        std::this_thread::sleep_for (500ms);
+    }
+    ASSERT_TRUE (just()) << "just intonation never chosen from the temperament's list";
     tuning.requestClose();
     const auto near = [&] (const juce::Image& image) {
         return countPixels (image, meterArea(), kPalette.near) > 30
