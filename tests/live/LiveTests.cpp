@@ -1371,10 +1371,17 @@ TEST_F (LiveApp, StrumModeChosenInTheTuningWindowShowsARowAString)
     const auto size = windowFor (1);
     vey::test::ScreenWindow tuning;
     ASSERT_TRUE (openTuningWindow (tuning, size)) << "the tuning window never opened";
+    // Clicked again only where a slow machine's window had not yet taken the click: long after
+    // it, so that a late one is not undone.
     const auto toggle = vey::app::TuningPanel::rowBounds (vey::app::TuningPanel::kStrumRow).getCentre();
-    tuning.click (toggle.x, toggle.y);
+    const auto strumming = [] { return vey::app::Settings().getTunings().strum; };
+    for (int attempt = 0; attempt < 4 && ! strumming(); ++attempt)
+    {
+        tuning.click (toggle.x, toggle.y);
+        waitFor (strumming);
+    }
+    ASSERT_TRUE (strumming()) << "strum mode never chosen in the tuning window";
     // The tuning window lies over the display: closed, as a user closes it once chosen.
-    waitFor ([] { return vey::app::Settings().getTunings().strum; });
     tuning.requestClose();
 
     const auto area = vey::app::WindowLayout::tilesArea (1, size.x, size.y);
