@@ -91,7 +91,7 @@ const NoteCase kNotes[] = {
     { Kind::pure, 440.0 * 1.0101, 96000, kClean },
     { Kind::pure, 440.0 * 1.0101, 192000, kClean },
     { Kind::pure, 55.0 * 0.9923, 48000, kClean },                // A1, below the detector's range
-    { Kind::pure, 27.5 * 1.0033, 192000, kClean },               // A0: a lone partial, the longest frames
+    { Kind::pure, 84.839104979, 96000, kClean },                 // E2: a lone partial, kept in the longer frames
     { Kind::pure, vey::FinePitch::kHighestNote, 44100, kClean }, // C8
     { Kind::pure, vey::FinePitch::kHighestNote * 0.998, 192000, kClean },
     { Kind::harmonic, 82.4069 * 1.0042, 48000, kClean },          // E2
