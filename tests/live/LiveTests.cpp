@@ -933,6 +933,25 @@ protected:
         return app;
     }
 
+    /** Starts the app and waits until it says it reads the tone client's `channel` and its
+        window shows; nothing (the failure said) where it does not. */
+    std::unique_ptr<Subprocess> startAppReading (int channel)
+    {
+        auto app = startApp();
+        if (app->waitForLine ("VEY TUNER: Input: vey-tone (JACK), channel " + std::to_string (channel), 15s) < 0)
+        {
+            ADD_FAILURE() << "never read channel " << channel << joined (app->outputLines())
+                          << joined (app->errorLines());
+            return nullptr;
+        }
+        if (! window.find ("VEY TUNER"))
+        {
+            ADD_FAILURE() << "no window";
+            return nullptr;
+        }
+        return app;
+    }
+
     /** Opens the tuning window by its button, as a user does, in a window of this size. */
     bool openTuningWindow (vey::test::ScreenWindow& tuning, juce::Point<int> size)
     {
@@ -1230,10 +1249,8 @@ TEST_F (LiveApp, ReadsTheBStringInTheRememberedTemperament)
     vey::app::Tunings werckmeister;
     werckmeister.temperament = vey::tuning::Temperament::werckmeister3;
     ASSERT_TRUE (vey::app::Settings().setTunings (werckmeister));
-    const auto app = startApp();
-    ASSERT_GE (app->waitForLine ("VEY TUNER: Input: vey-tone (JACK), channel 1", 15s), 0)
-        << joined (app->outputLines()) << joined (app->errorLines());
-    ASSERT_TRUE (window.find ("VEY TUNER"));
+    const auto app = startAppReading (1);
+    ASSERT_NE (app, nullptr);
     const auto near = [&] (const juce::Image& image) {
         return countPixels (image, meterArea(), kPalette.near) > 30
                && countPixels (image, meterArea(), kPalette.far) == 0;
@@ -1404,10 +1421,8 @@ TEST_F (LiveApp, ATemperamentChosenInTheTuningWindowShowsAtOnce)
     // The B string, 250 Hz: far (21 c) from the equal B3, near (17 c) just intonation's. Just
     // chosen in the tuning window as a user clicks it: the temperament's box, then its item.
     ASSERT_NO_FATAL_FAILURE (rememberToneClient ({ 1 }));
-    const auto app = startApp();
-    ASSERT_GE (app->waitForLine ("VEY TUNER: Input: vey-tone (JACK), channel 1", 15s), 0)
-        << joined (app->outputLines()) << joined (app->errorLines());
-    ASSERT_TRUE (window.find ("VEY TUNER"));
+    const auto app = startAppReading (1);
+    ASSERT_NE (app, nullptr);
     const auto far = [&] (const juce::Image& image) { return countPixels (image, meterArea(), kPalette.far) > 30; };
     ASSERT_TRUE (far (waitForFrame (far))) << "B3 far in equal temperament";
 
@@ -1448,10 +1463,8 @@ TEST_F (LiveApp, TheKnobTurnedRetunesTheDisplayAsItMoves)
     // The A string, 110 Hz, in tune at A4 = 440. The knob dragged up, as a user turns it: a few
     // hertz higher, the same string reads flat, no longer in tune.
     ASSERT_NO_FATAL_FAILURE (rememberToneClient ({ 2 }));
-    const auto app = startApp();
-    ASSERT_GE (app->waitForLine ("VEY TUNER: Input: vey-tone (JACK), channel 2", 15s), 0)
-        << joined (app->outputLines()) << joined (app->errorLines());
-    ASSERT_TRUE (window.find ("VEY TUNER"));
+    const auto app = startAppReading (2);
+    ASSERT_NE (app, nullptr);
     const auto inTune = [&] (const juce::Image& image)
     { return countPixels (image, noteArea(), kPalette.inTune) > 200; };
     ASSERT_TRUE (inTune (waitForFrame (inTune))) << "A2 in tune at 440";
@@ -1872,10 +1885,8 @@ TEST_F (LiveApp, SaysOnceWhatWentWrongWithItsSettingsAndKeepsWhatStillReads)
 TEST_F (LiveApp, TheNoteIsInkedOverAThirdOfTheWindowAndEveryTextScalesWithIt)
 {
     ASSERT_NO_FATAL_FAILURE (rememberToneClient ({ 2 }));
-    const auto app = startApp();
-    ASSERT_GE (app->waitForLine ("VEY TUNER: Input: vey-tone (JACK), channel 2", 15s), 0)
-        << joined (app->outputLines()) << joined (app->errorLines());
-    ASSERT_TRUE (window.find ("VEY TUNER"));
+    const auto app = startAppReading (2);
+    ASSERT_NE (app, nullptr);
 
     // The A string in tune at each size, measured on the window's pixels: the note's ink (its
     // letter's height; the octave beside it is smaller) over a third of the window's height from
