@@ -224,14 +224,20 @@ void StrumAnalysis::analyse() noexcept
     const auto lowest = lowestTarget, highest = highestTarget;
     // A sine of the least level, as its peak's power shows through the window (its gain 0.42).
     const auto leastPower = std::pow (kLeastLevel * 0.42 * size * 0.5, 2.0);
-    const auto found =
-        SpectrumPeaks::find (newer, earlier, size, binWidth, lowest / kReachOfStrings / 1.1,
-                             std::min (0.45 * sampleRate, highest * StringSearch::kMostPartials * kReachOfStrings),
-                             leastPower, t.scratch.data(), t.peaks.data(), StringSearch::kMostPeaks);
+    const auto highestPeak = std::min (0.45 * sampleRate, highest * StringSearch::kMostPartials * kReachOfStrings);
+    const auto found = SpectrumPeaks::find (newer, earlier, size, binWidth, lowest / kReachOfStrings / 1.1, highestPeak,
+                                            leastPower, t.scratch.data(), t.peaks.data(), StringSearch::kMostPeaks);
     std::sort (t.peaks.begin(), t.peaks.begin() + found.count,
                [] (const SpectrumPeak& a, const SpectrumPeak& b) { return a.frequency < b.frequency; });
-    const auto each =
+    auto each =
         search.search (t.peaks.data(), found.count, found.floorPower, binWidth, chosen == 0 && t.frames.size() > 1);
+    std::array<double, kMostStrings> frequencies {};
+    for (int s = 0; s < strings; ++s)
+        frequencies[static_cast<size_t> (s)] = each[static_cast<size_t> (s)].frequency;
+    separation.separate ({ newer, earlier, size, delay, binWidth }, frequencies.data(), strings, highestPeak,
+                         found.floorPower);
+    for (int s = 0; s < strings; ++s)
+        each[static_cast<size_t> (s)].frequency = frequencies[static_cast<size_t> (s)];
 
     Reading reading;
     reading.strings = strings;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/PartialSeparation.h"
 #include "dsp/SampleRing.h"
 #include "dsp/StringFollower.h"
 #include "dsp/StringSearch.h"
@@ -74,6 +75,7 @@ private:
     double hopEnergy = 0.0, recentEnergy = 0.0;
     std::unique_ptr<Transforms> transforms;
     StringSearch search;
+    PartialSeparation separation;
     std::array<StringFollower, kMostStrings> followers {};
     std::uint64_t hops = 0;
 

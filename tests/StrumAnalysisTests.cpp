@@ -182,3 +182,42 @@ TEST (StrumAnalysis, AMutedHighEShowsNoPitchFromTheStrumOn)
         EXPECT_EQ (shown, 0);
     }
 }
+
+TEST (StrumAnalysis, ABassStrumShowsEveryStringWithinFiveCentsBy300Milliseconds)
+{
+    // The bass's partials share the lobes of the frames that fit after its last string is struck
+    // (the D string's first lies 9 Hz from the low E's second): each string is still read within
+    // 5 cents of its truth, all four together, by 300 ms after the strum, in the median strum (of
+    // strums detuned at random within 50 cents).
+    std::vector<double> firstFull; // ms after the strum
+    for (std::uint64_t seed = 1; seed <= 9; ++seed)
+    {
+        strum::Random random (seed);
+        const auto strings = strum::bass (strum::randomDetunes (random, 4, 50.0));
+        const auto count = static_cast<int> (1.0 * kRate), strumAt = static_cast<int> (kStrumAt * kRate);
+        const auto audio = strum::strum (strings, kRate, count, strumAt);
+        vey::StrumAnalysis analysis;
+        analysis.prepare (kRate, strum::targetsOf (strum::bassKeys()));
+        const int hop = analysis.getHopSize();
+        double first = 1e9;
+        for (int at = 0; at + hop <= count && first > 1e8; at += hop)
+        {
+            analysis.process (audio.data() + at, hop);
+            const auto reading = analysis.getReading();
+            bool full = at + hop > strumAt;
+            for (size_t s = 0; s < strings.size(); ++s)
+            {
+                const auto& shown = reading.each[s];
+                const auto& truth = strings[strings.size() - 1 - s]; // string 1 is the highest
+                full = full && shown.sounding
+                       && std::abs (strum::cents (shown.frequency, strum::firstPartialHz (truth))) <= 5.0;
+            }
+            if (full)
+                first = (at + hop - strumAt) * 1000.0 / kRate;
+        }
+        std::cout << "strum " << seed << ": first full reading " << first << " ms" << std::endl;
+        firstFull.push_back (first);
+    }
+    std::sort (firstFull.begin(), firstFull.end());
+    EXPECT_LE (firstFull[firstFull.size() / 2], 300.0);
+}
