@@ -39,10 +39,10 @@ double lobe (double delta) noexcept
               + 0.5 * kA2 * (1.0 / (delta - 2.0) + 1.0 / (delta + 2.0)));
 }
 
-/** Solves the symmetric positive system g x = b in place for three right-hand sides: the two
-    frames' bins and the first unit vector; false where it is singular. */
+/** Solves the symmetric positive system g x = b in place for two right-hand sides, the two
+    frames' bins; false where it is singular. */
 template <std::size_t N>
-bool solve (double (&g)[N][N], Complex (&newer)[N], Complex (&earlier)[N], double (&unit)[N], int n) noexcept
+bool solve (double (&g)[N][N], Complex (&newer)[N], Complex (&earlier)[N], int n) noexcept
 {
     for (int col = 0; col < n; ++col)
     {
@@ -56,7 +56,6 @@ bool solve (double (&g)[N][N], Complex (&newer)[N], Complex (&earlier)[N], doubl
                 g[row][k] -= factor * g[col][k];
             newer[row] -= factor * newer[col];
             earlier[row] -= factor * earlier[col];
-            unit[row] -= factor * unit[col];
         }
     }
     for (int row = n - 1; row >= 0; --row)
@@ -65,11 +64,9 @@ bool solve (double (&g)[N][N], Complex (&newer)[N], Complex (&earlier)[N], doubl
         {
             newer[row] -= g[row][k] * newer[k];
             earlier[row] -= g[row][k] * earlier[k];
-            unit[row] -= g[row][k] * unit[k];
         }
         newer[row] /= g[row][row];
         earlier[row] /= g[row][row];
-        unit[row] /= g[row][row];
     }
     return true;
 }
@@ -120,7 +117,6 @@ void PartialSeparation::fit (const Frames& frames) noexcept
         {
             // Alone in its lobe: its peak's own phase advance.
             const int at = peakAround (frames, part.bin);
-            part.share = 1.0;
             if (at > 0)
             {
                 part.measured =
@@ -133,26 +129,26 @@ void PartialSeparation::fit (const Frames& frames) noexcept
         // enough from those already taken to be told apart from them.
         int in[kMostInFit] = { j };
         int n = 1;
-        bool below = true, above = true; // neighbours may lie further that way
-        for (int step = 1; (below || above) && step < partCount && n < static_cast<int> (kMostInFit); ++step)
-            for (const int other : { j - step, j + step })
-            {
-                if (other < 0 || other >= partCount || n >= static_cast<int> (kMostInFit))
-                    continue;
-                const double at = parts[static_cast<size_t> (other)].bin;
-                if (std::abs (at - part.bin) > kNeighbourBins)
-                {
-                    (other < j ? below : above) = false; // sorted: none further that way is near
-                    continue;
-                }
-                if ((other < j && ! below) || (other > j && ! above))
-                    continue;
-                bool apart = true;
-                for (int i = 0; i < n; ++i)
-                    apart = apart && std::abs (at - parts[static_cast<size_t> (in[i])].bin) >= kApartBins;
-                if (apart)
-                    in[n++] = other;
-            }
+        const auto near = [&] (int other)
+        {
+            return other >= 0 && other < partCount
+                   && std::abs (parts[static_cast<size_t> (other)].bin - part.bin) <= kNeighbourBins;
+        };
+        for (int below = j - 1, above = j + 1; n < static_cast<int> (kMostInFit) && (near (below) || near (above));)
+        {
+            // The nearer of the next below and the next above (sorted by place).
+            const bool down = near (below)
+                              && (! near (above)
+                                  || part.bin - parts[static_cast<size_t> (below)].bin
+                                         <= parts[static_cast<size_t> (above)].bin - part.bin);
+            const int other = down ? below-- : above++;
+            const double at = parts[static_cast<size_t> (other)].bin;
+            bool apart = true;
+            for (int i = 0; i < n; ++i)
+                apart = apart && std::abs (at - parts[static_cast<size_t> (in[i])].bin) >= kApartBins;
+            if (apart)
+                in[n++] = other;
+        }
 
         double g[kMostInFit][kMostInFit] = {};
         Complex newer[kMostInFit] = {}, earlier[kMostInFit] = {};
@@ -178,13 +174,8 @@ void PartialSeparation::fit (const Frames& frames) noexcept
         for (int a = 0; a < n; ++a)
             for (int b = 0; b < a; ++b)
                 g[a][b] = g[b][a];
-        // The first sine's share of the fit's information: 1 where the neighbours' lobes take
-        // nothing of it, less as they lie nearer (its variance over a lone sine's).
-        const double own = g[0][0];
-        double unit[kMostInFit] = { 1.0 };
-        if (! solve (g, newer, earlier, unit, n))
+        if (! solve (g, newer, earlier, n))
             continue;
-        part.share = 1.0 / (own * unit[0]);
         const double advance = std::arg (newer[0] * std::conj (earlier[0]));
         const double off = std::remainder (advance - advancePerBin * part.bin, 2.0 * kPi);
         part.measured = part.bin + off / advancePerBin;
@@ -213,7 +204,7 @@ void PartialSeparation::separate (const Frames& frames, double* frequencies, int
                     { powerAt (frames.newer, at - 1), powerAt (frames.newer, at), powerAt (frames.newer, at + 1) })
                 < leastPower)
                 continue;
-            parts[static_cast<size_t> (partCount++)] = { s, k, hz / frames.binWidth, 0.0, 0.0, 1.0, false, true };
+            parts[static_cast<size_t> (partCount++)] = { s, k, hz / frames.binWidth, 0.0, 0.0, false, true };
         }
     }
     std::sort (parts.begin(), parts.begin() + partCount, [] (const Part& a, const Part& b) { return a.bin < b.bin; });
@@ -256,7 +247,7 @@ void PartialSeparation::tell (const Frames& frames, double* frequencies, int cou
         const auto& part = parts[static_cast<size_t> (j)];
         if (usable (part))
             (part.shares ? shared : alone)[static_cast<size_t> (part.string)] +=
-                static_cast<double> (part.number) * part.number * part.power * part.share;
+                static_cast<double> (part.number) * part.number * part.power;
     }
     for (int j = 0; j < partCount; ++j)
     {
@@ -268,7 +259,7 @@ void PartialSeparation::tell (const Frames& frames, double* frequencies, int cou
             continue;
         const auto s = static_cast<size_t> (part.string);
         const double hz = part.measured * frames.binWidth;
-        const double weight = static_cast<double> (part.number) * part.number * part.power * part.share;
+        const double weight = static_cast<double> (part.number) * part.number * part.power;
         series[s].add (part.number, hz, weight);
         weights[s] += weight;
         weighted[s] += weight * hz / part.number;

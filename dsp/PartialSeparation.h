@@ -47,7 +47,6 @@ private:
         double bin = 0.0;      // where its string's frequency puts it, in bins
         double measured = 0.0; // where its phase advance puts it
         double power = 0.0;    // its peak's power, as the fit gives it (0: not fitted)
-        double share = 1.0;    // of the fit's information its own: its neighbours' lobes take the rest
         bool shares = false;   // another string's partial lies within its neighbourhood
         bool resolved = true;  // and none too near to be told apart
     };
