@@ -19,8 +19,8 @@ constexpr double kNeighbourBins = 7.0; // and its fit reads bins this near anoth
 constexpr double kApartBins = 1.0;     // partials nearer than this are not told apart
 constexpr double kFittedBins = 4.0;    // the bins either side of a partial that its fit reads
 constexpr std::size_t kMostInFit = 6;  // a partial and its nearest neighbours
-constexpr double kAloneEnough = 1.0;
-constexpr double kStrayBins = 0.5; // a shared partial's phase this far from its place tells another's
+constexpr double kAloneEnough = 1.0;   // lone partials weighing this much of the shared tell a string alone
+constexpr double kStrayBins = 0.5;     // a shared partial's phase this far from its place tells another's
 
 using Complex = std::complex<double>;
 

@@ -10,16 +10,20 @@ namespace vey
 {
 
 /** Strings whose partials share the spectrum's lobes, told apart by fitting them together: pure,
-    no allocation.
+    no allocation after construction (which tabulates the window's lobe).
 
     Where two strings' partials lie within a few bins (the bass's D string's first and the low E's
     second, 9 Hz apart), one peak holds both, and its phase advance tells neither's frequency. Each
-    such partial is fitted with its neighbours, in each frame, as a sum of sines through the
-    window's own lobe (the Blackman window's transform, from the frame's centre, where it is real):
-    a small least-squares fit over the bins about it, whose amplitudes' phase advance from the
-    earlier frame to the newer tells each partial's frequency. The fit starts from each string's
-    frequency found alone and is taken twice, from what the first gave. Partials nearer each other
-    than can be told apart in a frame are left out of both strings. */
+    string's partials are placed where the search's frequency puts them. One with no other
+    string's within its main lobe is read from its own peak's phase advance; one with another's is
+    fitted with its neighbours, in each frame, as a sum of sines through the window's own lobe
+    (the Blackman window's transform, real from the frame's middle sample): a small least-squares
+    fit over the bins about it, whose first amplitude's phase advance from the earlier frame to
+    the newer tells the partial's frequency. Partials nearer each other than a bin are left out of
+    both strings, as are fits under the floor and fits whose phase tells a frequency far from
+    their place (another sound's). A string is then its partials' mean over their numbers, along
+    their stretch where they show one; from its lone partials alone where those weigh as much as
+    its shared ones. */
 class PartialSeparation
 {
 public:
