@@ -2,7 +2,8 @@
 // audio, sample by sample, at each rate. Compare the two in one run ("per second of audio" is
 // the time per iteration); the ratio is FinePitch / Detector at the same rate. Two inputs: a
 // held note (both analyses run every step) and noise above the level gate (the fine analysis
-// stops after the period search).
+// stops after the period search). The fine analysis fed in blocks of 256 too (...BlocksOf...),
+// as the live tuner feeds it; the detector always sample by sample, as the plug-in feeds it.
 #include "dsp/FinePitch.h"
 #include "dsp/PitchDetector.h"
 #include "tests/FineSignals.h"
@@ -47,6 +48,22 @@ void fineSecond (benchmark::State& state, bool note)
     }
 }
 
+void fineBlocks (benchmark::State& state, bool note)
+{
+    const double rate = static_cast<double> (state.range (0));
+    const auto audio = secondOf (note, rate);
+    vey::FinePitch analysis;
+    analysis.prepare (rate);
+    constexpr int kBlock = 256;
+    const int count = static_cast<int> (audio.size());
+    for (auto _ : state)
+    {
+        for (int start = 0; start < count; start += kBlock)
+            analysis.pushSamples (audio.data() + start, std::min (kBlock, count - start));
+        benchmark::DoNotOptimize (analysis.getReading());
+    }
+}
+
 void rates (benchmark::internal::Benchmark* b)
 {
     for (const int rate : { 44100, 48000, 96000, 192000 })
@@ -58,11 +75,15 @@ void DetectorSecondOfNote (benchmark::State& state) { detectorSecond (state, tru
 void FinePitchSecondOfNote (benchmark::State& state) { fineSecond (state, true); }
 void DetectorSecondOfNoise (benchmark::State& state) { detectorSecond (state, false); }
 void FinePitchSecondOfNoise (benchmark::State& state) { fineSecond (state, false); }
+void FinePitchBlocksOfNote (benchmark::State& state) { fineBlocks (state, true); }
+void FinePitchBlocksOfNoise (benchmark::State& state) { fineBlocks (state, false); }
 
 BENCHMARK (DetectorSecondOfNote)->Apply (rates);
 BENCHMARK (FinePitchSecondOfNote)->Apply (rates);
 BENCHMARK (DetectorSecondOfNoise)->Apply (rates);
 BENCHMARK (FinePitchSecondOfNoise)->Apply (rates);
+BENCHMARK (FinePitchBlocksOfNote)->Apply (rates);
+BENCHMARK (FinePitchBlocksOfNoise)->Apply (rates);
 
 /** prepare() at each rate, as a host's first call to it after the process's first (FFTW's
     planner has its tables by then): the windows, the plans and the buffers. */

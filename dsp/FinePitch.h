@@ -10,6 +10,7 @@
 #include "dsp/PublishedReading.h"
 #include "dsp/SampleRing.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 
@@ -114,10 +115,22 @@ public:
             analyse();
     }
 
+    /** Appends a block, as pushSample() takes each of its samples: a hop's run at a time into
+        the ring, the run that completes a hop analysing and publishing. */
     void pushSamples (const float* samples, int count) noexcept
     {
-        for (int i = 0; i < count; ++i)
-            pushSample (samples[i]);
+        if (ring.empty())
+            return;
+        while (count > 0)
+        {
+            const int run = std::min (count, sizes.hop - samplesSinceHop);
+            ring.push (samples, run);
+            samples += run;
+            count -= run;
+            samplesSinceHop += run;
+            if (samplesSinceHop == sizes.hop)
+                analyse();
+        }
     }
 
     /** The last published reading: safe from any thread, never blocks. */

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace vey
@@ -56,11 +57,20 @@ public:
         writeIndex = (writeIndex + 1) & mask;
     }
 
-    /** Pushes `count` samples, each as push() takes it. */
+    /** Pushes `count` samples, each as push() takes it: in the runs up to the ring's end and from
+        its start, each cleaned in one pass the compiler vectorises. */
     void push (const float* in, int count) noexcept
     {
-        for (int i = 0; i < count; ++i)
-            samples[static_cast<size_t> ((writeIndex + i) & mask)] = clean (in[i]);
+        if (count > mask + 1)
+        {
+            // Only the last ring's length of them stays.
+            writeIndex = (writeIndex + count - (mask + 1)) & mask;
+            in += count - (mask + 1);
+            count = mask + 1;
+        }
+        const int first = std::min (count, mask + 1 - writeIndex);
+        cleanInto (samples.data() + writeIndex, in, first);
+        cleanInto (samples.data(), in + first, count - first);
         writeIndex = (writeIndex + count) & mask;
     }
 
@@ -82,9 +92,17 @@ public:
     /** Not finite counts as 0; beyond the limit is clamped, below the tiniest flushed. */
     static float clean (float sample) noexcept
     {
-        if (! std::isfinite (sample) || std::abs (sample) < kTiniest)
-            return 0.0f;
-        return std::clamp (sample, -kSampleLimit, kSampleLimit);
+        // Not finite (its size no number, or over the largest float) or too tiny: silence. No
+        // branch, so that a block's samples clean side by side.
+        const float size = std::abs (sample);
+        const bool heard = size >= kTiniest && size <= std::numeric_limits<float>::max();
+        return heard ? std::clamp (sample, -kSampleLimit, kSampleLimit) : 0.0f;
+    }
+
+    static void cleanInto (float* out, const float* in, int count) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+            out[i] = clean (in[i]);
     }
 
 private:

@@ -106,7 +106,7 @@ void LiveTuner::audioDeviceAboutToStart (juce::AudioIODevice* device)
         fineRate = rate;
     }
     // Strum mode's analysis is sized and planned only when its strings or the rate change.
-    const auto strumming = chosen == view::Analysis::fine && ! strumTargets.empty();
+    strumming = chosen == view::Analysis::fine && ! strumTargets.empty();
     if (strumming && (strumTargets != strumPreparedFor || ! juce::exactlyEqual (strumRate, rate)))
     {
         strum.prepare (rate, strumTargets);
@@ -115,7 +115,7 @@ void LiveTuner::audioDeviceAboutToStart (juce::AudioIODevice* device)
     }
     if (strumming)
         strum.reset();
-    strumMix.assign (strumming ? static_cast<size_t> (blockSize) : 0u, 0.0f);
+    mixed.assign (static_cast<size_t> (blockSize), 0.0f);
     const auto hop = fine.front()->getHopSize();
     samplesPerAnalysis = chosen == view::Analysis::fine && hop > 0 ? hop : PitchDetector::kWindowSize;
     samplesSinceStart = 0;
@@ -214,17 +214,12 @@ void LiveTuner::tune (const float* const* inputs, int available, int offset, int
             const float* const first = channelAt (inputs, available, routes[input].first, offset);
             const float* const second = channelAt (inputs, available, routes[input].second, offset);
             auto& analysis = *fine[input];
-            // In strum mode the first input's mix goes to the strings' analysis too.
-            const bool strumming = input == 0 && ! strumMix.empty();
             for (int i = 0; i < count; ++i)
-            {
-                const auto sample = (first[i] + second[i]) * 0.5f;
-                analysis.pushSample (sample);
-                if (strumming)
-                    strumMix[static_cast<size_t> (i)] = sample;
-            }
-            if (strumming)
-                strum.process (strumMix.data(), count);
+                mixed[static_cast<size_t> (i)] = (first[i] + second[i]) * 0.5f;
+            analysis.pushSamples (mixed.data(), count);
+            // In strum mode the first input's mix goes to the strings' analysis too.
+            if (strumming && input == 0)
+                strum.process (mixed.data(), count);
         }
     }
 
@@ -255,7 +250,7 @@ void LiveTuner::queueReading() noexcept
     for (size_t input = 0; input < slot.readings.size(); ++input)
         slot.readings[input] = getReading (static_cast<int> (input));
     slot.reading = slot.readings.front();
-    if (! strumMix.empty())
+    if (strumming)
         slot.strum = strum.getReading();
 }
 

@@ -134,7 +134,8 @@ private:
     StrumAnalysis strum;
     std::vector<double> strumTargets, strumPreparedFor; // none: strum mode off
     double strumRate = 0.0;
-    std::vector<float> strumMix; // the first input mixed, a device block of it, sized at the start
+    bool strumming = false;   // strum mode on since the start
+    std::vector<float> mixed; // an input's mix, a device block of it, sized at the start
     std::atomic<double> reference { tuning::kConcertA };
     std::vector<float> zeros;         // a device block of silence, for a channel that is not there
     juce::AudioBuffer<float> scratch; // the input copied for the processor, sized at the start

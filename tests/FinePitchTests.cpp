@@ -660,6 +660,42 @@ TEST (FinePitch, HostileInputNeverGivesANonFiniteReading)
     }
 }
 
+TEST (FinePitch, ABlockIsReadAsItsSamplesPushedOneByOne)
+{
+    // A note with stretches no sample could be (taken as silence), then noise: pushed in blocks
+    // of any size, hop or ring, the readings after each block are bit for bit those of the same
+    // samples pushed one by one.
+    constexpr double kRate = 48000.0;
+    auto samples = fine::tone (Kind::harmonic, 110.0, kRate, static_cast<int> (0.5 * kRate));
+    for (size_t i = 3000; i < 3400; ++i)
+        samples[i] = i % 3 == 0 ? std::numeric_limits<float>::quiet_NaN() : std::numeric_limits<float>::infinity();
+    const auto noise = sig::noise (0.3, static_cast<int> (0.2 * kRate));
+    samples.insert (samples.end(), noise.begin(), noise.end());
+    const auto total = static_cast<int> (samples.size());
+
+    for (const int block : { 1, 7, 256, 1000, 3000, 20000 })
+    {
+        SCOPED_TRACE ("blocks of " + std::to_string (block));
+        vey::FinePitch byBlock, bySample;
+        byBlock.prepare (kRate);
+        bySample.prepare (kRate);
+        for (int start = 0; start < total; start += block)
+        {
+            const int count = std::min (block, total - start);
+            byBlock.pushSamples (samples.data() + start, count);
+            for (int i = start; i < start + count; ++i)
+                bySample.pushSample (samples[static_cast<size_t> (i)]);
+            const auto a = byBlock.getReading(), b = bySample.getReading();
+            ASSERT_EQ (byBlock.getReadingCount(), bySample.getReadingCount()) << "at " << start;
+            ASSERT_EQ (a.state, b.state) << "at " << start;
+            ASSERT_EQ (a.frequency, b.frequency) << "at " << start;
+            ASSERT_EQ (a.clarity, b.clarity) << "at " << start;
+            ASSERT_EQ (a.centre, b.centre) << "at " << start;
+        }
+        EXPECT_GT (byBlock.getReadingCount(), 30u);
+    }
+}
+
 TEST (FinePitch, PushingAfterPrepareNeitherAllocatesNorLocksNorCallsTheSystem)
 {
     if (! sig::realtimeCheckAvailable())

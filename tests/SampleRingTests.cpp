@@ -64,4 +64,31 @@ TEST (SampleRing, TheLatestSamplesReadInOrderAcrossTheWrap)
     EXPECT_EQ (copy, std::vector<float> (8, 0.0f));
 }
 
+TEST (SampleRing, ABlockIsKeptAsItsSamplesPushedOneByOne)
+{
+    // Cleaned alike, across the wrap, and a block longer than the ring keeps its last samples.
+    std::vector<float> samples;
+    for (int i = 1; i <= 21; ++i)
+        samples.push_back (i == 5    ? std::numeric_limits<float>::quiet_NaN()
+                           : i == 17 ? 5000.0f
+                                     : static_cast<float> (i));
+    for (const std::vector<int>& blocks : { std::vector<int> { 21 }, { 3, 5, 13 }, { 6, 1, 9, 5 }, { 11, 10 } })
+    {
+        SampleRing byBlock, bySample;
+        byBlock.prepare (8);
+        bySample.prepare (8);
+        size_t at = 0;
+        for (const int block : blocks)
+        {
+            byBlock.push (samples.data() + at, block);
+            for (int i = 0; i < block; ++i)
+                bySample.push (samples[at++]);
+            std::vector<float> a (8), b (8);
+            byBlock.copyLatest (a.data(), 8);
+            bySample.copyLatest (b.data(), 8);
+            EXPECT_EQ (a, b) << "after " << at;
+        }
+    }
+}
+
 } // namespace
